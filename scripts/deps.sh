@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running or testing Morlix needs, skipping what is there.
+# Usage: scripts/deps.sh run|test|bench|fuzz ...
+set -euo pipefail
+
+build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev fonts-dejavu-core)
+declare -A extra=(
+    [run]=""
+    [test]="xvfb xdotool xclip libbenchmark-dev"
+    [bench]="libbenchmark-dev"
+    [fuzz]="clang libclang-rt-14-dev"
+    [screenshots]="xvfb xdotool imagemagick"
+)
+
+wanted=("${build[@]}")
+for what in "$@"; do
+    [[ -v extra[$what] ]] || { echo "deps.sh: unknown group '$what'" >&2; exit 64; }
+    read -r -a more <<<"${extra[$what]}"
+    wanted+=("${more[@]}")
+done
+
+missing=()
+for pkg in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
+    [[ $status == installed ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -eq 0 ]]; then sudo=(); else sudo=(sudo); fi
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui_mainwindow.h"
+
+#include <QMainWindow>
+
+class CharacterSetSettings;
+class QMenu;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Thin readers of the widgets and the dialog; the logic lives in morlix_core.
+    static int byte2hex(unsigned char *bytes, unsigned int count, char *out, bool upper,
+                        bool countTerminator);
+    static QString sortString(QString text);
+    QString getCharacterSetFromGrouped() const;
+    QString getCharacterSetFromCustom() const;
+    void updateNumCharLabel();
+
+public slots:
+    void updateActions();
+
+private slots:
+    void insertChild();
+    void insertRow();
+    void removeRow();
+    void saveStrings();
+    void saveSettings();
+    void handleCharacterSetOptions();
+    void handleHideStateChanged(int);
+    void handleMakeMorlixButtonClick();
+    void updateNumberSelectedCharsLabel();
+    void handleCopy8ButtonClick();
+    void handleCopyButtonClick();
+    void showHelp();
+    void showAboutWindow();
+    void showPopupMenu();
+
+private:
+    void loadSettings();
+
+    Ui_MainWindow ui;
+    QMenu *popupMenu;
+    CharacterSetSettings *characterSetDialog;
+};

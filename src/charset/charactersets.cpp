@@ -1,0 +1,89 @@
+#include "charset/charactersets.h"
+
+#include <algorithm>
+
+namespace CharacterSets {
+
+namespace {
+
+const std::array<QString, groupCount> &groups()
+{
+    static const std::array<QString, groupCount> texts = {
+        QStringLiteral("abcdefghijklmnopqrstuvwxyz"),
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+        QStringLiteral("0123456789"),
+        QStringLiteral("!?#-+.,;:_"),
+        QStringLiteral("<({[]})>"),
+        QStringLiteral("@$%&*="),
+        QStringLiteral("\"'/\\^`|~"),
+    };
+    return texts;
+}
+
+} // namespace
+
+QString group(int number)
+{
+    return number >= 1 && number <= groupCount ? groups()[number - 1] : QString();
+}
+
+QString allPrintable()
+{
+    QString text;
+    text.reserve(0x7E - 0x21 + 1);
+    for (char16_t c = 0x21; c <= 0x7E; ++c)
+        text.append(QChar(c));
+    return text;
+}
+
+QString sortString(QString text)
+{
+    // Sorting by unsigned code unit value gives exactly the order of a plain exchange sort.
+    std::sort(text.begin(), text.end(),
+              [](QChar a, QChar b) { return a.unicode() < b.unicode(); });
+    return text;
+}
+
+QString groupedSet(const CharacterSettingsState &state)
+{
+    const bool ticked[groupCount] = {
+        state.groupAlphaLowercaseSelected, state.groupAlphaUppercaseSelected,
+        state.groupNumSelected,            state.groupSpecial1Selected,
+        state.groupSpecial2Selected,       state.groupSpecial3Selected,
+        state.groupSpecial4Selected,
+    };
+    QString text;
+    for (int i = 0; i < groupCount; ++i) {
+        if (ticked[i])
+            text += groups()[i];
+    }
+    return sortString(text);
+}
+
+QString customSet(const CharacterSettingsState &state)
+{
+    return sortString(state.customCharacterSet);
+}
+
+Choice resolve(const CharacterSettingsState &state)
+{
+    if (state.charactersHexLowercaseSelected)
+        return {Output::HexLowercase, {}};
+    if (state.charactersHexUppercaseSelected)
+        return {Output::HexUppercase, {}};
+    if (state.characterAllSelected)
+        return {Output::Mapped, sortString(allPrintable())};
+    if (state.characterGroupedSelected)
+        return {Output::Mapped, groupedSet(state)};
+    if (state.charactersCustomSelected)
+        return {Output::Mapped, customSet(state)};
+    return {Output::Mapped, {}};
+}
+
+int characterCount(const CharacterSettingsState &state)
+{
+    const Choice choice = resolve(state);
+    return choice.output == Output::Mapped ? int(choice.set.size()) : 16;
+}
+
+} // namespace CharacterSets

@@ -1,0 +1,194 @@
+#include "derive/derivation.h"
+
+#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
+#include <cryptopp/md2.h>
+#include <cryptopp/md4.h>
+#include <cryptopp/md5.h>
+#include <cryptopp/ripemd.h>
+#include <cryptopp/secblock.h>
+#include <cryptopp/sha.h>
+#include <cryptopp/tiger.h>
+#include <cryptopp/whrlpool.h>
+
+namespace Derivation {
+
+namespace {
+
+using CryptoPP::byte;
+
+struct HashFunction
+{
+    const char *name;
+    unsigned digestSize;
+    void (*calculate)(byte *digest, const byte *input, size_t length);
+};
+
+template<class Hash>
+constexpr HashFunction hashFunction(const char *name)
+{
+    return {name, Hash::DIGESTSIZE,
+            [](byte *digest, const byte *input, size_t length) {
+                Hash().CalculateDigest(digest, input, length);
+            }};
+}
+
+// The index is the identity of a hash function: it is what the settings file stores.
+constexpr HashFunction hashFunctions[hashCount] = {
+    hashFunction<CryptoPP::Weak1::MD2>("MD2"),
+    hashFunction<CryptoPP::Weak1::MD4>("MD4"),
+    hashFunction<CryptoPP::Weak1::MD5>("MD5"),
+    hashFunction<CryptoPP::RIPEMD128>("RIPEMD-128"),
+    hashFunction<CryptoPP::RIPEMD160>("RIPEMD-160"),
+    hashFunction<CryptoPP::RIPEMD256>("RIPEMD-256"),
+    hashFunction<CryptoPP::RIPEMD320>("RIPEMD-320"),
+    hashFunction<CryptoPP::SHA1>("SHA-1"),
+    hashFunction<CryptoPP::SHA224>("SHA-224"),
+    hashFunction<CryptoPP::SHA256>("SHA-256"),
+    hashFunction<CryptoPP::SHA384>("SHA-384"),
+    hashFunction<CryptoPP::SHA512>("SHA-512"),
+    hashFunction<CryptoPP::Tiger>("Tiger"),
+    hashFunction<CryptoPP::Whirlpool>("WHIRLPOOL"),
+};
+
+const HashFunction *hashFunctionAt(int index)
+{
+    return index >= 0 && index < hashCount ? &hashFunctions[index] : nullptr;
+}
+
+void fillInputBytes(const QString &text, byte *out)
+{
+    for (QChar c : text)
+        *out++ = c.unicode() <= 0xFF ? byte(c.unicode()) : byte('?');
+}
+
+} // namespace
+
+QStringList hashNames()
+{
+    QStringList names;
+    for (const HashFunction &hash : hashFunctions)
+        names << QString::fromLatin1(hash.name);
+    return names;
+}
+
+int digestLength(int hashIndex)
+{
+    const HashFunction *hash = hashFunctionAt(hashIndex);
+    return hash ? int(hash->digestSize) : 0;
+}
+
+QByteArray digest(int hashIndex, const QByteArray &input)
+{
+    const HashFunction *hash = hashFunctionAt(hashIndex);
+    if (!hash)
+        return {};
+    QByteArray out(hash->digestSize, Qt::Uninitialized);
+    hash->calculate(reinterpret_cast<byte *>(out.data()),
+                    reinterpret_cast<const byte *>(input.constData()), size_t(input.size()));
+    return out;
+}
+
+QByteArray inputBytes(const QString &text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    fillInputBytes(text, reinterpret_cast<byte *>(out.data()));
+    return out;
+}
+
+int byte2hex(const unsigned char *bytes, unsigned int count, char *out, bool upper, bool countTerminator)
+{
+    static const char cHexarrayU[] = "0123456789ABCDEF";
+    static const char cHexarrayL[] = "0123456789abcdef";
+    if (count == 0)
+        return 0;
+    const char *digits = upper ? cHexarrayU : cHexarrayL;
+    for (unsigned int i = 0; i < count; ++i) {
+        *out++ = digits[bytes[i] >> 4];
+        *out++ = digits[bytes[i] & 0x0F];
+    }
+    return int(2 * count + (countTerminator ? 1 : 0));
+}
+
+QString mapOntoSet(const unsigned char *digest, int length, const QString &set)
+{
+    const qsizetype n = set.size();
+    QString out;
+    if (n == 0)
+        return out;
+    out.reserve(length);
+    qsizetype r = 0;
+    for (int i = 0; i < length; ++i) {
+        r = (r + digest[i]) % n;
+        out.append(set.at(r));
+    }
+    return out;
+}
+
+Warning warningFor(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::EmptyPublicString:
+        return {QStringLiteral("No Public String selected"),
+                QStringLiteral("There is no public string selected, please choose one from the tree!")};
+    case Refusal::EmptyMasterPassword:
+        return {QStringLiteral("Empty Password"),
+                QStringLiteral("The current master password is empty, please type it in the password field!")};
+    case Refusal::UnknownHash:
+        return {QStringLiteral("Error"),
+                QStringLiteral("The currently selected Hash function isn't recognized!")};
+    case Refusal::EmptyCharacterSet:
+        return {QStringLiteral("Error"),
+                QStringLiteral("The current character set is empty, check Options to set one up!")};
+    case Refusal::None:
+        break;
+    }
+    return {};
+}
+
+Result derive(const QString &publicString, const QString &masterPassword, int hashIndex,
+              const CharacterSettingsState &choice)
+{
+    Result result;
+    if (publicString.isEmpty()) {
+        result.refusal = Refusal::EmptyPublicString;
+        return result;
+    }
+    if (masterPassword.isEmpty()) {
+        result.refusal = Refusal::EmptyMasterPassword;
+        return result;
+    }
+    const HashFunction *hash = hashFunctionAt(hashIndex);
+    if (!hash) {
+        result.refusal = Refusal::UnknownHash;
+        return result;
+    }
+
+    // The secret input, its digest and the hex text live in SecByteBlocks, zeroed on destruction.
+    const size_t inputLength = size_t(publicString.size() + masterPassword.size());
+    CryptoPP::SecByteBlock input(inputLength);
+    fillInputBytes(publicString, input.data());
+    fillInputBytes(masterPassword, input.data() + publicString.size());
+    CryptoPP::SecByteBlock digestBytes(hash->digestSize);
+    hash->calculate(digestBytes.data(), input.data(), input.size());
+
+    const CharacterSets::Choice resolved = CharacterSets::resolve(choice);
+    result.output = resolved.output;
+    if (resolved.output == CharacterSets::Output::Mapped) {
+        if (resolved.set.isEmpty()) {
+            result.refusal = Refusal::EmptyCharacterSet;
+            return result;
+        }
+        result.password = mapOntoSet(digestBytes.data(), int(digestBytes.size()), resolved.set);
+        return result;
+    }
+
+    CryptoPP::SecByteBlock hex(2 * digestBytes.size() + 1);
+    char *text = reinterpret_cast<char *>(hex.data());
+    byte2hex(digestBytes.data(), unsigned(digestBytes.size()), text,
+             resolved.output == CharacterSets::Output::HexUppercase, true);
+    text[2 * digestBytes.size()] = '\0';
+    result.password = QString::fromLatin1(text, qsizetype(2 * digestBytes.size()));
+    return result;
+}
+
+} // namespace Derivation

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "charset/charactersets.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Turning a public string and a master password into a password. Crypto++ stays behind this header.
+namespace Derivation {
+
+constexpr int hashCount = 14;
+
+// The hash functions' names by index, as the window's combo box lists them.
+QStringList hashNames();
+
+// Digest length in bytes of a hash index; 0 for an index that is not a hash function.
+int digestLength(int hashIndex);
+
+// The digest of raw bytes with the hash function of an index; empty for an unknown index.
+QByteArray digest(int hashIndex, const QByteArray &input);
+
+// One byte per UTF-16 code unit: U+0000..U+00FF as themselves, anything else as '?'.
+QByteArray inputBytes(const QString &text);
+
+// Two hex digits per byte, high nibble first; no terminating zero is written. Returns 2 * count, plus
+// one when countTerminator is set (the caller's buffer holds 2 * count + 1 and writes the zero).
+int byte2hex(const unsigned char *bytes, unsigned int count, char *out, bool upper, bool countTerminator);
+
+// Each digest byte adds to a running index modulo the set's size and picks one character.
+QString mapOntoSet(const unsigned char *digest, int length, const QString &set);
+
+enum class Refusal { None, EmptyPublicString, EmptyMasterPassword, UnknownHash, EmptyCharacterSet };
+
+struct Warning
+{
+    QString title;
+    QString text;
+};
+
+// The message box that tells the user why no password was made.
+Warning warningFor(Refusal refusal);
+
+struct Result
+{
+    Refusal refusal = Refusal::None;
+    CharacterSets::Output output = CharacterSets::Output::Mapped;
+    QString password; // empty unless refusal is None
+};
+
+// The checks in the order the user meets them: public string, master password, hash function, and
+// the character set (mapping modes only). The secret bytes are wiped before this returns.
+Result derive(const QString &publicString, const QString &masterPassword, int hashIndex,
+              const CharacterSettingsState &choice);
+
+} // namespace Derivation

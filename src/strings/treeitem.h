@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QVariant>
+#include <QVector>
+
+class QIODevice;
+
+// One node of the tree of public strings: a value per column and the children it owns.
+class TreeItem
+{
+public:
+    explicit TreeItem(const QVector<QVariant> &data, TreeItem *parent = nullptr);
+    ~TreeItem();
+
+    TreeItem(const TreeItem &) = delete;
+    TreeItem &operator=(const TreeItem &) = delete;
+
+    TreeItem *child(int number) const;
+    int childCount() const;
+    int columnCount() const;
+    int childNumber() const;
+    QVariant data(int column) const;
+    bool setData(int column, const QVariant &value);
+    TreeItem *parent() const;
+
+    bool insertChildren(int position, int count, int columns);
+    bool removeChildren(int position, int count);
+    bool insertColumns(int position, int columns);
+    bool removeColumns(int position, int columns);
+
+    // Appends this item's line and the lines of its whole subtree, the item at the given depth.
+    void saveToFile(QByteArray &out, int depth) const;
+
+private:
+    QList<TreeItem *> childItems;
+    QVector<QVariant> itemData;
+    TreeItem *parentItem;
+};

@@ -1,0 +1,247 @@
+#include "strings/treemodel.h"
+
+#include "strings/treeitem.h"
+
+#include <QSaveFile>
+
+TreeModel::TreeModel(const QStringList &headers, const QString &data, QObject *parent)
+    : QAbstractItemModel(parent)
+{
+    QVector<QVariant> rootData;
+    rootData.reserve(headers.size());
+    for (const QString &header : headers)
+        rootData << header;
+    rootItem = new TreeItem(rootData);
+    setupModelData(data.split(QLatin1Char('\n'), Qt::KeepEmptyParts, Qt::CaseSensitive), rootItem);
+}
+
+TreeModel::~TreeModel()
+{
+    delete rootItem;
+}
+
+TreeItem *TreeModel::getItem(const QModelIndex &index) const
+{
+    if (index.isValid()) {
+        if (auto *item = static_cast<TreeItem *>(index.internalPointer()))
+            return item;
+    }
+    return rootItem;
+}
+
+QModelIndex TreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() && parent.column() != 0)
+        return {};
+    if (TreeItem *childItem = getItem(parent)->child(row))
+        return createIndex(row, column, childItem);
+    return {};
+}
+
+QModelIndex TreeModel::parent(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {};
+    TreeItem *parentItem = getItem(index)->parent();
+    if (!parentItem || parentItem == rootItem)
+        return {};
+    return createIndex(parentItem->childNumber(), 0, parentItem);
+}
+
+int TreeModel::rowCount(const QModelIndex &parent) const
+{
+    return getItem(parent)->childCount();
+}
+
+int TreeModel::columnCount(const QModelIndex &) const
+{
+    return rootItem->columnCount();
+}
+
+QVariant TreeModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    return getItem(index)->data(index.column());
+}
+
+QString TreeModel::normalizedText(const QString &text)
+{
+    // The file cannot hold control characters (TAB splits columns, LF splits lines, a zero byte
+    // ends the file) nor surrounding white space (it is indentation, or trimmed away on reading).
+    QString cleaned = text;
+    for (QChar &c : cleaned) {
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
+    }
+    return cleaned.trimmed();
+}
+
+bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole)
+        return false;
+    QVariant stored = value;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = normalizedText(value.toString());
+        if (text.isEmpty())
+            return false;
+        stored = text;
+    }
+    if (!getItem(index)->setData(index.column(), stored))
+        return false;
+    emit dataChanged(index, index);
+    return true;
+}
+
+QVariant TreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return rootItem->data(section);
+    return {};
+}
+
+bool TreeModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                              int role)
+{
+    if (role != Qt::EditRole || orientation != Qt::Horizontal)
+        return false;
+    if (!rootItem->setData(section, value))
+        return false;
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+bool TreeModel::insertRows(int position, int rows, const QModelIndex &parent)
+{
+    TreeItem *parentItem = getItem(parent);
+    // Announcing a range that the item then refuses would corrupt every attached view.
+    if (position < 0 || position > parentItem->childCount())
+        return false;
+    if (rows <= 0)
+        return true;
+    beginInsertRows(parent, position, position + rows - 1);
+    const bool success = parentItem->insertChildren(position, rows, rootItem->columnCount());
+    endInsertRows();
+    return success;
+}
+
+bool TreeModel::removeRows(int position, int rows, const QModelIndex &parent)
+{
+    TreeItem *parentItem = getItem(parent);
+    if (position < 0 || qsizetype(position) + qMax(rows, 0) > parentItem->childCount())
+        return false;
+    if (rows <= 0)
+        return true;
+    beginRemoveRows(parent, position, position + rows - 1);
+    const bool success = parentItem->removeChildren(position, rows);
+    endRemoveRows();
+    return success;
+}
+
+bool TreeModel::insertColumns(int position, int columns, const QModelIndex &parent)
+{
+    if (position < 0 || position > rootItem->columnCount())
+        return false;
+    if (columns <= 0)
+        return true;
+    beginInsertColumns(parent, position, position + columns - 1);
+    const bool success = rootItem->insertColumns(position, columns);
+    endInsertColumns();
+    return success;
+}
+
+bool TreeModel::removeColumns(int position, int columns, const QModelIndex &parent)
+{
+    if (position < 0 || qsizetype(position) + qMax(columns, 0) > rootItem->columnCount())
+        return false;
+    if (columns <= 0)
+        return true;
+    beginRemoveColumns(parent, position, position + columns - 1);
+    const bool success = rootItem->removeColumns(position, columns);
+    endRemoveColumns();
+    if (rootItem->columnCount() == 0)
+        removeRows(0, rowCount());
+    return success;
+}
+
+Qt::ItemFlags TreeModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+}
+
+QByteArray TreeModel::toFileBytes() const
+{
+    QByteArray out;
+    for (int row = 0; row < rootItem->childCount(); ++row)
+        rootItem->child(row)->saveToFile(out, 0);
+    return out;
+}
+
+TreeModel::SaveResult TreeModel::save(const QString &fileName) const
+{
+    const QByteArray bytes = toFileBytes();
+    QSaveFile file(fileName);
+    // Unbuffered, so that a full disk shows in write(): with QSaveFile's buffer it would only show
+    // after commit() had already replaced the old file with an empty one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return SaveResult::OpenFailed;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting(); // the temporary file goes, the old file stays
+        return SaveResult::WriteFailed;
+    }
+    return file.commit() ? SaveResult::Saved : SaveResult::WriteFailed;
+}
+
+bool TreeModel::saveToFile(const QString &fileName) const
+{
+    return save(fileName) == SaveResult::Saved;
+}
+
+QString TreeModel::textFromFileBytes(const QByteArray &bytes)
+{
+    const qsizetype end = bytes.indexOf('\0');
+    return QString::fromLatin1(bytes.constData(), end < 0 ? bytes.size() : end);
+}
+
+void TreeModel::setupModelData(const QStringList &lines, TreeItem *parent)
+{
+    QList<TreeItem *> parents{parent};
+    QList<qsizetype> indentations{0};
+    const int columns = rootItem->columnCount();
+
+    for (const QString &line : lines) {
+        qsizetype position = 0;
+        while (position < line.size() && line.at(position) == QLatin1Char(' '))
+            ++position;
+
+        const QString lineData = QStringView(line).mid(position).trimmed().toString();
+        if (lineData.isEmpty())
+            continue;
+        const QStringList columnStrings = lineData.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+
+        if (position > indentations.last()) {
+            // Deeper than the current level nests exactly one level, under the last item added.
+            TreeItem *last = parents.last();
+            if (last->childCount() > 0) {
+                parents << last->child(last->childCount() - 1);
+                indentations << position;
+            }
+        } else {
+            while (position < indentations.last() && !parents.isEmpty()) {
+                parents.pop_back();
+                indentations.pop_back();
+            }
+        }
+
+        TreeItem *parentItem = parents.last();
+        parentItem->insertChildren(parentItem->childCount(), 1, columns);
+        TreeItem *item = parentItem->child(parentItem->childCount() - 1);
+        for (qsizetype column = 0; column < columnStrings.size(); ++column)
+            item->setData(int(column), columnStrings.at(column));
+    }
+}

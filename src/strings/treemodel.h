@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QStringList>
+
+class TreeItem;
+
+// The tree of public strings as an editable item model, read from and written to the strings file.
+class TreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    enum class SaveResult { Saved, OpenFailed, WriteFailed };
+
+    TreeModel(const QStringList &headers, const QString &data, QObject *parent = nullptr);
+    ~TreeModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &index) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
+    bool insertRows(int position, int rows, const QModelIndex &parent = QModelIndex()) override;
+    bool insertColumns(int position, int columns, const QModelIndex &parent = QModelIndex()) override;
+    bool removeRows(int position, int rows, const QModelIndex &parent = QModelIndex()) override;
+    bool removeColumns(int position, int columns, const QModelIndex &parent = QModelIndex()) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Writes the tree through a temporary file that replaces the old one only when complete, so
+    // a failure at any point leaves the previous file whole.
+    bool saveToFile(const QString &fileName) const;
+    SaveResult save(const QString &fileName) const;
+
+    // The tree as the strings file holds it: Latin-1, four spaces per level, TAB between columns.
+    QByteArray toFileBytes() const;
+
+    // The text a strings file stands for: its bytes as Latin-1 up to the first zero byte.
+    static QString textFromFileBytes(const QByteArray &bytes);
+
+    // The edited text as the strings file will give it back; empty when the file cannot hold it.
+    static QString normalizedText(const QString &text);
+
+private:
+    TreeItem *getItem(const QModelIndex &index) const;
+    void setupModelData(const QStringList &lines, TreeItem *parent);
+
+    TreeItem *rootItem;
+};
