@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QString>
+
+// The tree as text, one item a line, a dot per level: "A\n.A1\n..A1a\nB\n".
+inline QString dumpTree(const QAbstractItemModel &model, const QModelIndex &parent = {},
+                        int depth = 0)
+{
+    QString out;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        out += QString(depth, QLatin1Char('.')) + index.data().toString() + QLatin1Char('\n');
+        out += dumpTree(model, index, depth + 1);
+    }
+    return out;
+}

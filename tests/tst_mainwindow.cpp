@@ -1,0 +1,354 @@
+#include "app/mainwindow.h"
+#include "derive/derivation.h"
+
+#include "portablefolder.h"
+#include "treedump.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <memory>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { removePortableFiles(); }
+    void cleanupTestCase() { removePortableFiles(); }
+
+    void formWidgets_data();
+    void formWidgets();
+    void windowIsFixedTitledAndHasTheIcon();
+    void resultBoxShowsAMonospacedWrappingText();
+    void treeEditsInPlaceButNeverDragsOrDoubleClicks();
+    void hashFunctionsAreListedInIndexOrder();
+    void actions_data();
+    void actions();
+    void menusAndTheirEntries();
+    void contextMenuSharesTheStringsActions();
+    void focusFollowsCreationOrder();
+    void startsWithoutStringsFile();
+    void readsStringsFile_data();
+    void readsStringsFile();
+    void exitQuits();
+
+private:
+    template<class T>
+    T *child(const MainWindow &window, const char *name)
+    {
+        return window.findChild<T *>(QLatin1String(name));
+    }
+};
+
+void TestMainWindow::formWidgets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+
+    auto row = [](const char *name, const char *className, QRect geometry, const char *text,
+                  const char *toolTip) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(className) << geometry
+                            << QString::fromLatin1(text) << QString::fromLatin1(toolTip);
+    };
+    // In creation order.
+    row("qlPassword", "QLabel", {6, 8, 55, 16}, "Password:", "");
+    row("qlePassword", "QLineEdit", {60, 6, 217, 19}, "", "Type your master password here");
+    row("qtwStrings", "QTreeView", {6, 30, 319, 205}, "", "Choose a public string here");
+    row("qcbHide", "QCheckBox", {282, 8, 43, 16}, "Hide", "Hide/Unhide the password input");
+    row("qteHashPassword", "QPlainTextEdit", {6, 306, 319, 67}, "", "");
+    row("qpbMakeMorlix", "QPushButton", {240, 276, 85, 25}, "Make Morlix", "Create your Morlix here");
+    row("qlCurrentHashfunction", "QLabel", {6, 244, 109, 16}, "Hashfunction:", "");
+    row("qlCurrentCharacterSet", "QLabel", {6, 264, 271, 19},
+        "Current Character Set: 94 characters in use", "");
+    row("qcbHashAlgo", "QComboBox", {78, 240, 91, 22}, "", "");
+    row("qlCharacterSelected", "QLabel", {6, 374, 127, 16}, "Characters Selected: 0", "");
+    row("qpbCopy", "QPushButton", {248, 378, 79, 24}, "Copy",
+        "Copy the selected characters to clipboard and clear the password display, if nothing is "
+        "selected then copy everything to clipboard");
+    row("qpbCopy8", "QPushButton", {138, 378, 109, 24}, "Copy first 8 Chars",
+        "Copy the first eight characters to clipboard and clear the password display");
+    row("qlCurrentHashPassword", "QLabel", {6, 284, 115, 17}, "Current Hash Password:", "");
+}
+
+void TestMainWindow::formWidgets()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+
+    const MainWindow window;
+    auto *central = child<QWidget>(window, "centralwidget");
+    QVERIFY(central);
+    QCOMPARE(window.centralWidget(), central);
+    auto *widget = central->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
+    QVERIFY(widget);
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+    QCOMPARE(widget->geometry(), geometry);
+    const QVariant shown = widget->property(
+        qobject_cast<QPlainTextEdit *>(widget) ? "plainText" : "text");
+    QCOMPARE(shown.toString(), text);
+    QCOMPARE(widget->toolTip(), toolTip);
+    if (name != QLatin1String("qteHashPassword"))
+        QCOMPARE(widget->font().pointSize(), 9);
+}
+
+void TestMainWindow::windowIsFixedTitledAndHasTheIcon()
+{
+    MainWindow window;
+    window.show();
+    QCOMPARE(window.objectName(), QStringLiteral("MainWindow"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Morlix 2.0.0 - strong unique passwords"));
+    QCOMPARE(window.size(), QSize(330, 427));
+    QCOMPARE(window.minimumSize(), QSize(330, 427));
+    QCOMPARE(window.maximumSize(), QSize(330, 427));
+    window.resize(600, 600);
+    QCOMPARE(window.size(), QSize(330, 427));
+    QCOMPARE(window.sizePolicy(), QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
+    QCOMPARE(window.font().pointSize(), 9);
+    QCOMPARE(window.menuBar()->objectName(), QStringLiteral("menubar"));
+
+    const QImage icon(QStringLiteral(":/icon.png"));
+    QCOMPARE(icon.size(), QSize(48, 48));
+    QVERIFY(icon.hasAlphaChannel());
+    QCOMPARE(window.windowIcon().availableSizes(), QList<QSize>{QSize(48, 48)});
+}
+
+void TestMainWindow::resultBoxShowsAMonospacedWrappingText()
+{
+    const MainWindow window;
+    auto *box = child<QPlainTextEdit>(window, "qteHashPassword");
+    QCOMPARE(box->font().family(), QStringLiteral("Monaco"));
+    QCOMPARE(box->font().pointSize(), 9);
+    QCOMPARE(box->font().styleHint(), QFont::TypeWriter);
+    QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(box->wordWrapMode(), QTextOption::WrapAnywhere);
+    QCOMPARE(box->textInteractionFlags(), Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                              | Qt::TextEditable);
+    QVERIFY(!box->isReadOnly());
+}
+
+void TestMainWindow::treeEditsInPlaceButNeverDragsOrDoubleClicks()
+{
+    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "alpha\nbeta\n"));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *tree = child<QTreeView>(window, "qtwStrings");
+    QCOMPARE(tree->editTriggers(),
+             QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    QCOMPARE(tree->contextMenuPolicy(), Qt::CustomContextMenu);
+    QVERIFY(!tree->dragEnabled());
+    QVERIFY(!tree->dragDropOverwriteMode());
+    QCOMPARE(tree->dragDropMode(), QAbstractItemView::NoDragDrop);
+    QVERIFY(tree->alternatingRowColors());
+    QVERIFY(tree->isAnimated());
+    QVERIFY(tree->isHeaderHidden());
+
+    const QModelIndex beta = tree->model()->index(1, 0);
+    const QPoint centre = tree->visualRect(beta).center();
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, centre);
+    QVERIFY(!tree->indexWidget(beta));
+    QVERIFY(!tree->findChild<QLineEdit *>());
+
+    tree->setCurrentIndex(beta);
+    QTest::keyClick(tree, Qt::Key_F2);
+    auto *editor = tree->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("gamma"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(beta.data().toString(), QStringLiteral("gamma")); // committed from a queued call
+}
+
+void TestMainWindow::hashFunctionsAreListedInIndexOrder()
+{
+    const MainWindow window;
+    auto *combo = child<QComboBox>(window, "qcbHashAlgo");
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    QCOMPARE(texts, (QStringList{"MD2", "MD4", "MD5", "RIPEMD-128", "RIPEMD-160", "RIPEMD-256",
+                                 "RIPEMD-320", "SHA-1", "SHA-224", "SHA-256", "SHA-384", "SHA-512",
+                                 "Tiger", "WHIRLPOOL"}));
+    QCOMPARE(texts, Derivation::hashNames());
+    QCOMPARE(combo->maxVisibleItems(), 15);
+    QCOMPARE(combo->currentIndex(), 0);
+}
+
+void TestMainWindow::actions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<QString>("toolTip");
+
+    auto row = [](const char *name, const char *text, const char *shortcut, const char *toolTip) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(text)
+                            << QKeySequence(QString::fromLatin1(shortcut), QKeySequence::PortableText)
+                            << QString::fromLatin1(toolTip);
+    };
+    // An action without a tool tip of its own shows its text without the mnemonic.
+    row("exitAction", "E&xit", "Ctrl+Q", "Exit");
+    row("insertRowAction", "Insert Row", "Ctrl+I, R", "Insert Row");
+    row("removeRowAction", "Remove Row", "Ctrl+R, R", "Remove Row");
+    row("insertChildAction", "Insert Child", "Ctrl+N", "Insert Child");
+    row("saveStringsAction", "&Save Strings", "Ctrl+S", "Save the strings");
+    row("characterSetOptionsAction", "Character Set Settings", "Ctrl+O",
+        "Set up the character set for the hash password");
+    row("actionAbout", "&About", "", "About");
+    row("actionHelp", "&Help", "", "Help");
+    row("actionSaveSettings", "Save Settings", "",
+        "Save the character settings and the currently chosen Hashfunction");
+}
+
+void TestMainWindow::actions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(QString, toolTip);
+
+    const MainWindow window;
+    auto *action = window.findChild<QAction *>(name);
+    QVERIFY(action);
+    QCOMPARE(action->parent(), &window);
+    QCOMPARE(action->text(), text);
+    QCOMPARE(action->shortcut(), shortcut);
+    QCOMPARE(action->toolTip(), toolTip);
+    QVERIFY(action->icon().isNull());
+}
+
+void TestMainWindow::menusAndTheirEntries()
+{
+    const MainWindow window;
+    QStringList bar;
+    for (QAction *entry : window.menuBar()->actions())
+        bar << entry->menu()->objectName() + QLatin1Char('=') + entry->text();
+    QCOMPARE(bar, (QStringList{"fileMenu=&File", "actionsMenu=&Strings", "menuOptions=&Options",
+                               "menuHelp=&Help"}));
+
+    auto entries = [&](const char *menu) {
+        QStringList names;
+        for (QAction *entry : child<QMenu>(window, menu)->actions())
+            names << (entry->isSeparator() ? QStringLiteral("|") : entry->objectName());
+        return names;
+    };
+    QCOMPARE(entries("fileMenu"),
+             (QStringList{"saveStringsAction", "actionSaveSettings", "exitAction"}));
+    QCOMPARE(entries("actionsMenu"),
+             (QStringList{"insertRowAction", "insertChildAction", "|", "removeRowAction"}));
+    QCOMPARE(entries("menuOptions"), QStringList{"characterSetOptionsAction"});
+    QCOMPARE(entries("menuHelp"), (QStringList{"actionHelp", "actionAbout"}));
+    QCOMPARE(child<QMenu>(window, "menuHelp")->layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(child<QMenu>(window, "fileMenu")->layoutDirection(), Qt::LeftToRight);
+}
+
+void TestMainWindow::contextMenuSharesTheStringsActions()
+{
+    const MainWindow window;
+    QMenu *popup = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *menu = qobject_cast<QMenu *>(widget);
+        if (menu && !menu->parent() && menu->actions().contains(child<QAction>(window, "insertRowAction")))
+            popup = menu;
+    }
+    QVERIFY(popup);
+    const QList<QAction *> entries = popup->actions();
+    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries[0], child<QAction>(window, "insertRowAction"));
+    QCOMPARE(entries[1], child<QAction>(window, "insertChildAction"));
+    QVERIFY(entries[2]->isSeparator());
+    QCOMPARE(entries[3], child<QAction>(window, "removeRowAction"));
+}
+
+void TestMainWindow::focusFollowsCreationOrder()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList expected{"qlePassword", "qtwStrings", "qcbHide", "qteHashPassword",
+                               "qpbMakeMorlix", "qcbHashAlgo", "qpbCopy", "qpbCopy8"};
+    QWidget *widget = child<QWidget>(window, "qlePassword");
+    QStringList chain;
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus && expected.contains(widget->objectName()))
+            chain << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget->objectName() != QLatin1String("qlePassword"));
+    QCOMPARE(chain, expected);
+}
+
+void TestMainWindow::startsWithoutStringsFile()
+{
+    QVERIFY(!QFile::exists(portableFile(QStringLiteral("morlixstrings.txt"))));
+    const MainWindow window;
+    QVERIFY(!QApplication::activeModalWidget());
+    auto *tree = child<QTreeView>(window, "qtwStrings");
+    QCOMPARE(tree->model()->rowCount(), 0);
+    QCOMPARE(tree->model()->columnCount(), 1);
+    QCOMPARE(tree->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Strings"));
+    QVERIFY(!child<QAction>(window, "insertRowAction")->isEnabled());
+    QVERIFY(!child<QAction>(window, "removeRowAction")->isEnabled());
+    QVERIFY(child<QAction>(window, "insertChildAction")->isEnabled());
+    QVERIFY(child<QAction>(window, "saveStringsAction")->isEnabled());
+    QVERIFY(child<QCheckBox>(window, "qcbHide")->isChecked());
+    QCOMPARE(child<QLineEdit>(window, "qlePassword")->echoMode(), QLineEdit::Password);
+}
+
+void TestMainWindow::readsStringsFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("tree");
+
+    QTest::newRow("nested") << QByteArray("mail\n    example.org\nbank\n")
+                            << QStringLiteral("mail\n.example.org\nbank\n");
+    QTest::newRow("zero byte ends it") << QByteArray("one\ntw\0o\nthree\n", 14)
+                                       << QStringLiteral("one\ntw\n");
+    QByteArray latin1;
+    QString expected;
+    for (int c = 0x80; c <= 0xFF; c += 0x10) {
+        // Not at the ends of a line: U+00A0 is white space there, and trimmed.
+        latin1 += 'x';
+        latin1 += char(c);
+        latin1 += char(c + 0x0F);
+        latin1 += "x\n";
+        expected += QLatin1Char('x') + QChar(c) + QChar(c + 0x0F) + QStringLiteral("x\n");
+    }
+    QTest::newRow("bytes 0x80 to 0xFF are Latin-1") << latin1 << expected;
+}
+
+void TestMainWindow::readsStringsFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, tree);
+    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), file));
+    const MainWindow window;
+    QCOMPARE(dumpTree(*child<QTreeView>(window, "qtwStrings")->model()), tree);
+}
+
+void TestMainWindow::exitQuits()
+{
+    const MainWindow window;
+    QTimer::singleShot(0, child<QAction>(window, "exitAction"), &QAction::trigger);
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,321 @@
+#include "strings/treeitem.h"
+#include "strings/treemodel.h"
+
+#include "filesizelimit.h"
+#include "treedump.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QStringList headers{QStringLiteral("Strings")};
+
+TreeModel modelFromBytes(const QByteArray &bytes)
+{
+    return TreeModel(headers, TreeModel::textFromFileBytes(bytes));
+}
+
+QByteArray readAll(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestTreeModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsStringsFile_data();
+    void readsStringsFile();
+    void latin1BytesRoundTrip();
+    void itemsAndModelRefuseOutOfRange();
+    void removingTheLastColumnRemovesEveryRow();
+    void editsAreStoredAsTheFileWillRestoreThem_data();
+    void editsAreStoredAsTheFileWillRestoreThem();
+    void editedTreeComesBackUnchangedAfterSaveAndReload();
+    void textAboveLatin1IsSavedAsQuestionMark();
+    void modelContractHoldsWhileEdited();
+    void saveIntoMissingDirectoryFailsAndCreatesNothing();
+    void saveKeepsOldFileWhenWriteFails_data();
+    void saveKeepsOldFileWhenWriteFails();
+    void veryDeepTreeDoesNotOverflowTheStack();
+};
+
+void TestTreeModel::readsStringsFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("tree");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("empty file") << QByteArray() << QString() << QByteArray();
+    QTest::newRow("nesting by four spaces")
+        << QByteArray("A\n    A1\n        A1a\n    A2\nB\n") << QStringLiteral("A\n.A1\n..A1a\n.A2\nB\n")
+        << QByteArray("A\n    A1\n        A1a\n    A2\nB\n");
+    QTest::newRow("first line cannot nest") << QByteArray("    A\n    B\n")
+                                            << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
+    QTest::newRow("deeper nests one level, less pops back")
+        << QByteArray("A\n        B\n    K\n        L\n") << QStringLiteral("A\n.B\nK\n.L\n")
+        << QByteArray("A\n    B\nK\n    L\n");
+    QTest::newRow("blank line keeps the nesting")
+        << QByteArray("A\n    A1\n    \n        E1\n    A2\n") << QStringLiteral("A\n.A1\n..E1\n.A2\n")
+        << QByteArray("A\n    A1\n        E1\n    A2\n");
+    QTest::newRow("blank line after a parent")
+        << QByteArray("A\n    \n        E1\n    A2\n") << QStringLiteral("A\n.E1\nA2\n")
+        << QByteArray("A\n    E1\nA2\n");
+    QTest::newRow("TAB is no indentation") << QByteArray("A\n\tB\n") << QStringLiteral("A\nB\n")
+                                           << QByteArray("A\nB\n");
+    QTest::newRow("CR LF reads like LF") << QByteArray("A\r\n    B\r\n") << QStringLiteral("A\n.B\n")
+                                         << QByteArray("A\n    B\n");
+    QTest::newRow("zero byte ends the text")
+        << QByteArray("A\n    B\0C\nD\n", 12) << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
+    QTest::newRow("TAB splits columns") << QByteArray("x\ty\n") << QStringLiteral("x\n")
+                                        << QByteArray("x\n");
+    QTest::newRow("TABs in a row are one separator")
+        << QByteArray("x\t\ty\n") << QStringLiteral("x\n") << QByteArray("x\n");
+    QTest::newRow("white space lines are ignored")
+        << QByteArray("A\n \t \n\t\n    B\n") << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
+    QTest::newRow("no LF after the last line") << QByteArray("A\n    B") << QStringLiteral("A\n.B\n")
+                                               << QByteArray("A\n    B\n");
+    QTest::newRow("trailing white space is trimmed")
+        << QByteArray("A  \t\n    B \n") << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
+}
+
+void TestTreeModel::readsStringsFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, tree);
+    QFETCH(QByteArray, saved);
+
+    const TreeModel model = modelFromBytes(file);
+    QCOMPARE(model.columnCount(), 1);
+    QCOMPARE(dumpTree(model), tree);
+    QCOMPARE(model.toFileBytes(), saved);
+
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("morlixstrings.txt"));
+    QVERIFY(model.saveToFile(fileName));
+    QCOMPARE(readAll(fileName), saved);
+}
+
+void TestTreeModel::latin1BytesRoundTrip()
+{
+    QByteArray bytes;
+    for (int c = 0x80; c <= 0xFF; ++c)
+        bytes.append(char(c));
+    bytes.append('\n');
+    const TreeModel model = modelFromBytes(bytes);
+    const QString text = model.index(0, 0).data().toString();
+    QCOMPARE(text.size(), 128);
+    QCOMPARE(text.front(), QChar(0x80));
+    QCOMPARE(text.back(), QChar(0xFF));
+    QCOMPARE(model.toFileBytes(), bytes);
+}
+
+void TestTreeModel::itemsAndModelRefuseOutOfRange()
+{
+    TreeModel model(headers, QStringLiteral("A\n    A1\n    A2\n"));
+    const QModelIndex a = model.index(0, 0);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    QVERIFY(!model.setData(a, QStringLiteral("x"), Qt::DisplayRole));
+    QVERIFY(!model.setData(QModelIndex(), QStringLiteral("x"), Qt::EditRole));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(a.data().toString(), QStringLiteral("A"));
+
+    QVERIFY(!model.data(a, Qt::ToolTipRole).isValid());
+    QVERIFY(!model.data(a, Qt::DecorationRole).isValid());
+    QVERIFY(!model.data(QModelIndex(), Qt::DisplayRole).isValid());
+    QCOMPARE(model.flags(a), Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
+    QCOMPARE(model.flags(QModelIndex()), Qt::NoItemFlags);
+
+    QVERIFY(!model.index(0, 0, model.index(0, 1)).isValid()); // children only under column 0
+    QVERIFY(!model.index(5, 0).isValid());
+
+    QVERIFY(!model.insertRows(3, 1, a));
+    QVERIFY(!model.insertRows(-1, 1, a));
+    QVERIFY(!model.removeRows(1, 2, a));
+    QVERIFY(!model.insertColumns(2, 1));
+    QVERIFY(!model.removeColumns(0, 2));
+    QVERIFY(!model.setHeaderData(0, Qt::Vertical, QStringLiteral("x")));
+    QVERIFY(!model.setHeaderData(1, Qt::Horizontal, QStringLiteral("x")));
+    QCOMPARE(dumpTree(model), QStringLiteral("A\n.A1\n.A2\n"));
+
+    QVERIFY(model.insertRows(2, 1, a)); // appends a third child
+    QCOMPARE(model.rowCount(a), 3);
+    QVERIFY(!model.index(2, 0, a).data().isValid());
+
+    TreeItem item({QStringLiteral("x")});
+    QVERIFY(!item.setData(1, QStringLiteral("y")));
+    QVERIFY(!item.setData(-1, QStringLiteral("y")));
+    QVERIFY(!item.data(1).isValid());
+    QVERIFY(!item.insertChildren(1, 1, 1));
+    QVERIFY(item.insertChildren(0, 0, 1)); // a count of 0 is accepted and changes nothing
+    QCOMPARE(item.childCount(), 0);
+    QVERIFY(!item.removeChildren(0, 1));
+    QVERIFY(!item.child(0));
+    QCOMPARE(item.childNumber(), 0);
+}
+
+void TestTreeModel::removingTheLastColumnRemovesEveryRow()
+{
+    TreeModel model(headers, QStringLiteral("A\nB\n"));
+    QVERIFY(model.removeColumns(0, 1));
+    QCOMPARE(model.columnCount(), 0);
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestTreeModel::editsAreStoredAsTheFileWillRestoreThem_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("plain") << QStringLiteral("example.org") << true << QStringLiteral("example.org");
+    QTest::newRow("inner spaces stay") << QStringLiteral("my bank") << true << QStringLiteral("my bank");
+    QTest::newRow("surrounding spaces") << QStringLiteral("  site  ") << true << QStringLiteral("site");
+    QTest::newRow("TAB inside") << QStringLiteral("a\tb") << true << QStringLiteral("a b");
+    QTest::newRow("LF inside") << QStringLiteral("a\nb") << true << QStringLiteral("a b");
+    QTest::newRow("zero inside") << QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b") << true
+                                 << QStringLiteral("a b");
+    QTest::newRow("above Latin-1 stays in memory") << QStringLiteral("Zürich €") << true
+                                                   << QStringLiteral("Zürich €");
+    QTest::newRow("empty") << QString() << false << QStringLiteral("old");
+    QTest::newRow("only spaces") << QStringLiteral("   ") << false << QStringLiteral("old");
+    QTest::newRow("only controls") << QStringLiteral("\t\r\n") << false << QStringLiteral("old");
+}
+
+void TestTreeModel::editsAreStoredAsTheFileWillRestoreThem()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, accepted);
+    QFETCH(QString, stored);
+
+    TreeModel model(headers, QStringLiteral("old\n"));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const QModelIndex index = model.index(0, 0);
+    QCOMPARE(model.setData(index, edit, Qt::EditRole), accepted);
+    QCOMPARE(changed.count(), accepted ? 1 : 0);
+    QCOMPARE(index.data(Qt::EditRole).toString(), stored);
+}
+
+void TestTreeModel::editedTreeComesBackUnchangedAfterSaveAndReload()
+{
+    TreeModel model(headers, QStringLiteral("A\n    A1\nB\n"));
+    const QStringList edits{QStringLiteral("  lead"), QStringLiteral("tab\there"),
+                            QStringLiteral("trail \r\n")};
+    QVERIFY(model.setData(model.index(0, 0), edits[0]));
+    QVERIFY(model.setData(model.index(0, 0, model.index(0, 0)), edits[1]));
+    QVERIFY(model.setData(model.index(1, 0), edits[2]));
+    QVERIFY(!model.setData(model.index(1, 0), QStringLiteral(" ")));
+
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("morlixstrings.txt"));
+    QVERIFY(model.saveToFile(fileName));
+    const TreeModel reloaded = modelFromBytes(readAll(fileName));
+    QCOMPARE(dumpTree(reloaded), dumpTree(model));
+    QCOMPARE(dumpTree(reloaded), QStringLiteral("lead\n.tab here\ntrail\n"));
+}
+
+void TestTreeModel::textAboveLatin1IsSavedAsQuestionMark()
+{
+    TreeModel model(headers, QString());
+    QVERIFY(model.insertRows(0, 1));
+    QVERIFY(model.setData(model.index(0, 0), QStringLiteral("é€😀")));
+    QCOMPARE(model.toFileBytes(), QByteArray("\xE9???\n"));
+}
+
+void TestTreeModel::modelContractHoldsWhileEdited()
+{
+    TreeModel model(headers, QStringLiteral("A\n    A1\n        A1a\n    A2\nB\n"));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    const QModelIndex a = model.index(0, 0);
+    QVERIFY(model.insertRows(0, 2, a));
+    QVERIFY(model.setData(model.index(0, 0, a), QStringLiteral("new")));
+    QVERIFY(model.insertRows(model.rowCount(), 1));
+    QVERIFY(model.removeRows(1, 2, a)); // A1's old position with its subtree
+    QVERIFY(model.removeRows(0, 1));
+    QVERIFY(model.setHeaderData(0, Qt::Horizontal, QStringLiteral("Header")));
+    QVERIFY(model.insertColumns(1, 1));
+    QVERIFY(model.removeColumns(1, 1));
+    QCOMPARE(dumpTree(model), QStringLiteral("B\n\n"));
+}
+
+void TestTreeModel::saveIntoMissingDirectoryFailsAndCreatesNothing()
+{
+    QTemporaryDir dir;
+    const TreeModel model(headers, QStringLiteral("A\n"));
+    const QString fileName = dir.filePath(QStringLiteral("missing/morlixstrings.txt"));
+    QCOMPARE(model.save(fileName), TreeModel::SaveResult::OpenFailed);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing"))));
+}
+
+void TestTreeModel::saveKeepsOldFileWhenWriteFails_data()
+{
+    QTest::addColumn<int>("items");
+    // A small tree used to fit into the write buffer, where a failure went unnoticed.
+    QTest::newRow("fits a buffer") << 20;
+    QTest::newRow("many writes") << 20000;
+}
+
+void TestTreeModel::saveKeepsOldFileWhenWriteFails()
+{
+    QFETCH(int, items);
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("morlixstrings.txt"));
+    const QByteArray old("old site\n    old child\n");
+    QVERIFY(writeAll(fileName, old));
+
+    QString text;
+    for (int i = 0; i < items; ++i)
+        text += QStringLiteral("site number %1\n").arg(i);
+    const TreeModel model(headers, text);
+    QVERIFY(model.toFileBytes().size() > 100);
+
+    const int result = runWithFileSizeLimit(100, [&] { return int(model.save(fileName)); });
+    QCOMPARE(result, int(TreeModel::SaveResult::WriteFailed));
+    QCOMPARE(readAll(fileName), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("morlixstrings.txt")});
+}
+
+void TestTreeModel::veryDeepTreeDoesNotOverflowTheStack()
+{
+    // Each line indented one space more than the last nests one level deeper.
+    QString text;
+    const int fileDepth = 2000;
+    for (int i = 0; i < fileDepth; ++i)
+        text += QString(i, QLatin1Char(' ')) + QStringLiteral("x\n");
+    const TreeModel model(headers, text);
+    QModelIndex index = model.index(0, 0);
+    int levels = 0;
+    for (; index.isValid(); index = model.index(0, 0, index))
+        ++levels;
+    QCOMPARE(levels, fileDepth);
+    QCOMPARE(model.toFileBytes().count('\n'), fileDepth);
+
+    // Far deeper than a recursive destructor survives on an 8 MiB stack.
+    auto *root = new TreeItem({QStringLiteral("root")});
+    TreeItem *item = root;
+    for (int i = 0; i < 1000000; ++i) {
+        QVERIFY(item->insertChildren(0, 1, 1));
+        item = item->child(0);
+    }
+    delete root;
+}
+
+QTEST_GUILESS_MAIN(TestTreeModel)
+#include "tst_treemodel.moc"
