@@ -1,0 +1,273 @@
+#include "derive/derivation.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+using Derivation::Refusal;
+
+namespace {
+
+// Undoes the vector file's escapes on UTF-16 code units: \\ \t \n \uXXXX.
+QString unescape(const QString &field)
+{
+    QString out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != QLatin1Char('\\') || i + 1 >= field.size()) {
+            out += field[i];
+            continue;
+        }
+        const QChar next = field[++i];
+        if (next == QLatin1Char('t')) {
+            out += QLatin1Char('\t');
+        } else if (next == QLatin1Char('n')) {
+            out += QLatin1Char('\n');
+        } else if (next == QLatin1Char('u')) {
+            out += QChar(char16_t(field.mid(i + 1, 4).toUShort(nullptr, 16)));
+            i += 4;
+        } else {
+            out += next;
+        }
+    }
+    return out;
+}
+
+CharacterSettingsState stateFor(const QString &mode, const QString &groups, const QString &custom)
+{
+    CharacterSettingsState state;
+    state.characterAllSelected = mode == QLatin1String("all");
+    state.characterGroupedSelected = mode == QLatin1String("grouped");
+    state.charactersHexLowercaseSelected = mode == QLatin1String("hexl");
+    state.charactersHexUppercaseSelected = mode == QLatin1String("hexu");
+    state.charactersCustomSelected = mode == QLatin1String("custom");
+    bool *flags[] = {&state.groupAlphaLowercaseSelected, &state.groupAlphaUppercaseSelected,
+                     &state.groupNumSelected,            &state.groupSpecial1Selected,
+                     &state.groupSpecial2Selected,       &state.groupSpecial3Selected,
+                     &state.groupSpecial4Selected};
+    for (int i = 0; i < 7; ++i)
+        *flags[i] = groups.at(i) == QLatin1Char('1');
+    state.customCharacterSet = custom;
+    return state;
+}
+
+CharacterSettingsState allPrintable()
+{
+    return {};
+}
+
+CharacterSettingsState hex(bool upper)
+{
+    CharacterSettingsState state;
+    state.characterAllSelected = false;
+    (upper ? state.charactersHexUppercaseSelected : state.charactersHexLowercaseSelected) = true;
+    return state;
+}
+
+CharacterSettingsState custom(const QString &text)
+{
+    CharacterSettingsState state;
+    state.characterAllSelected = false;
+    state.charactersCustomSelected = true;
+    state.customCharacterSet = text;
+    return state;
+}
+
+} // namespace
+
+class TestDerivation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyVectorMatches();
+    void standardDigestsOfAbc_data();
+    void standardDigestsOfAbc();
+    void workedExamples();
+    void mappedLengthIsTheDigestLength();
+    void inputIsOneBytePerCodeUnit();
+    void refusalsComeInOrder_data();
+    void refusalsComeInOrder();
+    void byte2hexWritesTwoDigitsPerByte();
+};
+
+void TestDerivation::everyVectorMatches()
+{
+    QFile file(QStringLiteral(MORLIX_TEST_DATA "/derivation.tsv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.first(), QByteArray("id\thash_index\tmode\tgroups\tcustom\tpublic\tmaster\texpected"));
+
+    QHash<QString, QSet<QString>> equalGroups;
+    QHash<QString, QStringList> differentGroups;
+    int cases = 0;
+    for (const QByteArray &line : lines.mid(1)) {
+        if (line.isEmpty())
+            continue;
+        const QStringList f = QString::fromLatin1(line).split(QLatin1Char('\t'));
+        QCOMPARE(f.size(), 8);
+        const QString id = f[0];
+        const Derivation::Result result =
+            Derivation::derive(unescape(f[5]), unescape(f[6]), f[1].toInt(),
+                               stateFor(f[2], f[3], unescape(f[4])));
+        const QString expected = unescape(f[7]);
+        if (expected == QLatin1String("ERROR_EMPTY_SET")) {
+            QVERIFY2(result.refusal == Refusal::EmptyCharacterSet, qPrintable(id));
+            QVERIFY2(result.password.isEmpty(), qPrintable(id));
+        } else {
+            QVERIFY2(result.refusal == Refusal::None, qPrintable(id));
+            QVERIFY2(result.password == expected, qPrintable(id + QStringLiteral(": ") + result.password));
+        }
+        const QRegularExpressionMatch group =
+            QRegularExpression(QStringLiteral("-(eq|ne)(\\d+)$")).match(id);
+        if (group.hasMatch() && group.captured(1) == QLatin1String("eq"))
+            equalGroups[group.captured(2)] << result.password;
+        else if (group.hasMatch())
+            differentGroups[group.captured(2)] << result.password;
+        ++cases;
+    }
+    QCOMPARE(cases, 155);
+    QVERIFY(!equalGroups.isEmpty() && !differentGroups.isEmpty());
+    for (const QSet<QString> &outputs : std::as_const(equalGroups))
+        QCOMPARE(outputs.size(), 1);
+    for (const QStringList &outputs : std::as_const(differentGroups))
+        QCOMPARE(QSet<QString>(outputs.begin(), outputs.end()).size(), outputs.size());
+}
+
+void TestDerivation::standardDigestsOfAbc_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("digest");
+    const char *digests[Derivation::hashCount] = {
+        "da853b0d3f88d99b30283a69e6ded6bb",
+        "a448017aaf21d8525fc10ae87aa6729d",
+        "900150983cd24fb0d6963f7d28e17f72",
+        "c14a12199c66e4ba84636b0f69144c77",
+        "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc",
+        "afbd6e228b9d8cbbcef5ca2d03e6dba10ac0bc7dcbe4680e1e42d2e975459b65",
+        "de4c01b3054f8930a79d09ae738e92301e5a17085beffdc1b8d116713e74f82fa942d64cdbc4682d",
+        "a9993e364706816aba3e25717850c26c9cd0d89d",
+        "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7",
+        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+        "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7",
+        "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f",
+        "2aab1484e8c158f2bfb8c5ff41b57a525129131c957b5f93",
+        "4e2448a4c6f486bb16b6562c73b4020bf3043e3a731bce721ae1b303d97e6d4c7181eebdb6c57e277d0e34957114cbd6c797fc9d95d8b582d225292076d4eef5",
+    };
+    for (int i = 0; i < Derivation::hashCount; ++i)
+        QTest::newRow(qPrintable(Derivation::hashNames().at(i))) << i << QByteArray::fromHex(digests[i]);
+}
+
+void TestDerivation::standardDigestsOfAbc()
+{
+    QFETCH(int, index);
+    QFETCH(QByteArray, digest);
+    QCOMPARE(Derivation::digest(index, "abc"), digest);
+    QCOMPARE(Derivation::digestLength(index), digest.size());
+    // Public string and master password are hashed as one text, in hex exactly the digest.
+    const auto lower = Derivation::derive(QStringLiteral("ab"), QStringLiteral("c"), index, hex(false));
+    QCOMPARE(lower.password, QString::fromLatin1(digest.toHex()));
+    const auto upper = Derivation::derive(QStringLiteral("a"), QStringLiteral("bc"), index, hex(true));
+    QCOMPARE(upper.password, QString::fromLatin1(digest.toHex().toUpper()));
+}
+
+void TestDerivation::workedExamples()
+{
+    // MD5("abc") begins 0x90 0x01 0x50: running index 50, 51, 37 in the 94 characters.
+    const auto all = Derivation::derive(QStringLiteral("a"), QStringLiteral("bc"), 2, allPrintable());
+    QVERIFY(all.password.startsWith(QStringLiteral("STF")));
+    const auto digits = Derivation::derive(QStringLiteral("a"), QStringLiteral("bc"), 2,
+                                           custom(QStringLiteral("9876543210")));
+    QVERIFY(digits.password.startsWith(QStringLiteral("455")));
+    const auto one = Derivation::derive(QStringLiteral("a"), QStringLiteral("bc"), 11,
+                                        custom(QStringLiteral("x")));
+    QCOMPARE(one.password, QString(64, QLatin1Char('x')));
+    QCOMPARE(Derivation::mapOntoSet(reinterpret_cast<const unsigned char *>("\x90\x01\x50"), 3,
+                                    QStringLiteral("0123456789")),
+             QStringLiteral("455"));
+}
+
+void TestDerivation::mappedLengthIsTheDigestLength()
+{
+    const int lengths[] = {16, 16, 16, 16, 20, 32, 40, 20, 28, 32, 48, 64, 24, 64};
+    for (int index = 0; index < Derivation::hashCount; ++index) {
+        for (const QString &set : {QStringLiteral("ab"), QStringLiteral("é€😀 x")}) {
+            const auto result = Derivation::derive(QStringLiteral("site"), QStringLiteral("pw"),
+                                                   index, custom(set));
+            QCOMPARE(result.password.size(), lengths[index]);
+        }
+        QCOMPARE(Derivation::derive(QStringLiteral("site"), QStringLiteral("pw"), index, hex(false))
+                     .password.size(),
+                 2 * lengths[index]);
+    }
+}
+
+void TestDerivation::inputIsOneBytePerCodeUnit()
+{
+    QCOMPARE(Derivation::inputBytes(QStringLiteral("aé€😀")), QByteArray("a\xE9???"));
+    auto md5 = [](const QString &publicString, const QString &master) {
+        return Derivation::derive(publicString, master, 2, hex(false)).password;
+    };
+    QCOMPARE(md5(QStringLiteral("€"), QStringLiteral("x")), md5(QStringLiteral("?"), QStringLiteral("x")));
+    QCOMPARE(md5(QStringLiteral("ab"), QStringLiteral("cd")), md5(QStringLiteral("abc"), QStringLiteral("d")));
+    QVERIFY(md5(QStringLiteral("ab"), QStringLiteral("cd")) != md5(QStringLiteral("cd"), QStringLiteral("ab")));
+    QVERIFY(md5(QStringLiteral("é"), QStringLiteral("x")) != md5(QStringLiteral("?"), QStringLiteral("x")));
+}
+
+void TestDerivation::refusalsComeInOrder_data()
+{
+    QTest::addColumn<QString>("publicString");
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("refusal");
+
+    const QString site = QStringLiteral("site");
+    const QString pw = QStringLiteral("pw");
+    QTest::newRow("no public string, no password") << QString() << QString() << 2 << "all"
+                                                   << int(Refusal::EmptyPublicString);
+    QTest::newRow("no password") << site << QString() << 2 << "all" << int(Refusal::EmptyMasterPassword);
+    QTest::newRow("unknown hash before empty set") << site << pw << 14 << "empty" << int(Refusal::UnknownHash);
+    QTest::newRow("no hash selected") << site << pw << -1 << "all" << int(Refusal::UnknownHash);
+    QTest::newRow("empty custom set") << site << pw << 2 << "empty" << int(Refusal::EmptyCharacterSet);
+    QTest::newRow("no group ticked") << site << pw << 2 << "nogroup" << int(Refusal::EmptyCharacterSet);
+    QTest::newRow("no mode at all") << site << pw << 2 << "none" << int(Refusal::EmptyCharacterSet);
+    QTest::newRow("hex ignores the set") << site << pw << 2 << "hexl" << int(Refusal::None);
+}
+
+void TestDerivation::refusalsComeInOrder()
+{
+    QFETCH(QString, publicString);
+    QFETCH(QString, master);
+    QFETCH(int, index);
+    QFETCH(QString, mode);
+    QFETCH(int, refusal);
+
+    CharacterSettingsState state = custom(QString());
+    if (mode == QLatin1String("all")) {
+        state = allPrintable();
+    } else if (mode == QLatin1String("nogroup")) {
+        state = stateFor(QStringLiteral("grouped"), QStringLiteral("0000000"), QStringLiteral("abc"));
+    } else if (mode == QLatin1String("none")) {
+        state.charactersCustomSelected = false;
+    } else if (mode == QLatin1String("hexl")) {
+        state.charactersHexLowercaseSelected = true; // with an empty custom set and Custom still on
+    }
+    const auto result = Derivation::derive(publicString, master, index, state);
+    QCOMPARE(int(result.refusal), refusal);
+    QCOMPARE(result.password.isEmpty(), refusal != int(Refusal::None));
+}
+
+void TestDerivation::byte2hexWritesTwoDigitsPerByte()
+{
+    const unsigned char bytes[] = {0x3C, 0xD2, 0x00, 0xFF};
+    char out[9] = "xxxxxxxx";
+    QCOMPARE(Derivation::byte2hex(bytes, 4, out, false, true), 9);
+    QCOMPARE(QByteArray(out, 8), QByteArray("3cd200ff"));
+    QCOMPARE(Derivation::byte2hex(bytes, 2, out, true, false), 4);
+    QCOMPARE(QByteArray(out, 8), QByteArray("3CD200ff"));
+    QCOMPARE(Derivation::byte2hex(bytes, 0, out, true, true), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDerivation)
+#include "tst_derivation.moc"
