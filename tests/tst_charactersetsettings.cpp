@@ -1,0 +1,349 @@
+#include "app/mainwindow.h"
+#include "charset/charactersetsettings.h"
+
+#include "portablefolder.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+template<class T = QWidget>
+T *widget(const QObject &dialog, const char *name)
+{
+    return dialog.findChild<T *>(QLatin1String(name));
+}
+
+CharacterSetSettings *dialogOf(const MainWindow &window)
+{
+    return window.findChild<CharacterSetSettings *>();
+}
+
+// Opens the dialog through the menu command; while it runs, act(dialog) works it like a user.
+template<class Act>
+void runDialog(MainWindow &window, Act act)
+{
+    CharacterSetSettings *dialog = dialogOf(window);
+    QTimer::singleShot(0, dialog, [dialog, act] {
+        QTRY_VERIFY(dialog->isVisible());
+        act(dialog);
+    });
+    window.findChild<QAction *>(QStringLiteral("characterSetOptionsAction"))->trigger();
+    QVERIFY(!dialog->isVisible());
+}
+
+void changeEverything(CharacterSetSettings *dialog)
+{
+    QTest::mouseClick(widget(*dialog, "qrbGrouped"), Qt::LeftButton, {}, QPoint(8, 9));
+    QTest::mouseClick(widget(*dialog, "qcbNum"), Qt::LeftButton, {}, QPoint(8, 9));
+    QTest::mouseClick(widget(*dialog, "qcbSpecial4"), Qt::LeftButton, {}, QPoint(8, 9));
+    QTest::mouseClick(widget(*dialog, "qrbCustom"), Qt::LeftButton, {}, QPoint(8, 9));
+    QTest::keyClicks(widget(*dialog, "qleCustom"), QStringLiteral("abc"));
+}
+
+QString countLabel(const MainWindow &window)
+{
+    return widget<QLabel>(window, "qlCurrentCharacterSet")->text();
+}
+
+} // namespace
+
+class TestCharacterSetSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { removePortableFiles(); }
+    void cleanupTestCase() { removePortableFiles(); }
+
+    void formWidgets_data();
+    void formWidgets();
+    void freshDialogHoldsTheDefaults();
+    void rejectingRestoresTheWholeChoice_data();
+    void rejectingRestoresTheWholeChoice();
+    void okKeepsTheChoiceAndRefreshesTheCount();
+    void groupsAndCustomTextSurviveAnotherMode();
+    void onlyTheChosenModesWidgetsAreEnabled_data();
+    void onlyTheChosenModesWidgetsAreEnabled();
+    void setStateWithNoOrSeveralModes();
+    void groupBoxClickChoosesGrouped();
+    void languageChangeAppliesTheTextsAgain();
+};
+
+void TestCharacterSetSettings::formWidgets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("parentName");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("enabled");
+
+    QString all = QStringLiteral("All characters are: ");
+    for (char16_t c = 0x21; c <= 0x7E; ++c)
+        all += QChar(c);
+    auto row = [](const char *name, const char *className, const char *parent, QRect geometry,
+                  const QString &text, const QString &toolTip, bool checked, bool enabled) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(className)
+                            << QString::fromLatin1(parent) << geometry << text << toolTip << checked
+                            << enabled;
+    };
+    const char *dialog = "CharacterSetSettings";
+    row("buttonBox", "QDialogButtonBox", dialog, {66, 258, 163, 32}, {}, {}, false, true);
+    row("qrbAll", "QRadioButton", dialog, {6, 6, 163, 19}, QStringLiteral("All printable ASCII characters"),
+        all, true, true);
+    row("qrbGrouped", "QRadioButton", dialog, {6, 30, 16, 19}, {},
+        QStringLiteral("Choose from these grouped character sets"), false, true);
+    row("qrbCustom", "QRadioButton", dialog, {6, 234, 61, 19}, QStringLiteral("Custom:"),
+        QStringLiteral("Type in your own character set"), false, true);
+    row("qgbGrouped", "QGroupBox", dialog, {24, 30, 205, 151}, QStringLiteral("Character Groups"),
+        QStringLiteral("Choose from these grouped character sets"), false, false);
+    const char *groups[][3] = {
+        {"qcbAlphaL", "a-z", "All lowercase alphabetical characters: abcdefghijklmnopqrstuvwxyz"},
+        {"qcbAlphaU", "A-Z", "All uppercase alphabetic characters: ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+        {"qcbNum", "0-9", "All numeric characters: 0123456789"},
+        {"qcbSpecial1", "!?#-+.,;:_", "Special characters group 1"},
+        {"qcbSpecial2", "<({[]})>", "Special characters group 2"},
+        {"qcbSpecial3", "@$%&*=", "Special characters group 3"},
+        {"qcbSpecial4", "\"'/\\^`|~", "Special characters group 4"},
+    };
+    for (int i = 0; i < 7; ++i) {
+        row(groups[i][0], "QCheckBox", "qgbGrouped", {12, 18 + 18 * i, 71, 19},
+            QString::fromLatin1(groups[i][1]), QString::fromLatin1(groups[i][2]), true, false);
+    }
+    row("qleCustom", "QLineEdit", dialog, {66, 234, 163, 20}, {}, {}, false, false);
+    row("qrbHexL", "QRadioButton", dialog, {6, 186, 133, 19}, QStringLiteral("Lowercase Hexadecimal"),
+        QStringLiteral("Hash in lowercase hexadecimal representation, for example: "
+                       "c9c250bbbefd882735846efea671c690e056122d"),
+        false, true);
+    row("qrbHexU", "QRadioButton", dialog, {6, 210, 133, 19}, QStringLiteral("Uppercase Hexadecimal"),
+        QStringLiteral("Hash in uppercase hexadecimal representation, for example: "
+                       "C9C250BBBEFD882735846EFEA671C690E056122D"),
+        false, true);
+}
+
+void TestCharacterSetSettings::formWidgets()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QString, parentName);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+    QFETCH(bool, checked);
+    QFETCH(bool, enabled);
+
+    const CharacterSetSettings dialog;
+    QCOMPARE(dialog.objectName(), QStringLiteral("CharacterSetSettings"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Character Set Settings"));
+    QCOMPARE(dialog.size(), QSize(234, 292));
+    QVERIFY(!dialog.windowIcon().isNull());
+    auto *w = dialog.findChild<QWidget *>(name);
+    QVERIFY(w);
+    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
+    QCOMPARE(w->parent()->objectName(), parentName);
+    QCOMPARE(w->geometry(), geometry);
+    QCOMPARE(w->toolTip(), toolTip);
+    QCOMPARE(w->isEnabled(), enabled);
+    if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->isChecked(), checked);
+    } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
+        QCOMPARE(box->title(), text);
+        QVERIFY(!box->isCheckable());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        QVERIFY(edit->text().isEmpty());
+        QVERIFY(!edit->validator());
+        QCOMPARE(edit->maxLength(), 32767);
+    } else if (auto *buttons = qobject_cast<QDialogButtonBox *>(w)) {
+        QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons->orientation(), Qt::Horizontal);
+    }
+    QCOMPARE(w->font().pointSize(), 9);
+}
+
+void TestCharacterSetSettings::freshDialogHoldsTheDefaults()
+{
+    const CharacterSetSettings dialog;
+    QCOMPARE(dialog.getState(), CharacterSettingsState());
+    const MainWindow window;
+    QCOMPARE(dialogOf(window)->parent(), &window);
+    QVERIFY(!dialogOf(window)->isVisible());
+    QCOMPARE(countLabel(window), QStringLiteral("Current Character Set: 94 characters in use"));
+}
+
+void TestCharacterSetSettings::rejectingRestoresTheWholeChoice_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << QStringLiteral("cancel");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+    QTest::newRow("closing the window") << QStringLiteral("close");
+}
+
+void TestCharacterSetSettings::rejectingRestoresTheWholeChoice()
+{
+    QFETCH(QString, how);
+    MainWindow window;
+    CharacterSettingsState before;
+    before.characterAllSelected = false;
+    before.charactersHexUppercaseSelected = true;
+    before.groupSpecial2Selected = false;
+    before.customCharacterSet = QStringLiteral("xyz");
+    dialogOf(window)->setState(before);
+
+    runDialog(window, [how](CharacterSetSettings *dialog) {
+        changeEverything(dialog);
+        QVERIFY(dialog->getState().charactersCustomSelected);
+        if (how == QLatin1String("cancel"))
+            widget<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Cancel)->click();
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->close();
+    });
+    QCOMPARE(dialogOf(window)->getState(), before);
+    // The widgets of the restored mode are the enabled ones again.
+    QVERIFY(!widget(*dialogOf(window), "qleCustom")->isEnabled());
+    QVERIFY(!widget(*dialogOf(window), "qgbGrouped")->isEnabled());
+    QCOMPARE(countLabel(window), QStringLiteral("Current Character Set: 16 characters in use"));
+}
+
+void TestCharacterSetSettings::okKeepsTheChoiceAndRefreshesTheCount()
+{
+    MainWindow window;
+    runDialog(window, [](CharacterSetSettings *dialog) {
+        changeEverything(dialog);
+        widget<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+    });
+    CharacterSettingsState expected;
+    expected.characterAllSelected = false;
+    expected.charactersCustomSelected = true;
+    expected.groupNumSelected = false;
+    expected.groupSpecial4Selected = false;
+    expected.customCharacterSet = QStringLiteral("abc");
+    QCOMPARE(dialogOf(window)->getState(), expected);
+    QCOMPARE(countLabel(window), QStringLiteral("Current Character Set: 3 characters in use"));
+
+    // OK without a change still refreshes the label.
+    widget<QLabel>(window, "qlCurrentCharacterSet")->setText(QStringLiteral("stale"));
+    runDialog(window, [](CharacterSetSettings *dialog) {
+        widget<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+    });
+    QCOMPARE(dialogOf(window)->getState(), expected);
+    QCOMPARE(countLabel(window), QStringLiteral("Current Character Set: 3 characters in use"));
+}
+
+void TestCharacterSetSettings::groupsAndCustomTextSurviveAnotherMode()
+{
+    MainWindow window;
+    runDialog(window, [](CharacterSetSettings *dialog) {
+        changeEverything(dialog);
+        QTest::mouseClick(widget(*dialog, "qrbAll"), Qt::LeftButton, {}, QPoint(8, 9));
+        widget<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+    });
+    const CharacterSettingsState state = dialogOf(window)->getState();
+    QVERIFY(state.characterAllSelected);
+    QVERIFY(!state.charactersCustomSelected);
+    QVERIFY(!state.groupNumSelected);
+    QCOMPARE(state.customCharacterSet, QStringLiteral("abc"));
+    QCOMPARE(countLabel(window), QStringLiteral("Current Character Set: 94 characters in use"));
+}
+
+void TestCharacterSetSettings::onlyTheChosenModesWidgetsAreEnabled_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("groupsEnabled");
+    QTest::addColumn<bool>("customEnabled");
+    QTest::newRow("All") << QStringLiteral("qrbAll") << false << false;
+    QTest::newRow("Grouped") << QStringLiteral("qrbGrouped") << true << false;
+    QTest::newRow("Custom") << QStringLiteral("qrbCustom") << false << true;
+    QTest::newRow("lowercase hex") << QStringLiteral("qrbHexL") << false << false;
+    QTest::newRow("uppercase hex") << QStringLiteral("qrbHexU") << false << false;
+}
+
+void TestCharacterSetSettings::onlyTheChosenModesWidgetsAreEnabled()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, groupsEnabled);
+    QFETCH(bool, customEnabled);
+
+    CharacterSetSettings dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // Start from the opposite modes so that every flag has to change.
+    for (const char *start : {"qrbCustom", "qrbGrouped"}) {
+        QTest::mouseClick(widget(dialog, start), Qt::LeftButton, {}, QPoint(8, 9));
+        QTest::mouseClick(dialog.findChild<QWidget *>(button), Qt::LeftButton, {}, QPoint(8, 9));
+        QVERIFY(dialog.findChild<QRadioButton *>(button)->isChecked());
+        QCOMPARE(widget(dialog, "qgbGrouped")->isEnabled(), groupsEnabled);
+        QCOMPARE(widget(dialog, "qcbAlphaL")->isEnabled(), groupsEnabled);
+        QCOMPARE(widget(dialog, "qleCustom")->isEnabled(), customEnabled);
+    }
+}
+
+void TestCharacterSetSettings::setStateWithNoOrSeveralModes()
+{
+    CharacterSetSettings dialog;
+    CharacterSettingsState custom;
+    custom.characterAllSelected = false;
+    custom.charactersCustomSelected = true;
+    dialog.setState(custom);
+    QVERIFY(widget(dialog, "qleCustom")->isEnabled());
+
+    CharacterSettingsState none = custom;
+    none.charactersCustomSelected = false;
+    none.groupNumSelected = false;
+    dialog.setState(none);
+    CharacterSettingsState state = dialog.getState();
+    QVERIFY(state.charactersCustomSelected); // the previous button stays checked
+    QVERIFY(!state.groupNumSelected);
+
+    CharacterSettingsState several;
+    several.characterGroupedSelected = true;
+    several.charactersHexLowercaseSelected = true;
+    dialog.setState(several);
+    state = dialog.getState();
+    QVERIFY(state.charactersHexLowercaseSelected); // the last in record order wins
+    QVERIFY(!state.characterAllSelected && !state.characterGroupedSelected
+            && !state.charactersCustomSelected);
+    QVERIFY(!widget(dialog, "qgbGrouped")->isEnabled());
+    QVERIFY(!widget(dialog, "qleCustom")->isEnabled());
+
+    CharacterSettingsState groupedState;
+    groupedState.characterAllSelected = false;
+    groupedState.characterGroupedSelected = true;
+    dialog.setState(groupedState);
+    QVERIFY(widget(dialog, "qgbGrouped")->isEnabled());
+}
+
+void TestCharacterSetSettings::groupBoxClickChoosesGrouped()
+{
+    CharacterSetSettings dialog;
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "handleGroupBoxClick"));
+    QVERIFY(dialog.getState().characterGroupedSelected);
+    QVERIFY(widget(dialog, "qgbGrouped")->isEnabled());
+    QVERIFY(!widget(dialog, "qleCustom")->isEnabled());
+}
+
+void TestCharacterSetSettings::languageChangeAppliesTheTextsAgain()
+{
+    CharacterSetSettings dialog;
+    widget<QRadioButton>(dialog, "qrbHexU")->setText(QStringLiteral("changed"));
+    dialog.setWindowTitle(QStringLiteral("changed"));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&dialog, &change);
+    QCOMPARE(widget<QRadioButton>(dialog, "qrbHexU")->text(), QStringLiteral("Uppercase Hexadecimal"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Character Set Settings"));
+}
+
+QTEST_MAIN(TestCharacterSetSettings)
+#include "tst_charactersetsettings.moc"

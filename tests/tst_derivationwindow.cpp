@@ -1,0 +1,176 @@
+#include "app/mainwindow.h"
+#include "charset/charactersetsettings.h"
+
+#include "modalbox.h"
+#include "portablefolder.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+template<class T = QWidget>
+T *widget(const QObject &window, const char *name)
+{
+    return window.findChild<T *>(QLatin1String(name));
+}
+
+struct Window
+{
+    MainWindow main;
+
+    void select(int row)
+    {
+        auto *tree = widget<QTreeView>(main, "qtwStrings");
+        tree->setCurrentIndex(tree->model()->index(row, 0));
+    }
+    void type(const QString &password) { widget<QLineEdit>(main, "qlePassword")->setText(password); }
+    void chooseHash(int index) { widget<QComboBox>(main, "qcbHashAlgo")->setCurrentIndex(index); }
+    void choose(const CharacterSettingsState &state)
+    {
+        main.findChild<CharacterSetSettings *>()->setState(state);
+    }
+    SeenBox make()
+    {
+        return closeMessageBoxOf([this] { widget<QPushButton>(main, "qpbMakeMorlix")->click(); });
+    }
+    QString result() const { return widget<QPlainTextEdit>(main, "qteHashPassword")->toPlainText(); }
+};
+
+CharacterSettingsState withMode(const QString &mode)
+{
+    CharacterSettingsState state;
+    state.characterAllSelected = mode == QLatin1String("all");
+    state.charactersHexLowercaseSelected = mode == QLatin1String("hexl");
+    state.charactersHexUppercaseSelected = mode == QLatin1String("hexu");
+    state.characterGroupedSelected = mode == QLatin1String("nogroups");
+    state.charactersCustomSelected = mode == QLatin1String("custom") || mode == QLatin1String("empty");
+    if (mode == QLatin1String("nogroups")) {
+        state.groupAlphaLowercaseSelected = state.groupAlphaUppercaseSelected = state.groupNumSelected =
+            state.groupSpecial1Selected = state.groupSpecial2Selected = state.groupSpecial3Selected =
+                state.groupSpecial4Selected = false;
+    }
+    if (mode == QLatin1String("custom"))
+        state.customCharacterSet = QStringLiteral("9876543210");
+    return state;
+}
+
+} // namespace
+
+class TestDerivationWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        removePortableFiles();
+        QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "a\n    child\n"));
+    }
+    void cleanupTestCase() { removePortableFiles(); }
+
+    void makeShowsThePassword_data();
+    void makeShowsThePassword();
+    void refusalsShowOneWarningAndNoPassword_data();
+    void refusalsShowOneWarningAndNoPassword();
+    void anOutOfRangeHashIndexIsRefused();
+};
+
+void TestDerivationWindow::makeShowsThePassword_data()
+{
+    QTest::addColumn<int>("hash");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("expected");
+
+    // MD5("abc") = 900150983cd24fb0d6963f7d28e17f72
+    QTest::newRow("MD5 lowercase hex") << 2 << "hexl" << "900150983cd24fb0d6963f7d28e17f72";
+    QTest::newRow("MD5 uppercase hex") << 2 << "hexu" << "900150983CD24FB0D6963F7D28E17F72";
+    QTest::newRow("SHA-1 lowercase hex") << 7 << "hexl" << "a9993e364706816aba3e25717850c26c9cd0d89d";
+    QTest::newRow("MD5 all printable") << 2 << "all" << "STF";
+    QTest::newRow("MD5 digits") << 2 << "custom" << "455";
+}
+
+void TestDerivationWindow::makeShowsThePassword()
+{
+    QFETCH(int, hash);
+    QFETCH(QString, mode);
+    QFETCH(QString, expected);
+
+    Window window;
+    window.select(0);
+    window.type(QStringLiteral("bc"));
+    window.chooseHash(hash);
+    window.choose(withMode(mode));
+    widget<QPlainTextEdit>(window.main, "qteHashPassword")->setPlainText(QStringLiteral("old result"));
+    const SeenBox box = window.make();
+    QVERIFY(!box.shown);
+    QVERIFY(window.result().startsWith(expected));
+    QCOMPARE(window.result().size(), mode.startsWith(QLatin1String("hex")) ? expected.size() : 16);
+    QVERIFY(!window.result().contains(QLatin1Char('\n')));
+}
+
+void TestDerivationWindow::refusalsShowOneWarningAndNoPassword_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    const QString noString = QStringLiteral("No Public String selected");
+    const QString noStringText = QStringLiteral("There is no public string selected, please choose one from the tree!");
+    const QString emptyPassword = QStringLiteral("Empty Password");
+    const QString emptyPasswordText =
+        QStringLiteral("The current master password is empty, please type it in the password field!");
+    const QString emptySetText = QStringLiteral("The current character set is empty, check Options to set one up!");
+
+    QTest::newRow("nothing selected, no password") << false << QString() << "all" << noString << noStringText;
+    QTest::newRow("nothing selected, password typed") << false << "pw" << "all" << noString << noStringText;
+    QTest::newRow("no password") << true << QString() << "all" << emptyPassword << emptyPasswordText;
+    QTest::newRow("no password, empty set") << true << QString() << "empty" << emptyPassword << emptyPasswordText;
+    QTest::newRow("empty custom set") << true << "pw" << "empty" << "Error" << emptySetText;
+    QTest::newRow("no group ticked") << true << "pw" << "nogroups" << "Error" << emptySetText;
+}
+
+void TestDerivationWindow::refusalsShowOneWarningAndNoPassword()
+{
+    QFETCH(bool, selected);
+    QFETCH(QString, password);
+    QFETCH(QString, mode);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    Window window;
+    if (selected)
+        window.select(0);
+    window.type(password);
+    window.choose(withMode(mode));
+    widget<QPlainTextEdit>(window.main, "qteHashPassword")->setPlainText(QStringLiteral("old result"));
+    const SeenBox box = window.make();
+    QVERIFY(box.shown);
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(window.result().isEmpty());
+}
+
+void TestDerivationWindow::anOutOfRangeHashIndexIsRefused()
+{
+    Window window;
+    window.select(0);
+    window.type(QStringLiteral("pw"));
+    window.chooseHash(-1); // what a stored index outside 0..13 leaves in the combo box
+    window.choose(withMode(QStringLiteral("empty")));
+    const SeenBox box = window.make();
+    QCOMPARE(box.title, QStringLiteral("Error"));
+    QCOMPARE(box.text, QStringLiteral("The currently selected Hash function isn't recognized!"));
+    QVERIFY(window.result().isEmpty());
+}
+
+QTEST_MAIN(TestDerivationWindow)
+#include "tst_derivationwindow.moc"
