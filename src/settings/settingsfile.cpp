@@ -1,6 +1,10 @@
 #include "settings/settingsfile.h"
 
+#include "io/savefile.h"
+
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace SettingsFile {
 
@@ -31,6 +35,42 @@ constexpr FlagKey flagKeys[] = {
     {"GroupSpecial4Selected", &CharacterSettingsState::groupSpecial4Selected},
 };
 
+bool hasLoneSurrogate(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// Detects a file that was cut short. Values are compared as the file holds them, UTF-8 text; one
+// holding a lone surrogate half cannot be stored as it is, so only its key is checked.
+bool sameContents(const QSettings &expected, const QSettings &onDisk)
+{
+    const QStringList keys = expected.allKeys();
+    if (keys != onDisk.allKeys())
+        return false;
+    for (const QString &key : keys) {
+        const QVariant a = expected.value(key);
+        const QVariant b = onDisk.value(key);
+        if (hasLoneSurrogate(a.toString()))
+            continue;
+        const bool isList = a.typeId() == QMetaType::QStringList || b.typeId() == QMetaType::QStringList;
+        if (isList ? a.toStringList() != b.toStringList() : a.toString().toUtf8() != b.toString().toUtf8())
+            return false;
+    }
+    return true;
+}
+
+QByteArray readFile(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 Settings load(const QString &fileName)
@@ -49,14 +89,33 @@ Settings load(const QString &fileName)
 
 bool save(const QString &fileName, const Settings &settings)
 {
-    QSettings file(fileName, QSettings::IniFormat);
+    // QSettings writes a file this small in one buffered write, and on a full disk it reports
+    // success after replacing the file with an empty one. So it writes a scratch copy, which is
+    // read back and checked, and the real file is replaced by an unbuffered atomic save.
+    QTemporaryDir scratchDir;
+    if (!scratchDir.isValid())
+        return false;
+    const QString scratch = scratchDir.filePath(QStringLiteral("morlix.ini"));
+    if (QFile::exists(fileName) && !QFile::copy(fileName, scratch))
+        return false;
+
+    QSettings file(scratch, QSettings::IniFormat);
     file.setValue(hashKey, settings.hashIndex);
     for (const FlagKey &flag : flagKeys)
         file.setValue(QLatin1String(flag.key), settings.characterSet.*flag.field);
     file.setValue(customKey, settings.characterSet.customCharacterSet);
-    // A write failure shows only after sync().
     file.sync();
-    return file.status() == QSettings::NoError;
+    if (file.status() != QSettings::NoError)
+        return false;
+
+    // QSettings caches what it wrote, so the check parses the bytes under a name it has not seen.
+    const QByteArray bytes = readFile(scratch);
+    const QString check = scratchDir.filePath(QStringLiteral("check.ini"));
+    if (saveFileAtomically(check, bytes) != SaveResult::Saved
+        || !sameContents(file, QSettings(check, QSettings::IniFormat))) {
+        return false;
+    }
+    return saveFileAtomically(fileName, bytes) == SaveResult::Saved;
 }
 
 } // namespace SettingsFile

@@ -2,7 +2,6 @@
 
 #include "strings/treeitem.h"
 
-#include <QSaveFile>
 
 TreeModel::TreeModel(const QStringList &headers, const QString &data, QObject *parent)
     : QAbstractItemModel(parent)
@@ -184,17 +183,7 @@ QByteArray TreeModel::toFileBytes() const
 
 TreeModel::SaveResult TreeModel::save(const QString &fileName) const
 {
-    const QByteArray bytes = toFileBytes();
-    QSaveFile file(fileName);
-    // Unbuffered, so that a full disk shows in write(): with QSaveFile's buffer it would only show
-    // after commit() had already replaced the old file with an empty one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return SaveResult::OpenFailed;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting(); // the temporary file goes, the old file stays
-        return SaveResult::WriteFailed;
-    }
-    return file.commit() ? SaveResult::Saved : SaveResult::WriteFailed;
+    return saveFileAtomically(fileName, toFileBytes());
 }
 
 bool TreeModel::saveToFile(const QString &fileName) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/savefile.h"
+
 #include <QAbstractItemModel>
 #include <QStringList>
 
@@ -11,7 +13,7 @@ class TreeModel : public QAbstractItemModel
     Q_OBJECT
 
 public:
-    enum class SaveResult { Saved, OpenFailed, WriteFailed };
+    using SaveResult = ::SaveResult;
 
     TreeModel(const QStringList &headers, const QString &data, QObject *parent = nullptr);
     ~TreeModel() override;
