@@ -60,9 +60,10 @@ MainWindow::MainWindow(QWidget *parent)
 
     const QStringList headers{tr("Strings")};
     QFile file(dataFilePath(stringsFileName));
-    file.open(QIODevice::ReadOnly); // a missing file is an empty tree, not an error
-    auto *model = new TreeModel(headers, TreeModel::textFromFileBytes(file.readAll()));
+    // A missing or unreadable file is an empty tree, not an error.
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     file.close();
+    auto *model = new TreeModel(headers, TreeModel::textFromFileBytes(bytes));
 
     ui.qtwStrings->setModel(model);
     for (int column = 0; column < model->columnCount(); ++column)
