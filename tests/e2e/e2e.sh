@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# End to end: the installed application in a real X server, worked with the mouse and keyboard.
+# Usage: e2e.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+cleanup() {
+    [[ -n ${app:-} ]] && kill "$app" 2>/dev/null || true
+    [[ -n ${xvfb:-} ]] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A portable folder laid out by the install step, with a strings file of our own.
+cmake --install "$build" --prefix "$work/Morlix" >/dev/null
+printf 'HFPTW3042\r\nEmail\r\n    example.org\r\n\r\n' >"$work/Morlix/morlixstrings.txt"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+unset QT_QPA_PLATFORM
+
+"$work/Morlix/Morlix.AppDir/AppRun" >"$work/app.log" 2>&1 &
+app=$!
+wid=$(timeout 20 xdotool search --sync --name '^Morlix 2\.0\.0 - strong unique passwords$' | head -1)
+[[ -n $wid ]] || fail "the main window did not appear"
+
+# Window coordinates are the central widget's plus the menu bar (about 20 pixels high).
+click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
+menubar=20
+click 150 $((menubar + 15))            # the master password field
+xdotool type --delay 30 'tbxrbw456&'
+click 60 $((menubar + 42))             # the first public string, HFPTW3042
+click 280 $((menubar + 288))           # Make Morlix
+click 288 $((menubar + 390))           # Copy
+
+# The password of this public string and master password, MD2, all printable characters, as an
+# independent implementation computed it (the shared derivation vectors, case S003).
+expected='2`qFOhccrgI73CzU'
+got=$(timeout 5 xclip -o -selection clipboard)
+[[ $got == "$expected" ]] || fail "clipboard holds '$got', expected '$expected'"
+timeout 5 xclip -o -selection clipboard -t TARGETS | grep -qx 'x-kde-passwordManagerHint' ||
+    fail "the clipboard entry is not marked secret"
+[[ $(timeout 5 xclip -o -selection clipboard -t x-kde-passwordManagerHint) == secret ]] ||
+    fail "the secret hint does not say secret"
+
+# Keys go to the window under the pointer (there is no window manager to give focus).
+# Save the strings with Ctrl+S and confirm the information box with Enter.
+xdotool key ctrl+s
+box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Strings saved$' | head -1)
+[[ -n $box ]] || fail "no 'Strings saved' box"
+xdotool mousemove --window "$box" 20 20
+sleep 0.2
+xdotool key Return
+sleep 0.3
+printf 'HFPTW3042\nEmail\n    example.org\n' | cmp - "$work/Morlix/morlixstrings.txt" ||
+    fail "the saved strings file is not what the tree holds"
+
+# The master password is written nowhere.
+if grep -rqa 'tbxrbw456&' "$work/Morlix" "$work/app.log"; then fail "the master password was written"; fi
+
+click 150 $((menubar + 15))
+xdotool key ctrl+q
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "Ctrl+Q did not quit"
+app=
+echo "1 passed, 0 failed"
