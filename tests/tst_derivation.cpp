@@ -1,6 +1,7 @@
 #include "derive/derivation.h"
 
-#include <QFile>
+#include "vectors.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -8,48 +9,6 @@
 using Derivation::Refusal;
 
 namespace {
-
-// Undoes the vector file's escapes on UTF-16 code units: \\ \t \n \uXXXX.
-QString unescape(const QString &field)
-{
-    QString out;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] != QLatin1Char('\\') || i + 1 >= field.size()) {
-            out += field[i];
-            continue;
-        }
-        const QChar next = field[++i];
-        if (next == QLatin1Char('t')) {
-            out += QLatin1Char('\t');
-        } else if (next == QLatin1Char('n')) {
-            out += QLatin1Char('\n');
-        } else if (next == QLatin1Char('u')) {
-            out += QChar(char16_t(field.mid(i + 1, 4).toUShort(nullptr, 16)));
-            i += 4;
-        } else {
-            out += next;
-        }
-    }
-    return out;
-}
-
-CharacterSettingsState stateFor(const QString &mode, const QString &groups, const QString &custom)
-{
-    CharacterSettingsState state;
-    state.characterAllSelected = mode == QLatin1String("all");
-    state.characterGroupedSelected = mode == QLatin1String("grouped");
-    state.charactersHexLowercaseSelected = mode == QLatin1String("hexl");
-    state.charactersHexUppercaseSelected = mode == QLatin1String("hexu");
-    state.charactersCustomSelected = mode == QLatin1String("custom");
-    bool *flags[] = {&state.groupAlphaLowercaseSelected, &state.groupAlphaUppercaseSelected,
-                     &state.groupNumSelected,            &state.groupSpecial1Selected,
-                     &state.groupSpecial2Selected,       &state.groupSpecial3Selected,
-                     &state.groupSpecial4Selected};
-    for (int i = 0; i < 7; ++i)
-        *flags[i] = groups.at(i) == QLatin1Char('1');
-    state.customCharacterSet = custom;
-    return state;
-}
 
 CharacterSettingsState allPrintable()
 {
@@ -93,40 +52,26 @@ private slots:
 
 void TestDerivation::everyVectorMatches()
 {
-    QFile file(QStringLiteral(MORLIX_TEST_DATA "/derivation.tsv"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    QCOMPARE(lines.first(), QByteArray("id\thash_index\tmode\tgroups\tcustom\tpublic\tmaster\texpected"));
-
+    const QList<DerivationVector> vectors = loadDerivationVectors();
+    QCOMPARE(vectors.size(), 155);
     QHash<QString, QSet<QString>> equalGroups;
     QHash<QString, QStringList> differentGroups;
-    int cases = 0;
-    for (const QByteArray &line : lines.mid(1)) {
-        if (line.isEmpty())
-            continue;
-        const QStringList f = QString::fromLatin1(line).split(QLatin1Char('\t'));
-        QCOMPARE(f.size(), 8);
-        const QString id = f[0];
-        const Derivation::Result result =
-            Derivation::derive(unescape(f[5]), unescape(f[6]), f[1].toInt(),
-                               stateFor(f[2], f[3], unescape(f[4])));
-        const QString expected = unescape(f[7]);
-        if (expected == QLatin1String("ERROR_EMPTY_SET")) {
-            QVERIFY2(result.refusal == Refusal::EmptyCharacterSet, qPrintable(id));
-            QVERIFY2(result.password.isEmpty(), qPrintable(id));
+    for (const DerivationVector &v : vectors) {
+        const Derivation::Result result = Derivation::derive(v.publicString, v.master, v.hashIndex, v.state());
+        if (v.expectsEmptySet()) {
+            QVERIFY2(result.refusal == Refusal::EmptyCharacterSet, qPrintable(v.id));
+            QVERIFY2(result.password.isEmpty(), qPrintable(v.id));
         } else {
-            QVERIFY2(result.refusal == Refusal::None, qPrintable(id));
-            QVERIFY2(result.password == expected, qPrintable(id + QStringLiteral(": ") + result.password));
+            QVERIFY2(result.refusal == Refusal::None, qPrintable(v.id));
+            QVERIFY2(result.password == v.expected, qPrintable(v.id + QStringLiteral(": ") + result.password));
         }
         const QRegularExpressionMatch group =
-            QRegularExpression(QStringLiteral("-(eq|ne)(\\d+)$")).match(id);
+            QRegularExpression(QStringLiteral("-(eq|ne)(\\d+)$")).match(v.id);
         if (group.hasMatch() && group.captured(1) == QLatin1String("eq"))
             equalGroups[group.captured(2)] << result.password;
         else if (group.hasMatch())
             differentGroups[group.captured(2)] << result.password;
-        ++cases;
     }
-    QCOMPARE(cases, 155);
     QVERIFY(!equalGroups.isEmpty() && !differentGroups.isEmpty());
     for (const QSet<QString> &outputs : std::as_const(equalGroups))
         QCOMPARE(outputs.size(), 1);
@@ -247,7 +192,7 @@ void TestDerivation::refusalsComeInOrder()
     if (mode == QLatin1String("all")) {
         state = allPrintable();
     } else if (mode == QLatin1String("nogroup")) {
-        state = stateFor(QStringLiteral("grouped"), QStringLiteral("0000000"), QStringLiteral("abc"));
+        state = characterStateFor(QStringLiteral("grouped"), QStringLiteral("0000000"), QStringLiteral("abc"));
     } else if (mode == QLatin1String("none")) {
         state.charactersCustomSelected = false;
     } else if (mode == QLatin1String("hexl")) {

@@ -191,4 +191,16 @@ Result derive(const QString &publicString, const QString &masterPassword, int ha
     return result;
 }
 
+void wipe(QString &secret)
+{
+    CryptoPP::SecureWipeBuffer(reinterpret_cast<byte *>(secret.data()), size_t(secret.size()) * sizeof(QChar));
+    secret.clear();
+}
+
+void wipe(QByteArray &secret)
+{
+    CryptoPP::SecureWipeBuffer(reinterpret_cast<byte *>(secret.data()), size_t(secret.size()));
+    secret.clear();
+}
+
 } // namespace Derivation

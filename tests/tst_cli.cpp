@@ -1,0 +1,279 @@
+#include "derive/derivation.h"
+
+#include "vectors.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runCli(const QStringList &arguments, const QByteArray &input = {},
+           const QString &program = QStringLiteral(MORLIX_CLI))
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    Run run;
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+bool hasLoneSurrogate(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+bool writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void everyVectorThroughTheProcess();
+    void settingsFileSuppliesTheDefaults();
+    void findsItsFilesThreeLevelsUp();
+    void listPrintsTheTree();
+    void refusals_data();
+    void refusals();
+    void usageErrors_data();
+    void usageErrors();
+    void helpAndVersion();
+    void promptDoesNotEchoThePassword();
+
+private:
+    QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
+    QTemporaryDir dir;
+};
+
+void TestCli::everyVectorThroughTheProcess()
+{
+    int carried = 0;
+    for (const DerivationVector &v : loadDerivationVectors()) {
+        // What an argument list and one line of input cannot carry.
+        if (hasLoneSurrogate(v.publicString + v.master + v.custom) || v.publicString.isEmpty()
+            || v.master.contains(QLatin1Char('\n')) || v.master.contains(QLatin1Char('\r'))
+            || (v.publicString + v.custom).contains(QChar(0))) {
+            continue;
+        }
+        QString charset = v.mode;
+        if (v.mode == QLatin1String("grouped"))
+            charset += QLatin1Char(':') + v.groups;
+        else if (v.mode == QLatin1String("custom"))
+            charset += QLatin1Char(':') + v.custom;
+        const Run run = runCli({QStringLiteral("--settings"), path("none.ini"), QStringLiteral("--hash"),
+                                QString::number(v.hashIndex), QStringLiteral("--charset"), charset,
+                                QStringLiteral("--password-stdin"), QStringLiteral("make"), v.publicString},
+                               v.master.toUtf8() + '\n');
+        if (v.expectsEmptySet()) {
+            QVERIFY2(run.status == 2, qPrintable(v.id));
+            QVERIFY2(run.out.isEmpty(), qPrintable(v.id));
+        } else {
+            QVERIFY2(run.status == 0, qPrintable(v.id + QString::fromUtf8(run.err)));
+            QVERIFY2(run.out == v.expected.toUtf8() + '\n', qPrintable(v.id));
+            QVERIFY2(run.err.isEmpty(), qPrintable(v.id));
+        }
+        ++carried;
+    }
+    QVERIFY2(carried >= 140, qPrintable(QString::number(carried)));
+}
+
+void TestCli::settingsFileSuppliesTheDefaults()
+{
+    const QByteArray ini("[General]\nSelectedHashfunction=2\nCharacterAllSelected=false\n"
+                         "CharactersHexLowercaseSelected=true\n");
+    QVERIFY(writeFile(path("morlix.ini"), ini));
+    const QStringList settings{QStringLiteral("--settings"), path("morlix.ini"),
+                               QStringLiteral("--password-stdin")};
+    Run run = runCli(settings + QStringList{QStringLiteral("make"), QStringLiteral("a")}, "bc\n");
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("900150983cd24fb0d6963f7d28e17f72\n")); // MD5("abc")
+
+    run = runCli(settings + QStringList{QStringLiteral("--hash"), QStringLiteral("sha-1"),
+                                        QStringLiteral("--charset"), QStringLiteral("hexu"),
+                                        QStringLiteral("make"), QStringLiteral("a")},
+                 "bc\r\n");
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("A9993E364706816ABA3E25717850C26C9CD0D89D\n"));
+    QCOMPARE(readFile(path("morlix.ini")), ini);
+
+    // Without a settings file: the window's defaults, MD2 on all printable characters.
+    run = runCli({QStringLiteral("--settings"), path("missing.ini"), QStringLiteral("--password-stdin"),
+                  QStringLiteral("make"), QStringLiteral("HFPTW3042")},
+                 "tbxrbw456&\n");
+    QCOMPARE(run.out, QByteArray("2`qFOhccrgI73CzU\n"));
+}
+
+void TestCli::findsItsFilesThreeLevelsUp()
+{
+    const QString bin = path("portable/Morlix.AppDir/usr/bin");
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QFile::copy(QStringLiteral(MORLIX_CLI), bin + QStringLiteral("/morlix-cli")));
+    QVERIFY(writeFile(path("portable/morlixstrings.txt"), "top\n    nested\n"));
+    QVERIFY(writeFile(path("portable/morlix.ini"), "[General]\nSelectedHashfunction=2\n"
+                                                   "CharacterAllSelected=false\nCharactersHexLowercaseSelected=true\n"));
+    const QString program = bin + QStringLiteral("/morlix-cli");
+    QCOMPARE(runCli({QStringLiteral("list")}, {}, program).out, QByteArray("top\n    nested\n"));
+    QCOMPARE(runCli({QStringLiteral("--password-stdin"), QStringLiteral("make"), QStringLiteral("ab")}, "c\n", program).out,
+             QByteArray("900150983cd24fb0d6963f7d28e17f72\n"));
+}
+
+void TestCli::listPrintsTheTree()
+{
+    QVERIFY(writeFile(path("strings.txt"), "A\r\n        A1\n\n    A2\n\tB\xE9\n"));
+    const Run run = runCli({QStringLiteral("--strings"), path("strings.txt"), QStringLiteral("list")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("A\n    A1\nA2\nB\xC3\xA9\n")); // A2 is less indented than A1: top level
+    QCOMPARE(runCli({QStringLiteral("--strings"), path("missing.txt"), QStringLiteral("list")}).out, QByteArray());
+}
+
+void TestCli::refusals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("empty public string") << QStringList{QStringLiteral("make"), QString()} << QByteArray("pw\n")
+        << QByteArray("There is no public string selected, please choose one from the tree!\n");
+    QTest::newRow("empty master password") << QStringList{QStringLiteral("make"), QStringLiteral("site")} << QByteArray("\n")
+        << QByteArray("The current master password is empty, please type it in the password field!\n");
+    QTest::newRow("no input at all") << QStringList{QStringLiteral("make"), QStringLiteral("site")} << QByteArray()
+        << QByteArray("The current master password is empty, please type it in the password field!\n");
+    QTest::newRow("hash index out of range in the settings")
+        << QStringList{QStringLiteral("--settings"), QStringLiteral("BAD_INDEX"), QStringLiteral("make"), QStringLiteral("site")}
+        << QByteArray("pw\n") << QByteArray("The currently selected Hash function isn't recognized!\n");
+    QTest::newRow("empty custom set")
+        << QStringList{QStringLiteral("--charset"), QStringLiteral("custom:"), QStringLiteral("make"), QStringLiteral("site")}
+        << QByteArray("pw\n") << QByteArray("The current character set is empty, check Options to set one up!\n");
+    QTest::newRow("no group")
+        << QStringList{QStringLiteral("--charset"), QStringLiteral("grouped:0000000"), QStringLiteral("make"), QStringLiteral("site")}
+        << QByteArray("pw\n") << QByteArray("The current character set is empty, check Options to set one up!\n");
+}
+
+void TestCli::refusals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, message);
+    QVERIFY(writeFile(path("bad.ini"), "[General]\nSelectedHashfunction=42\n"));
+    if (arguments.value(1) == QLatin1String("BAD_INDEX"))
+        arguments[1] = path("bad.ini");
+    else
+        arguments.prepend(path("none.ini")), arguments.prepend(QStringLiteral("--settings"));
+    const Run run = runCli(QStringList{QStringLiteral("--password-stdin")} + arguments, input);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, message);
+    QVERIFY(run.out.isEmpty());
+}
+
+void TestCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no command") << QStringList{};
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("print")};
+    QTest::newRow("make without public string") << QStringList{QStringLiteral("make")};
+    QTest::newRow("make with two") << QStringList{QStringLiteral("make"), QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("list with an argument") << QStringList{QStringLiteral("list"), QStringLiteral("a")};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate"), QStringLiteral("list")};
+    QTest::newRow("unknown hash") << QStringList{QStringLiteral("--hash"), QStringLiteral("SHA-3"), QStringLiteral("make"), QStringLiteral("a")};
+    QTest::newRow("hash index 14") << QStringList{QStringLiteral("--hash"), QStringLiteral("14"), QStringLiteral("make"), QStringLiteral("a")};
+    QTest::newRow("short group list") << QStringList{QStringLiteral("--charset"), QStringLiteral("grouped:101"), QStringLiteral("make"), QStringLiteral("a")};
+    QTest::newRow("unknown charset") << QStringList{QStringLiteral("--charset"), QStringLiteral("digits"), QStringLiteral("make"), QStringLiteral("a")};
+}
+
+void TestCli::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    const Run run = runCli(QStringList{QStringLiteral("--password-stdin")} + arguments, "pw\n");
+    QCOMPARE(run.status, 64);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(run.err.contains("Usage: morlix-cli [options] list | make PUBLIC\n"));
+}
+
+void TestCli::helpAndVersion()
+{
+    const Run version = runCli({QStringLiteral("--version")});
+    QCOMPARE(version.status, 0);
+    QCOMPARE(version.out, QByteArray("morlix-cli 2.0.0\n"));
+    const Run help = runCli({QStringLiteral("--help")});
+    QCOMPARE(help.status, 0);
+    QVERIFY(help.out.contains("make PUBLIC"));
+    QVERIFY(help.out.contains("--password-stdin"));
+}
+
+void TestCli::promptDoesNotEchoThePassword()
+{
+    int master = -1;
+    const QByteArray program = QByteArrayLiteral(MORLIX_CLI);
+    const QByteArray settings = path("none.ini").toUtf8();
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        execl(program.constData(), "morlix-cli", "--settings", settings.constData(), "make", "HFPTW3042",
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    QByteArray screen;
+    auto readUntil = [&](const QByteArray &wanted) {
+        char buffer[256];
+        for (int i = 0; i < 500 && !screen.contains(wanted); ++i) {
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            screen.append(buffer, got);
+        }
+        return screen.contains(wanted);
+    };
+    QVERIFY(readUntil("Master password: "));
+    QVERIFY(write(master, "tbxrbw456&\n", 11) == 11);
+    QVERIFY(readUntil("2`qFOhccrgI73CzU"));
+    readUntil("\n\n"); // whatever else comes before the end
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY2(!screen.contains("tbxrbw456"), screen.constData());
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "charset/charactersettingsstate.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+
+// The shared derivation vectors (tests/data/derivation.tsv), computed by an independent implementation.
+
+// Undoes the file's escapes on UTF-16 code units: \\ \t \n \uXXXX.
+inline QString unescapeVectorField(const QString &field)
+{
+    QString out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != QLatin1Char('\\') || i + 1 >= field.size()) {
+            out += field[i];
+            continue;
+        }
+        const QChar next = field[++i];
+        if (next == QLatin1Char('t')) {
+            out += QLatin1Char('\t');
+        } else if (next == QLatin1Char('n')) {
+            out += QLatin1Char('\n');
+        } else if (next == QLatin1Char('u')) {
+            out += QChar(char16_t(field.mid(i + 1, 4).toUShort(nullptr, 16)));
+            i += 4;
+        } else {
+            out += next;
+        }
+    }
+    return out;
+}
+
+// mode: all, grouped, hexl, hexu or custom; groups: seven 0/1 for a-z, A-Z, 0-9, special 1 to 4.
+inline CharacterSettingsState characterStateFor(const QString &mode, const QString &groups,
+                                                const QString &custom)
+{
+    CharacterSettingsState state;
+    state.characterAllSelected = mode == QLatin1String("all");
+    state.characterGroupedSelected = mode == QLatin1String("grouped");
+    state.charactersHexLowercaseSelected = mode == QLatin1String("hexl");
+    state.charactersHexUppercaseSelected = mode == QLatin1String("hexu");
+    state.charactersCustomSelected = mode == QLatin1String("custom");
+    bool *flags[] = {&state.groupAlphaLowercaseSelected, &state.groupAlphaUppercaseSelected,
+                     &state.groupNumSelected,            &state.groupSpecial1Selected,
+                     &state.groupSpecial2Selected,       &state.groupSpecial3Selected,
+                     &state.groupSpecial4Selected};
+    for (int i = 0; i < 7; ++i)
+        *flags[i] = groups.at(i) == QLatin1Char('1');
+    state.customCharacterSet = custom;
+    return state;
+}
+
+struct DerivationVector
+{
+    QString id;
+    int hashIndex = 0;
+    QString mode;
+    QString groups;
+    QString custom;
+    QString publicString;
+    QString master;
+    QString expected;
+
+    CharacterSettingsState state() const { return characterStateFor(mode, groups, custom); }
+    bool expectsEmptySet() const { return expected == QLatin1String("ERROR_EMPTY_SET"); }
+};
+
+inline QList<DerivationVector> loadDerivationVectors()
+{
+    QList<DerivationVector> vectors;
+    QFile file(QStringLiteral(MORLIX_TEST_DATA "/derivation.tsv"));
+    if (!file.open(QIODevice::ReadOnly))
+        return vectors;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.value(0) != "id\thash_index\tmode\tgroups\tcustom\tpublic\tmaster\texpected")
+        return vectors;
+    for (const QByteArray &line : lines.mid(1)) {
+        const QStringList f = QString::fromLatin1(line).split(QLatin1Char('\t'));
+        if (f.size() != 8)
+            continue;
+        vectors.append({f[0], f[1].toInt(), f[2], f[3], unescapeVectorField(f[4]),
+                        unescapeVectorField(f[5]), unescapeVectorField(f[6]),
+                        unescapeVectorField(f[7])});
+    }
+    return vectors;
+}
