@@ -1,0 +1,86 @@
+#include "strings/treemodel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QString bigTree(const QString &label, int items)
+{
+    QString text;
+    for (int i = 0; i < items; ++i)
+        text += QString(4 * (i % 6), QLatin1Char(' ')) + label + QString::number(i) + QLatin1Char('\n');
+    return text;
+}
+
+QByteArray readAll(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestCrashSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedSaveLeavesTheOldOrTheNewTree();
+};
+
+void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
+{
+    const QStringList headers{QStringLiteral("Strings")};
+    const TreeModel first(headers, bigTree(QStringLiteral("first tree item "), 40000));
+    const TreeModel second(headers, bigTree(QStringLiteral("second "), 30000));
+    const QByteArray firstBytes = first.toFileBytes();
+    const QByteArray secondBytes = second.toFileBytes();
+    QVERIFY(firstBytes.size() > 1000000);
+
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("morlixstrings.txt"));
+    QVERIFY(first.saveToFile(fileName));
+
+    QRandomGenerator random(4242);
+    int kills = 0;
+    int sawSecond = 0;
+    for (int round = 0; round < 200; ++round) {
+        const pid_t child = fork();
+        if (child == 0) {
+            for (int i = 0;; ++i)
+                (i % 2 ? first : second).saveToFile(fileName);
+        }
+        QVERIFY(child > 0);
+        usleep(random.bounded(200, 20000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        QVERIFY(WIFSIGNALED(status));
+        ++kills;
+
+        const QByteArray now = readAll(fileName);
+        QVERIFY2(now == firstBytes || now == secondBytes,
+                 qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
+        sawSecond += now == secondBytes;
+        // Reading the file gives one of the two trees, nothing else.
+        const TreeModel reread(headers, TreeModel::textFromFileBytes(now));
+        QCOMPARE(reread.toFileBytes(), now);
+
+        // A killed save may leave its temporary file behind, but they must not pile up.
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(files.size() <= 2, qPrintable(files.join(QLatin1Char(' '))));
+    }
+    QCOMPARE(kills, 200);
+    QVERIFY(sawSecond > 0); // the saves did run between the kills
+}
+
+QTEST_GUILESS_MAIN(TestCrashSafety)
+#include "tst_crashsafety.moc"
