@@ -1,6 +1,7 @@
 #include "charset/charactersets.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace CharacterSets {
 
@@ -38,9 +39,20 @@ QString allPrintable()
 
 QString sortString(QString text)
 {
-    // Sorting by unsigned code unit value gives exactly the order of a plain exchange sort.
-    std::sort(text.begin(), text.end(),
-              [](QChar a, QChar b) { return a.unicode() < b.unicode(); });
+    // Ascending unsigned code unit values: exactly the order of a plain exchange sort.
+    char16_t *begin = reinterpret_cast<char16_t *>(text.data());
+    char16_t *end = begin + text.size();
+    if (text.size() < 4096) {
+        std::sort(begin, end);
+        return text;
+    }
+    // A long custom set (a line edit holds up to 32,767 units): counting is linear.
+    std::vector<quint32> counts(0x10000, 0);
+    for (const char16_t *unit = begin; unit != end; ++unit)
+        ++counts[*unit];
+    char16_t *out = begin;
+    for (quint32 value = 0; value < counts.size(); ++value)
+        out = std::fill_n(out, counts[value], char16_t(value));
     return text;
 }
 

@@ -1,19 +1,26 @@
 #include "strings/treeitem.h"
 
+#include <algorithm>
 #include <utility>
 
 TreeItem::TreeItem(const QVector<QVariant> &data, TreeItem *parent)
-    : itemData(data), parentItem(parent)
+    : itemData(data.begin(), data.end()), parentItem(parent)
+{
+}
+
+TreeItem::TreeItem(int columns, TreeItem *parent)
+    : itemData(qMax(columns, 0)), parentItem(parent)
 {
 }
 
 TreeItem::~TreeItem()
 {
     // Iterative, so that a strings file nested thousands of levels deep cannot overflow the stack.
-    QList<TreeItem *> pending = std::move(childItems);
-    while (!pending.isEmpty()) {
-        TreeItem *item = pending.takeLast();
-        pending.append(item->childItems);
+    std::vector<TreeItem *> pending = std::move(childItems);
+    while (!pending.empty()) {
+        TreeItem *item = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), item->childItems.begin(), item->childItems.end());
         item->childItems.clear();
         delete item;
     }
@@ -21,7 +28,7 @@ TreeItem::~TreeItem()
 
 TreeItem *TreeItem::child(int number) const
 {
-    return number >= 0 && number < childItems.size() ? childItems.at(number) : nullptr;
+    return number >= 0 && size_t(number) < childItems.size() ? childItems[size_t(number)] : nullptr;
 }
 
 int TreeItem::childCount() const
@@ -36,7 +43,10 @@ int TreeItem::columnCount() const
 
 int TreeItem::childNumber() const
 {
-    return parentItem ? int(parentItem->childItems.indexOf(const_cast<TreeItem *>(this))) : 0;
+    if (!parentItem)
+        return 0;
+    const auto &siblings = parentItem->childItems;
+    return int(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
 }
 
 QVariant TreeItem::data(int column) const
@@ -59,19 +69,21 @@ TreeItem *TreeItem::parent() const
 
 bool TreeItem::insertChildren(int position, int count, int columns)
 {
-    if (position < 0 || position > childItems.size())
+    if (position < 0 || size_t(position) > childItems.size())
         return false;
     for (int row = 0; row < count; ++row)
-        childItems.insert(position, new TreeItem(QVector<QVariant>(columns), this));
+        childItems.insert(childItems.begin() + position, new TreeItem(columns, this));
     return true;
 }
 
 bool TreeItem::removeChildren(int position, int count)
 {
-    if (position < 0 || qsizetype(position) + qMax(count, 0) > childItems.size())
+    if (position < 0 || size_t(position) + size_t(qMax(count, 0)) > childItems.size())
         return false;
-    for (int row = 0; row < count; ++row)
-        delete childItems.takeAt(position);
+    for (int row = 0; row < count; ++row) {
+        delete childItems[size_t(position)];
+        childItems.erase(childItems.begin() + position);
+    }
     return true;
 }
 
@@ -83,9 +95,9 @@ bool TreeItem::insertColumns(int position, int columns)
     QList<TreeItem *> pending{this};
     while (!pending.isEmpty()) {
         TreeItem *item = pending.takeLast();
-        for (int column = 0; column < columns; ++column)
-            item->itemData.insert(position, QVariant());
-        pending.append(item->childItems);
+        if (columns > 0)
+            item->itemData.insert(position, columns, QVariant());
+        pending.append(QList<TreeItem *>(item->childItems.begin(), item->childItems.end()));
     }
     return true;
 }
@@ -97,9 +109,9 @@ bool TreeItem::removeColumns(int position, int columns)
     QList<TreeItem *> pending{this};
     while (!pending.isEmpty()) {
         TreeItem *item = pending.takeLast();
-        for (int column = 0; column < columns; ++column)
-            item->itemData.remove(position);
-        pending.append(item->childItems);
+        if (columns > 0)
+            item->itemData.remove(position, columns);
+        pending.append(QList<TreeItem *>(item->childItems.begin(), item->childItems.end()));
     }
     return true;
 }
@@ -119,7 +131,7 @@ void TreeItem::saveToFile(QByteArray &out, int depth) const
             out.append(item->itemData.at(column).toString().toLatin1());
         }
         out.append('\n');
-        for (qsizetype i = item->childItems.size() - 1; i >= 0; --i)
-            pending.append({item->childItems.at(i), level + 1});
+        for (auto child = item->childItems.rbegin(); child != item->childItems.rend(); ++child)
+            pending.append({*child, level + 1});
     }
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QVector>
+
+#include <vector>
 
 class QIODevice;
 
@@ -33,7 +36,11 @@ public:
     void saveToFile(QByteArray &out, int depth) const;
 
 private:
-    QList<TreeItem *> childItems;
-    QVector<QVariant> itemData;
+    TreeItem(int columns, TreeItem *parent);
+
+    // Both sized for trees of a million items: std::vector grows from exactly one element, and the
+    // one column that is the common case is kept inline, saving an allocation per item.
+    std::vector<TreeItem *> childItems;
+    QVarLengthArray<QVariant, 1> itemData;
     TreeItem *parentItem;
 };

@@ -11,7 +11,7 @@ TreeModel::TreeModel(const QStringList &headers, const QString &data, QObject *p
     for (const QString &header : headers)
         rootData << header;
     rootItem = new TreeItem(rootData);
-    setupModelData(data.split(QLatin1Char('\n'), Qt::KeepEmptyParts, Qt::CaseSensitive), rootItem);
+    setupModelData(data, rootItem);
 }
 
 TreeModel::~TreeModel()
@@ -197,21 +197,27 @@ QString TreeModel::textFromFileBytes(const QByteArray &bytes)
     return QString::fromLatin1(bytes.constData(), end < 0 ? bytes.size() : end);
 }
 
-void TreeModel::setupModelData(const QStringList &lines, TreeItem *parent)
+void TreeModel::setupModelData(QStringView data, TreeItem *parent)
 {
     QList<TreeItem *> parents{parent};
     QList<qsizetype> indentations{0};
     const int columns = rootItem->columnCount();
 
-    for (const QString &line : lines) {
-        qsizetype position = 0;
-        while (position < line.size() && line.at(position) == QLatin1Char(' '))
-            ++position;
+    // Views into the text, so that only the stored column texts are allocated.
+    qsizetype lineStart = 0;
+    while (lineStart <= data.size()) {
+        qsizetype lineEnd = data.indexOf(QLatin1Char('\n'), lineStart);
+        if (lineEnd < 0)
+            lineEnd = data.size();
+        const QStringView line = data.sliced(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
 
-        const QString lineData = QStringView(line).mid(position).trimmed().toString();
+        qsizetype position = 0;
+        while (position < line.size() && line[position] == QLatin1Char(' '))
+            ++position;
+        const QStringView lineData = line.sliced(position).trimmed();
         if (lineData.isEmpty())
             continue;
-        const QStringList columnStrings = lineData.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
 
         if (position > indentations.last()) {
             // Deeper than the current level nests exactly one level, under the last item added.
@@ -230,7 +236,11 @@ void TreeModel::setupModelData(const QStringList &lines, TreeItem *parent)
         TreeItem *parentItem = parents.last();
         parentItem->insertChildren(parentItem->childCount(), 1, columns);
         TreeItem *item = parentItem->child(parentItem->childCount() - 1);
-        for (qsizetype column = 0; column < columnStrings.size(); ++column)
-            item->setData(int(column), columnStrings.at(column));
+        // Columns are separated by TABs; empty parts are dropped, so TABs in a row act as one.
+        int column = 0;
+        for (QStringView part : lineData.tokenize(QLatin1Char('\t'), Qt::SkipEmptyParts)) {
+            if (!item->setData(column++, part.toString()))
+                break;
+        }
     }
 }

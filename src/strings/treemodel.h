@@ -50,7 +50,8 @@ public:
 
 private:
     TreeItem *getItem(const QModelIndex &index) const;
-    void setupModelData(const QStringList &lines, TreeItem *parent);
+    // Appends the items that the lines of data describe under parent.
+    void setupModelData(QStringView data, TreeItem *parent);
 
     TreeItem *rootItem;
 };

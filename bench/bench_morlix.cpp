@@ -1,0 +1,224 @@
+// Speed and memory of the hot paths, each against its goal. Run: scripts/bench.sh
+#include "app/mainwindow.h"
+#include "charset/charactersets.h"
+#include "derive/derivation.h"
+#include "strings/treemodel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <malloc.h>
+
+namespace {
+
+const QStringList headers{QStringLiteral("Strings")};
+
+// The reference the sort is measured against: the plain exchange sort, about n^2/2 comparisons.
+QString exchangeSort(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        for (qsizetype j = i; j < text.size(); ++j) {
+            if (text[i].unicode() > text[j].unicode())
+                std::swap(text[i], text[j]);
+        }
+    }
+    return text;
+}
+
+QString randomText(int length)
+{
+    QRandomGenerator random(length);
+    QString text;
+    text.reserve(length);
+    for (int i = 0; i < length; ++i)
+        text += QChar(char16_t(random.bounded(0x21, 0xD800)));
+    return text;
+}
+
+// A strings file of items nested 1 to 6 deep, as a user's file would look (site names).
+QByteArray stringsFile(int items)
+{
+    QByteArray bytes;
+    for (int i = 0; i < items; ++i) {
+        bytes += QByteArray(4 * (i % 6), ' ');
+        bytes += "site-" + QByteArray::number(i) + ".example\n";
+    }
+    return bytes;
+}
+
+// The reference reader: one line at a time through the model's public interface.
+void naiveRead(const QByteArray &bytes, TreeModel &model)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QList<QPersistentModelIndex> parents{QModelIndex()};
+    QList<int> indentations{0};
+    while (!buffer.atEnd()) {
+        const QString line = QString::fromLatin1(buffer.readLine());
+        int indentation = 0;
+        while (indentation < line.size() && line[indentation] == QLatin1Char(' '))
+            ++indentation;
+        const QString text = line.trimmed();
+        if (text.isEmpty())
+            continue;
+        if (indentation > indentations.last()) {
+            const int rows = model.rowCount(parents.last());
+            if (rows > 0) {
+                parents << QPersistentModelIndex(model.index(rows - 1, 0, parents.last()));
+                indentations << indentation;
+            }
+        } else {
+            while (indentation < indentations.last()) {
+                parents.pop_back();
+                indentations.pop_back();
+            }
+        }
+        const int row = model.rowCount(parents.last());
+        model.insertRows(row, 1, parents.last());
+        model.setData(model.index(row, 0, parents.last()), text.split(QLatin1Char('\t')).first());
+    }
+}
+
+void BM_Derive(benchmark::State &state)
+{
+    const int hash = int(state.range(0));
+    const CharacterSettingsState all;
+    for (auto _ : state) {
+        auto result = Derivation::derive(QStringLiteral("example.org"), QStringLiteral("correct horse battery staple"),
+                                         hash, all);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetLabel(Derivation::hashNames().at(hash).toStdString());
+}
+BENCHMARK(BM_Derive)->DenseRange(0, Derivation::hashCount - 1)->Unit(benchmark::kMicrosecond);
+
+void BM_DeriveCustom32767(benchmark::State &state)
+{
+    CharacterSettingsState custom;
+    custom.characterAllSelected = false;
+    custom.charactersCustomSelected = true;
+    custom.customCharacterSet = randomText(32767);
+    for (auto _ : state) {
+        auto result = Derivation::derive(QStringLiteral("example.org"), QStringLiteral("pw"), 11, custom);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_DeriveCustom32767)->Unit(benchmark::kMicrosecond);
+
+void BM_SortString(benchmark::State &state)
+{
+    const QString text = randomText(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CharacterSets::sortString(text));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SortString)->Arg(94)->Arg(1000)->Arg(32767)->Complexity(benchmark::oNLogN)->Unit(benchmark::kMicrosecond);
+
+void BM_ExchangeSortReference(benchmark::State &state)
+{
+    const QString text = randomText(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(exchangeSort(text));
+}
+BENCHMARK(BM_ExchangeSortReference)->Arg(94)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadStrings(benchmark::State &state)
+{
+    const QByteArray bytes = stringsFile(int(state.range(0)));
+    for (auto _ : state) {
+        auto *model = new TreeModel(headers, TreeModel::textFromFileBytes(bytes));
+        benchmark::DoNotOptimize(model->rowCount());
+        state.PauseTiming(); // reading is measured, freeing is not
+        delete model;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadStrings)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_NaiveReaderReference(benchmark::State &state)
+{
+    const QByteArray bytes = stringsFile(int(state.range(0)));
+    for (auto _ : state) {
+        auto *model = new TreeModel(headers, QString());
+        naiveRead(bytes, *model);
+        benchmark::DoNotOptimize(model->rowCount());
+        state.PauseTiming();
+        delete model;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_NaiveReaderReference)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveToFile(benchmark::State &state)
+{
+    const TreeModel model(headers, TreeModel::textFromFileBytes(stringsFile(int(state.range(0)))));
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("morlixstrings.txt"));
+    for (auto _ : state) {
+        if (!model.saveToFile(fileName))
+            state.SkipWithError("save failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SaveToFile)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_MainWindowShown(benchmark::State &state)
+{
+    const QString fileName = QCoreApplication::applicationDirPath() + QStringLiteral("/../../../morlixstrings.txt");
+    QFile::remove(fileName);
+    if (state.range(0) > 0) {
+        QFile file(fileName);
+        file.open(QIODevice::WriteOnly);
+        file.write(stringsFile(int(state.range(0))));
+    }
+    for (auto _ : state) {
+        auto *window = new MainWindow;
+        window->show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        // The window keeps its model until the process ends; here each round frees its own.
+        QAbstractItemModel *model = window->findChild<QTreeView *>()->model();
+        delete window;
+        delete model;
+        state.ResumeTiming();
+    }
+    QFile::remove(fileName);
+}
+BENCHMARK(BM_MainWindowShown)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// What the model keeps on the heap per item (reading allocates little besides what it keeps).
+void BM_ModelMemory(benchmark::State &state)
+{
+    const QString text = TreeModel::textFromFileBytes(stringsFile(int(state.range(0))));
+    double retained = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        auto *model = new TreeModel(headers, text);
+        retained = double(mallinfo2().uordblks - before);
+        delete model;
+    }
+    state.counters["bytes_per_item"] = retained / double(state.range(0));
+}
+BENCHMARK(BM_ModelMemory)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
