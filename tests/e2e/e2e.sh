@@ -21,6 +21,10 @@ xvfb=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM
+# Whatever the application writes anywhere lands in $work, where the secret check looks.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
+    XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 "$work/Morlix/Morlix.AppDir/AppRun" >"$work/app.log" 2>&1 &
 app=$!
@@ -58,12 +62,23 @@ sleep 0.3
 printf 'HFPTW3042\nEmail\n    example.org\n' | cmp - "$work/Morlix/morlixstrings.txt" ||
     fail "the saved strings file is not what the tree holds"
 
-# The master password is written nowhere.
-if grep -rqa 'tbxrbw456&' "$work/Morlix" "$work/app.log"; then fail "the master password was written"; fi
+# File › Save Settings with the mouse: the menu opens below its title, Save Settings second.
+click 18 8
+click 70 $((menubar + 31))
+box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Settings Saved$' | head -1)
+[[ -n $box ]] || fail "no 'Settings Saved' box"
+xdotool mousemove --window "$box" 20 20
+sleep 0.2
+xdotool key Return
+sleep 0.3
+grep -qx 'SelectedHashfunction=0' "$work/Morlix/morlix.ini" || fail "morlix.ini was not written"
 
 click 150 $((menubar + 15))
 xdotool key ctrl+q
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "Ctrl+Q did not quit"
 app=
+
+# The master password, in any form, is in no file the application wrote and in nothing it printed.
+if grep -rqaF 'tbxrbw456' "$work"; then fail "the master password was written somewhere"; fi
 echo "1 passed, 0 failed"
