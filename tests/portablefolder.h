@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -28,12 +30,10 @@ inline void removePortableFiles()
 
 inline bool writePortableFile(const QString &name, const QByteArray &bytes)
 {
-    QFile file(portableFile(name));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return writeFile(portableFile(name), bytes);
 }
 
 inline QByteArray readPortableFile(const QString &name)
 {
-    QFile file(portableFile(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readFile(portableFile(name));
 }

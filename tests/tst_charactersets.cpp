@@ -23,12 +23,8 @@ CharacterSettingsState grouped(const QList<int> &ticked)
     CharacterSettingsState state;
     state.characterAllSelected = false;
     state.characterGroupedSelected = true;
-    bool *flags[] = {&state.groupAlphaLowercaseSelected, &state.groupAlphaUppercaseSelected,
-                     &state.groupNumSelected,            &state.groupSpecial1Selected,
-                     &state.groupSpecial2Selected,       &state.groupSpecial3Selected,
-                     &state.groupSpecial4Selected};
     for (int i = 0; i < groupCount; ++i)
-        *flags[i] = ticked.contains(i + 1);
+        state.*groupFlags[i] = ticked.contains(i + 1);
     return state;
 }
 

@@ -2,6 +2,7 @@
 #include "charset/charactersetsettings.h"
 
 #include "portablefolder.h"
+#include "widgetlookup.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -14,12 +15,6 @@
 #include <QTimer>
 
 namespace {
-
-template<class T = QWidget>
-T *widget(const QObject &dialog, const char *name)
-{
-    return dialog.findChild<T *>(QLatin1String(name));
-}
 
 CharacterSetSettings *dialogOf(const MainWindow &window)
 {

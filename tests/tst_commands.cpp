@@ -4,6 +4,7 @@
 #include "filesizelimit.h"
 #include "modalbox.h"
 #include "portablefolder.h"
+#include "widgetlookup.h"
 #include "treedump.h"
 
 #include <QAction>
@@ -22,12 +23,6 @@
 #include <QUrl>
 
 namespace {
-
-template<class T = QWidget>
-T *widget(const QObject &window, const char *name)
-{
-    return window.findChild<T *>(QLatin1String(name));
-}
 
 QAction *action(const MainWindow &window, const char *name)
 {

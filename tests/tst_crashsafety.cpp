@@ -1,5 +1,7 @@
 #include "strings/treemodel.h"
 
+#include "files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -18,12 +20,6 @@ QString bigTree(const QString &label, int items)
     for (int i = 0; i < items; ++i)
         text += QString(4 * (i % 6), QLatin1Char(' ')) + label + QString::number(i) + QLatin1Char('\n');
     return text;
-}
-
-QByteArray readAll(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -66,7 +62,7 @@ void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
         QVERIFY(WIFSIGNALED(status));
         ++kills;
 
-        const QByteArray now = readAll(fileName);
+        const QByteArray now = readFile(fileName);
         QVERIFY2(now == firstBytes || now == secondBytes,
                  qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
         sawSecond += now == secondBytes;

@@ -3,6 +3,7 @@
 
 #include "modalbox.h"
 #include "portablefolder.h"
+#include "widgetlookup.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -12,12 +13,6 @@
 #include <QTreeView>
 
 namespace {
-
-template<class T = QWidget>
-T *widget(const QObject &window, const char *name)
-{
-    return window.findChild<T *>(QLatin1String(name));
-}
 
 struct Window
 {

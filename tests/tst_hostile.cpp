@@ -4,6 +4,7 @@
 
 #include "modalbox.h"
 #include "portablefolder.h"
+#include "widgetlookup.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -22,12 +23,6 @@ constexpr qint64 secondMs = 10000;
 #else
 constexpr qint64 secondMs = 1000;
 #endif
-
-template<class T = QWidget>
-T *widget(const QObject &window, const char *name)
-{
-    return window.findChild<T *>(QLatin1String(name));
-}
 
 // Every class of code unit: controls, ASCII, Latin-1, the rest of the BMP, pairs and lone halves.
 QString everyKindOfCodeUnit(int length)

@@ -1,5 +1,6 @@
 #include "settings/settingsfile.h"
 
+#include "files.h"
 #include "filesizelimit.h"
 
 #include <QFile>
@@ -7,22 +8,6 @@
 #include <QTest>
 
 using SettingsFile::Settings;
-
-namespace {
-
-QByteArray readAll(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class TestSettingsFile : public QObject
 {
@@ -76,7 +61,7 @@ void TestSettingsFile::everyFieldRoundTrips()
     const Settings loaded = SettingsFile::load(fileName);
     QCOMPARE(loaded, settings);
 
-    const QByteArray bytes = readAll(fileName);
+    const QByteArray bytes = readFile(fileName);
     QVERIFY(bytes.startsWith("[General]\n"));
     QVERIFY(bytes.contains("SelectedHashfunction=13\n"));
     QVERIFY(bytes.contains("CharacterAllSelected=false\n"));
@@ -103,12 +88,12 @@ void TestSettingsFile::missingKeysTakeTheirDefaults()
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
-    QVERIFY(writeAll(fileName, "[General]\nSelectedHashfunction=13\n"));
+    QVERIFY(writeFile(fileName, "[General]\nSelectedHashfunction=13\n"));
     Settings expected;
     expected.hashIndex = 13;
     QCOMPARE(SettingsFile::load(fileName), expected);
 
-    QVERIFY(writeAll(fileName, "[General]\nCharacterAllSelected=false\n"));
+    QVERIFY(writeFile(fileName, "[General]\nCharacterAllSelected=false\n"));
     const Settings noMode = SettingsFile::load(fileName);
     QVERIFY(!noMode.characterSet.characterAllSelected && !noMode.characterSet.characterGroupedSelected
             && !noMode.characterSet.charactersHexLowercaseSelected
@@ -120,14 +105,14 @@ void TestSettingsFile::valuesThatDoNotConvert()
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
-    QVERIFY(writeAll(fileName, "[General]\nSelectedHashfunction=abc\nGroupNumSelected=0\n"
+    QVERIFY(writeFile(fileName, "[General]\nSelectedHashfunction=abc\nGroupNumSelected=0\n"
                                "GroupSpecial1Selected=nonsense\nSelectedHashfunction2=99\n"));
     const Settings loaded = SettingsFile::load(fileName);
     QCOMPARE(loaded.hashIndex, 0);
     QVERIFY(!loaded.characterSet.groupNumSelected);
     QVERIFY(loaded.characterSet.groupSpecial1Selected); // any other text converts to true
 
-    QVERIFY(writeAll(fileName, "[General]\nSelectedHashfunction=42\n"));
+    QVERIFY(writeFile(fileName, "[General]\nSelectedHashfunction=42\n"));
     QCOMPARE(SettingsFile::load(fileName).hashIndex, 42); // applied unchanged, without a range check
 }
 
@@ -135,9 +120,9 @@ void TestSettingsFile::savingKeepsOtherKeys()
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
-    QVERIFY(writeAll(fileName, "[General]\nMyOwnKey=kept\nSelectedHashfunction=3\n[Other]\nx=1\n"));
+    QVERIFY(writeFile(fileName, "[General]\nMyOwnKey=kept\nSelectedHashfunction=3\n[Other]\nx=1\n"));
     QVERIFY(SettingsFile::save(fileName, Settings()));
-    const QByteArray bytes = readAll(fileName);
+    const QByteArray bytes = readFile(fileName);
     QVERIFY(bytes.contains("MyOwnKey=kept"));
     QVERIFY(bytes.contains("[Other]\nx=1"));
     QVERIFY(bytes.contains("SelectedHashfunction=0"));
@@ -156,13 +141,13 @@ void TestSettingsFile::saveKeepsOldFileWhenWriteFails()
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
     const QByteArray old("[General]\nSelectedHashfunction=5\nMyOwnKey=kept\n");
-    QVERIFY(writeAll(fileName, old));
+    QVERIFY(writeFile(fileName, old));
 
     Settings settings;
     settings.characterSet.customCharacterSet = QString(200, QLatin1Char('x'));
     const int written = runWithFileSizeLimit(100, [&] { return SettingsFile::save(fileName, settings) ? 1 : 0; });
     QCOMPARE(written, 0);
-    QCOMPARE(readAll(fileName), old);
+    QCOMPARE(readFile(fileName), old);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -1,6 +1,7 @@
 #include "strings/treeitem.h"
 #include "strings/treemodel.h"
 
+#include "files.h"
 #include "filesizelimit.h"
 #include "treedump.h"
 
@@ -17,18 +18,6 @@ const QStringList headers{QStringLiteral("Strings")};
 TreeModel modelFromBytes(const QByteArray &bytes)
 {
     return TreeModel(headers, TreeModel::textFromFileBytes(bytes));
-}
-
-QByteArray readAll(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -107,7 +96,7 @@ void TestTreeModel::readsStringsFile()
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("morlixstrings.txt"));
     QVERIFY(model.saveToFile(fileName));
-    QCOMPARE(readAll(fileName), saved);
+    QCOMPARE(readFile(fileName), saved);
 }
 
 void TestTreeModel::latin1BytesRoundTrip()
@@ -224,7 +213,7 @@ void TestTreeModel::editedTreeComesBackUnchangedAfterSaveAndReload()
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("morlixstrings.txt"));
     QVERIFY(model.saveToFile(fileName));
-    const TreeModel reloaded = modelFromBytes(readAll(fileName));
+    const TreeModel reloaded = modelFromBytes(readFile(fileName));
     QCOMPARE(dumpTree(reloaded), dumpTree(model));
     QCOMPARE(dumpTree(reloaded), QStringLiteral("lead\n.tab here\ntrail\n"));
 }
@@ -277,7 +266,7 @@ void TestTreeModel::saveKeepsOldFileWhenWriteFails()
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("morlixstrings.txt"));
     const QByteArray old("old site\n    old child\n");
-    QVERIFY(writeAll(fileName, old));
+    QVERIFY(writeFile(fileName, old));
 
     QString text;
     for (int i = 0; i < items; ++i)
@@ -287,7 +276,7 @@ void TestTreeModel::saveKeepsOldFileWhenWriteFails()
 
     const int result = runWithFileSizeLimit(100, [&] { return int(model.save(fileName)); });
     QCOMPARE(result, int(TreeModel::SaveResult::WriteFailed));
-    QCOMPARE(readAll(fileName), old);
+    QCOMPARE(readFile(fileName), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("morlixstrings.txt")});
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charset/charactersettingsstate.h"
+#include "charset/charactersets.h"
 
 #include <QFile>
 #include <QList>
@@ -42,12 +42,8 @@ inline CharacterSettingsState characterStateFor(const QString &mode, const QStri
     state.charactersHexLowercaseSelected = mode == QLatin1String("hexl");
     state.charactersHexUppercaseSelected = mode == QLatin1String("hexu");
     state.charactersCustomSelected = mode == QLatin1String("custom");
-    bool *flags[] = {&state.groupAlphaLowercaseSelected, &state.groupAlphaUppercaseSelected,
-                     &state.groupNumSelected,            &state.groupSpecial1Selected,
-                     &state.groupSpecial2Selected,       &state.groupSpecial3Selected,
-                     &state.groupSpecial4Selected};
-    for (int i = 0; i < 7; ++i)
-        *flags[i] = groups.at(i) == QLatin1Char('1');
+    for (int i = 0; i < CharacterSets::groupCount; ++i)
+        state.*CharacterSets::groupFlags[i] = groups.at(i) == QLatin1Char('1');
     state.customCharacterSet = custom;
     return state;
 }

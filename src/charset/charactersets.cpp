@@ -58,15 +58,9 @@ QString sortString(QString text)
 
 QString groupedSet(const CharacterSettingsState &state)
 {
-    const bool ticked[groupCount] = {
-        state.groupAlphaLowercaseSelected, state.groupAlphaUppercaseSelected,
-        state.groupNumSelected,            state.groupSpecial1Selected,
-        state.groupSpecial2Selected,       state.groupSpecial3Selected,
-        state.groupSpecial4Selected,
-    };
     QString text;
     for (int i = 0; i < groupCount; ++i) {
-        if (ticked[i])
+        if (state.*groupFlags[i])
             text += groups()[i];
     }
     return sortString(text);

@@ -85,14 +85,10 @@ bool parseCharset(const QString &value, CharacterSettingsState &state)
         const QString bits = value.mid(8);
         if (bits.size() != CharacterSets::groupCount)
             return false;
-        bool *groups[] = {&state.groupAlphaLowercaseSelected, &state.groupAlphaUppercaseSelected,
-                          &state.groupNumSelected,            &state.groupSpecial1Selected,
-                          &state.groupSpecial2Selected,       &state.groupSpecial3Selected,
-                          &state.groupSpecial4Selected};
         for (int i = 0; i < CharacterSets::groupCount; ++i) {
             if (bits[i] != QLatin1Char('0') && bits[i] != QLatin1Char('1'))
                 return false;
-            *groups[i] = bits[i] == QLatin1Char('1');
+            state.*CharacterSets::groupFlags[i] = bits[i] == QLatin1Char('1');
         }
         state.characterGroupedSelected = true;
     } else {

@@ -1,6 +1,7 @@
 #include "settings/settingsfile.h"
 
 #include "io/savefile.h"
+#include "io/utf8.h"
 
 #include <QFile>
 #include <QSettings>
@@ -34,17 +35,6 @@ constexpr FlagKey flagKeys[] = {
     {"GroupSpecial3Selected", &CharacterSettingsState::groupSpecial3Selected},
     {"GroupSpecial4Selected", &CharacterSettingsState::groupSpecial4Selected},
 };
-
-bool hasLoneSurrogate(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            return true;
-    }
-    return false;
-}
 
 // Detects a file that was cut short. Values are compared as the file holds them, UTF-8 text; one
 // holding a lone surrogate half cannot be stored as it is, so only its key is checked.

@@ -51,26 +51,26 @@ timeout 5 xclip -o -selection clipboard -t TARGETS | grep -qx 'x-kde-passwordMan
     fail "the secret hint does not say secret"
 
 # Keys go to the window under the pointer (there is no window manager to give focus).
+confirm_box() {
+    local box
+    box=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -1)
+    [[ -n $box ]] || fail "no '$1' box"
+    xdotool mousemove --window "$box" 20 20
+    sleep 0.2
+    xdotool key Return
+    sleep 0.3
+}
+
 # Save the strings with Ctrl+S and confirm the information box with Enter.
 xdotool key ctrl+s
-box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Strings saved$' | head -1)
-[[ -n $box ]] || fail "no 'Strings saved' box"
-xdotool mousemove --window "$box" 20 20
-sleep 0.2
-xdotool key Return
-sleep 0.3
+confirm_box 'Strings saved'
 printf 'HFPTW3042\nEmail\n    example.org\n' | cmp - "$work/Morlix/morlixstrings.txt" ||
     fail "the saved strings file is not what the tree holds"
 
 # File › Save Settings with the mouse: the menu opens below its title, Save Settings second.
 click 18 8
 click 70 $((menubar + 31))
-box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Settings Saved$' | head -1)
-[[ -n $box ]] || fail "no 'Settings Saved' box"
-xdotool mousemove --window "$box" 20 20
-sleep 0.2
-xdotool key Return
-sleep 0.3
+confirm_box 'Settings Saved'
 grep -qx 'SelectedHashfunction=0' "$work/Morlix/morlix.ini" || fail "morlix.ini was not written"
 
 click 150 $((menubar + 15))
