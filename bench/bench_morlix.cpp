@@ -92,8 +92,8 @@ void BM_Derive(benchmark::State &state)
     const int hash = int(state.range(0));
     const CharacterSettingsState all;
     for (auto _ : state) {
-        auto result = Derivation::derive(QStringLiteral("example.org"), QStringLiteral("correct horse battery staple"),
-                                         hash, all);
+        auto result = Derivation::derive(QStringLiteral("example.org"),
+                                         QStringLiteral("correct horse battery staple"), hash, all);
         benchmark::DoNotOptimize(result);
     }
     state.SetLabel(Derivation::hashNames().at(hash).toStdString());
@@ -120,7 +120,12 @@ void BM_SortString(benchmark::State &state)
         benchmark::DoNotOptimize(CharacterSets::sortString(text));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_SortString)->Arg(94)->Arg(1000)->Arg(32767)->Complexity(benchmark::oNLogN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortString)
+        ->Arg(94)
+        ->Arg(1000)
+        ->Arg(32767)
+        ->Complexity(benchmark::oNLogN)
+        ->Unit(benchmark::kMicrosecond);
 
 void BM_ExchangeSortReference(benchmark::State &state)
 {
@@ -174,7 +179,8 @@ BENCHMARK(BM_SaveToFile)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit
 
 void BM_MainWindowShown(benchmark::State &state)
 {
-    const QString fileName = QCoreApplication::applicationDirPath() + QStringLiteral("/../../../morlixstrings.txt");
+    const QString fileName
+            = QCoreApplication::applicationDirPath() + QStringLiteral("/../../../morlixstrings.txt");
     QFile::remove(fileName);
     if (state.range(0) > 0) {
         QFile file(fileName);

@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (knownHash && count == 0 && result.refusal != Derivation::Refusal::EmptyCharacterSet)
         std::abort();
     if (result.refusal == Derivation::Refusal::None
-        && result.password.size() != Derivation::digestLength(settings.hashIndex) * (count == 16 && result.output != CharacterSets::Output::Mapped ? 2 : 1))
+        && result.password.size()
+                != Derivation::digestLength(settings.hashIndex)
+                        * (count == 16 && result.output != CharacterSets::Output::Mapped ? 2 : 1))
         std::abort();
     return 0;
 }

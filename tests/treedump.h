@@ -4,8 +4,7 @@
 #include <QString>
 
 // The tree as text, one item a line, a dot per level: "A\n.A1\n..A1a\nB\n".
-inline QString dumpTree(const QAbstractItemModel &model, const QModelIndex &parent = {},
-                        int depth = 0)
+inline QString dumpTree(const QAbstractItemModel &model, const QModelIndex &parent = {}, int depth = 0)
 {
     QString out;
     for (int row = 0; row < model.rowCount(parent); ++row) {

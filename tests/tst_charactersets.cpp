@@ -65,10 +65,18 @@ void TestCharacterSets::sortMatchesAnExchangeSort()
         for (int i = 0; i < length; ++i) {
             // Mostly ASCII, some Latin-1, BMP and surrogate halves, many repeats.
             switch (random.bounded(4)) {
-            case 0: text += QChar(char16_t(random.bounded(0x20, 0x7F))); break;
-            case 1: text += QChar(char16_t(random.bounded(0x80, 0x100))); break;
-            case 2: text += QChar(char16_t(random.bounded(0xD800, 0xE000))); break;
-            default: text += QChar(char16_t(random.bounded(0x100, 0x10000))); break;
+            case 0:
+                text += QChar(char16_t(random.bounded(0x20, 0x7F)));
+                break;
+            case 1:
+                text += QChar(char16_t(random.bounded(0x80, 0x100)));
+                break;
+            case 2:
+                text += QChar(char16_t(random.bounded(0xD800, 0xE000)));
+                break;
+            default:
+                text += QChar(char16_t(random.bounded(0x100, 0x10000)));
+                break;
             }
         }
         QCOMPARE(sortString(text), exchangeSort(text));
@@ -86,8 +94,8 @@ void TestCharacterSets::setOfAChoice_data()
     const int mapped = int(Output::Mapped);
     QTest::newRow("default is all printable") << CharacterSettingsState() << mapped << allPrintable() << 94;
     QTest::newRow("all seven groups") << grouped({1, 2, 3, 4, 5, 6, 7}) << mapped << allPrintable() << 94;
-    QTest::newRow("groups 3 and 5") << grouped({3, 5}) << mapped
-                                    << QStringLiteral("()0123456789<>[]{}") << 18;
+    QTest::newRow("groups 3 and 5") << grouped({3, 5}) << mapped << QStringLiteral("()0123456789<>[]{}")
+                                    << 18;
     QTest::newRow("no group") << grouped({}) << mapped << QString() << 0;
 
     CharacterSettingsState custom;
@@ -95,20 +103,22 @@ void TestCharacterSets::setOfAChoice_data()
     custom.charactersCustomSelected = true;
     custom.customCharacterSet = QStringLiteral("zz a Ba😀");
     QTest::newRow("custom keeps repeats and spaces, surrogates count two")
-        << custom << mapped << QStringLiteral("  Baazz") + QChar(0xD83D) + QChar(0xDE00) << 9;
+            << custom << mapped << QStringLiteral("  Baazz") + QChar(0xD83D) + QChar(0xDE00) << 9;
     custom.customCharacterSet.clear();
     QTest::newRow("empty custom") << custom << mapped << QString() << 0;
 
     CharacterSettingsState hexLower = grouped({});
     hexLower.charactersHexLowercaseSelected = true;
-    QTest::newRow("lowercase hex wins over grouped") << hexLower << int(Output::HexLowercase) << QString() << 16;
+    QTest::newRow("lowercase hex wins over grouped")
+            << hexLower << int(Output::HexLowercase) << QString() << 16;
     CharacterSettingsState hexUpper = custom;
     hexUpper.charactersHexUppercaseSelected = true;
-    QTest::newRow("uppercase hex ignores the custom text") << hexUpper << int(Output::HexUppercase)
-                                                           << QString() << 16;
+    QTest::newRow("uppercase hex ignores the custom text")
+            << hexUpper << int(Output::HexUppercase) << QString() << 16;
     CharacterSettingsState both = hexUpper;
     both.charactersHexLowercaseSelected = true;
-    QTest::newRow("lowercase tested before uppercase") << both << int(Output::HexLowercase) << QString() << 16;
+    QTest::newRow("lowercase tested before uppercase")
+            << both << int(Output::HexLowercase) << QString() << 16;
 
     CharacterSettingsState none = custom;
     none.charactersCustomSelected = false;

@@ -103,13 +103,13 @@ void TestCharacterSetSettings::formWidgets_data()
     row("qgbGrouped", "QGroupBox", dialog, {24, 30, 205, 151}, QStringLiteral("Character Groups"),
         QStringLiteral("Choose from these grouped character sets"), false, false);
     const char *groups[][3] = {
-        {"qcbAlphaL", "a-z", "All lowercase alphabetical characters: abcdefghijklmnopqrstuvwxyz"},
-        {"qcbAlphaU", "A-Z", "All uppercase alphabetic characters: ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
-        {"qcbNum", "0-9", "All numeric characters: 0123456789"},
-        {"qcbSpecial1", "!?#-+.,;:_", "Special characters group 1"},
-        {"qcbSpecial2", "<({[]})>", "Special characters group 2"},
-        {"qcbSpecial3", "@$%&*=", "Special characters group 3"},
-        {"qcbSpecial4", "\"'/\\^`|~", "Special characters group 4"},
+            {"qcbAlphaL", "a-z", "All lowercase alphabetical characters: abcdefghijklmnopqrstuvwxyz"},
+            {"qcbAlphaU", "A-Z", "All uppercase alphabetic characters: ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+            {"qcbNum", "0-9", "All numeric characters: 0123456789"},
+            {"qcbSpecial1", "!?#-+.,;:_", "Special characters group 1"},
+            {"qcbSpecial2", "<({[]})>", "Special characters group 2"},
+            {"qcbSpecial3", "@$%&*=", "Special characters group 3"},
+            {"qcbSpecial4", "\"'/\\^`|~", "Special characters group 4"},
     };
     for (int i = 0; i < 7; ++i) {
         row(groups[i][0], "QCheckBox", "qgbGrouped", {12, 18 + 18 * i, 71, 19},

@@ -107,9 +107,10 @@ void TestCli::settingsFileSuppliesTheDefaults()
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray("900150983cd24fb0d6963f7d28e17f72\n")); // MD5("abc")
 
-    run = runCli(settings + QStringList{QStringLiteral("--hash"), QStringLiteral("sha-1"),
-                                        QStringLiteral("--charset"), QStringLiteral("hexu"),
-                                        QStringLiteral("make"), QStringLiteral("a")},
+    run = runCli(settings
+                         + QStringList{QStringLiteral("--hash"), QStringLiteral("sha-1"),
+                                       QStringLiteral("--charset"), QStringLiteral("hexu"),
+                                       QStringLiteral("make"), QStringLiteral("a")},
                  "bc\r\n");
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray("A9993E364706816ABA3E25717850C26C9CD0D89D\n"));
@@ -128,11 +129,14 @@ void TestCli::findsItsFilesThreeLevelsUp()
     QVERIFY(QDir().mkpath(bin));
     QVERIFY(QFile::copy(QStringLiteral(MORLIX_CLI), bin + QStringLiteral("/morlix-cli")));
     QVERIFY(writeFile(path("portable/morlixstrings.txt"), "top\n    nested\n"));
-    QVERIFY(writeFile(path("portable/morlix.ini"), "[General]\nSelectedHashfunction=2\n"
-                                                   "CharacterAllSelected=false\nCharactersHexLowercaseSelected=true\n"));
+    QVERIFY(writeFile(path("portable/morlix.ini"),
+                      "[General]\nSelectedHashfunction=2\n"
+                      "CharacterAllSelected=false\nCharactersHexLowercaseSelected=true\n"));
     const QString program = bin + QStringLiteral("/morlix-cli");
     QCOMPARE(runCli({QStringLiteral("list")}, {}, program).out, QByteArray("top\n    nested\n"));
-    QCOMPARE(runCli({QStringLiteral("--password-stdin"), QStringLiteral("make"), QStringLiteral("ab")}, "c\n", program).out,
+    QCOMPARE(runCli({QStringLiteral("--password-stdin"), QStringLiteral("make"), QStringLiteral("ab")}, "c\n",
+                    program)
+                     .out,
              QByteArray("900150983cd24fb0d6963f7d28e17f72\n"));
 }
 
@@ -142,7 +146,8 @@ void TestCli::listPrintsTheTree()
     const Run run = runCli({QStringLiteral("--strings"), path("strings.txt"), QStringLiteral("list")});
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray("A\n    A1\nA2\nB\xC3\xA9\n")); // A2 is less indented than A1: top level
-    QCOMPARE(runCli({QStringLiteral("--strings"), path("missing.txt"), QStringLiteral("list")}).out, QByteArray());
+    QCOMPARE(runCli({QStringLiteral("--strings"), path("missing.txt"), QStringLiteral("list")}).out,
+             QByteArray());
 }
 
 void TestCli::refusals_data()
@@ -151,21 +156,29 @@ void TestCli::refusals_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("message");
 
-    QTest::newRow("empty public string") << QStringList{QStringLiteral("make"), QString()} << QByteArray("pw\n")
-        << QByteArray("There is no public string selected, please choose one from the tree!\n");
-    QTest::newRow("empty master password") << QStringList{QStringLiteral("make"), QStringLiteral("site")} << QByteArray("\n")
-        << QByteArray("The current master password is empty, please type it in the password field!\n");
-    QTest::newRow("no input at all") << QStringList{QStringLiteral("make"), QStringLiteral("site")} << QByteArray()
-        << QByteArray("The current master password is empty, please type it in the password field!\n");
+    QTest::newRow("empty public string")
+            << QStringList{QStringLiteral("make"), QString()} << QByteArray("pw\n")
+            << QByteArray("There is no public string selected, please choose one from the tree!\n");
+    QTest::newRow("empty master password")
+            << QStringList{QStringLiteral("make"), QStringLiteral("site")} << QByteArray("\n")
+            << QByteArray("The current master password is empty, please type it in the password field!\n");
+    QTest::newRow("no input at all")
+            << QStringList{QStringLiteral("make"), QStringLiteral("site")} << QByteArray()
+            << QByteArray("The current master password is empty, please type it in the password field!\n");
     QTest::newRow("hash index out of range in the settings")
-        << QStringList{QStringLiteral("--settings"), QStringLiteral("BAD_INDEX"), QStringLiteral("make"), QStringLiteral("site")}
-        << QByteArray("pw\n") << QByteArray("The currently selected Hash function isn't recognized!\n");
+            << QStringList{QStringLiteral("--settings"), QStringLiteral("BAD_INDEX"), QStringLiteral("make"),
+                           QStringLiteral("site")}
+            << QByteArray("pw\n") << QByteArray("The currently selected Hash function isn't recognized!\n");
     QTest::newRow("empty custom set")
-        << QStringList{QStringLiteral("--charset"), QStringLiteral("custom:"), QStringLiteral("make"), QStringLiteral("site")}
-        << QByteArray("pw\n") << QByteArray("The current character set is empty, check Options to set one up!\n");
+            << QStringList{QStringLiteral("--charset"), QStringLiteral("custom:"), QStringLiteral("make"),
+                           QStringLiteral("site")}
+            << QByteArray("pw\n")
+            << QByteArray("The current character set is empty, check Options to set one up!\n");
     QTest::newRow("no group")
-        << QStringList{QStringLiteral("--charset"), QStringLiteral("grouped:0000000"), QStringLiteral("make"), QStringLiteral("site")}
-        << QByteArray("pw\n") << QByteArray("The current character set is empty, check Options to set one up!\n");
+            << QStringList{QStringLiteral("--charset"), QStringLiteral("grouped:0000000"),
+                           QStringLiteral("make"), QStringLiteral("site")}
+            << QByteArray("pw\n")
+            << QByteArray("The current character set is empty, check Options to set one up!\n");
 }
 
 void TestCli::refusals()
@@ -190,13 +203,19 @@ void TestCli::usageErrors_data()
     QTest::newRow("no command") << QStringList{};
     QTest::newRow("unknown command") << QStringList{QStringLiteral("print")};
     QTest::newRow("make without public string") << QStringList{QStringLiteral("make")};
-    QTest::newRow("make with two") << QStringList{QStringLiteral("make"), QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("make with two") << QStringList{QStringLiteral("make"), QStringLiteral("a"),
+                                                  QStringLiteral("b")};
     QTest::newRow("list with an argument") << QStringList{QStringLiteral("list"), QStringLiteral("a")};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate"), QStringLiteral("list")};
-    QTest::newRow("unknown hash") << QStringList{QStringLiteral("--hash"), QStringLiteral("SHA-3"), QStringLiteral("make"), QStringLiteral("a")};
-    QTest::newRow("hash index 14") << QStringList{QStringLiteral("--hash"), QStringLiteral("14"), QStringLiteral("make"), QStringLiteral("a")};
-    QTest::newRow("short group list") << QStringList{QStringLiteral("--charset"), QStringLiteral("grouped:101"), QStringLiteral("make"), QStringLiteral("a")};
-    QTest::newRow("unknown charset") << QStringList{QStringLiteral("--charset"), QStringLiteral("digits"), QStringLiteral("make"), QStringLiteral("a")};
+    QTest::newRow("unknown hash") << QStringList{QStringLiteral("--hash"), QStringLiteral("SHA-3"),
+                                                 QStringLiteral("make"), QStringLiteral("a")};
+    QTest::newRow("hash index 14") << QStringList{QStringLiteral("--hash"), QStringLiteral("14"),
+                                                  QStringLiteral("make"), QStringLiteral("a")};
+    QTest::newRow("short group list")
+            << QStringList{QStringLiteral("--charset"), QStringLiteral("grouped:101"), QStringLiteral("make"),
+                           QStringLiteral("a")};
+    QTest::newRow("unknown charset") << QStringList{QStringLiteral("--charset"), QStringLiteral("digits"),
+                                                    QStringLiteral("make"), QStringLiteral("a")};
 }
 
 void TestCli::usageErrors()

@@ -4,13 +4,13 @@
 #include "filesizelimit.h"
 #include "modalbox.h"
 #include "portablefolder.h"
-#include "widgetlookup.h"
 #include "treedump.h"
+#include "widgetlookup.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,8 +133,9 @@ void TestCommands::settingsComeBackAfterARestart()
         window.findChild<CharacterSetSettings *>()->setState(state);
         const SeenBox box = trigger(window, "actionSaveSettings");
         QCOMPARE(box.title, QStringLiteral("Settings Saved"));
-        QCOMPARE(box.text, QStringLiteral("Character set and the current selected Hashfunction have "
-                                          "been saved to morlix.ini"));
+        QCOMPARE(box.text,
+                 QStringLiteral("Character set and the current selected Hashfunction have "
+                                "been saved to morlix.ini"));
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
@@ -264,7 +265,8 @@ void TestCommands::insertRowAddsTheNextSibling_data()
 {
     QTest::addColumn<QList<int>>("path");
     QTest::addColumn<QString>("tree");
-    QTest::newRow("after the last child") << QList<int>{0, 1} << QStringLiteral("a\n.a1\n.a2\n.[No data]\nb\n");
+    QTest::newRow("after the last child")
+            << QList<int>{0, 1} << QStringLiteral("a\n.a1\n.a2\n.[No data]\nb\n");
     QTest::newRow("below a top-level item") << QList<int>{0} << QStringLiteral("a\n.a1\n.a2\n[No data]\nb\n");
 }
 
@@ -283,7 +285,7 @@ void TestCommands::insertRowAddsTheNextSibling()
     action(window, "insertRowAction")->trigger();
     QCOMPARE(dumpTree(*model), tree);
     QCOMPARE(QPersistentModelIndex(current(window)), before); // the current item stays current
-    QVERIFY(!::tree(window)->findChild<QLineEdit *>());     // and no editor opens
+    QVERIFY(!::tree(window)->findChild<QLineEdit *>()); // and no editor opens
 }
 
 void TestCommands::removeRowTakesTheWholeSubtree()
@@ -386,7 +388,8 @@ void TestCommands::copy_data()
     QTest::newRow("Copy without selection") << "qpbCopy" << forty << 0 << 0 << forty;
     QTest::newRow("Copy an empty box") << "qpbCopy" << QString() << 0 << 0 << QString();
     QTest::newRow("Copy 8 ignores the selection") << "qpbCopy8" << forty << 20 << 6 << forty.left(8);
-    QTest::newRow("Copy 8 of fewer") << "qpbCopy8" << QStringLiteral("abc") << 0 << 0 << QStringLiteral("abc");
+    QTest::newRow("Copy 8 of fewer") << "qpbCopy8" << QStringLiteral("abc") << 0 << 0
+                                     << QStringLiteral("abc");
 }
 
 void TestCommands::copy()

@@ -57,16 +57,18 @@ void TestDerivation::everyVectorMatches()
     QHash<QString, QSet<QString>> equalGroups;
     QHash<QString, QStringList> differentGroups;
     for (const DerivationVector &v : vectors) {
-        const Derivation::Result result = Derivation::derive(v.publicString, v.master, v.hashIndex, v.state());
+        const Derivation::Result result
+                = Derivation::derive(v.publicString, v.master, v.hashIndex, v.state());
         if (v.expectsEmptySet()) {
             QVERIFY2(result.refusal == Refusal::EmptyCharacterSet, qPrintable(v.id));
             QVERIFY2(result.password.isEmpty(), qPrintable(v.id));
         } else {
             QVERIFY2(result.refusal == Refusal::None, qPrintable(v.id));
-            QVERIFY2(result.password == v.expected, qPrintable(v.id + QStringLiteral(": ") + result.password));
+            QVERIFY2(result.password == v.expected,
+                     qPrintable(v.id + QStringLiteral(": ") + result.password));
         }
-        const QRegularExpressionMatch group =
-            QRegularExpression(QStringLiteral("-(eq|ne)(\\d+)$")).match(v.id);
+        const QRegularExpressionMatch group
+                = QRegularExpression(QStringLiteral("-(eq|ne)(\\d+)$")).match(v.id);
         if (group.hasMatch() && group.captured(1) == QLatin1String("eq"))
             equalGroups[group.captured(2)] << result.password;
         else if (group.hasMatch())
@@ -84,20 +86,23 @@ void TestDerivation::standardDigestsOfAbc_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QByteArray>("digest");
     const char *digests[Derivation::hashCount] = {
-        "da853b0d3f88d99b30283a69e6ded6bb",
-        "a448017aaf21d8525fc10ae87aa6729d",
-        "900150983cd24fb0d6963f7d28e17f72",
-        "c14a12199c66e4ba84636b0f69144c77",
-        "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc",
-        "afbd6e228b9d8cbbcef5ca2d03e6dba10ac0bc7dcbe4680e1e42d2e975459b65",
-        "de4c01b3054f8930a79d09ae738e92301e5a17085beffdc1b8d116713e74f82fa942d64cdbc4682d",
-        "a9993e364706816aba3e25717850c26c9cd0d89d",
-        "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7",
-        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
-        "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7",
-        "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f",
-        "2aab1484e8c158f2bfb8c5ff41b57a525129131c957b5f93",
-        "4e2448a4c6f486bb16b6562c73b4020bf3043e3a731bce721ae1b303d97e6d4c7181eebdb6c57e277d0e34957114cbd6c797fc9d95d8b582d225292076d4eef5",
+            "da853b0d3f88d99b30283a69e6ded6bb",
+            "a448017aaf21d8525fc10ae87aa6729d",
+            "900150983cd24fb0d6963f7d28e17f72",
+            "c14a12199c66e4ba84636b0f69144c77",
+            "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc",
+            "afbd6e228b9d8cbbcef5ca2d03e6dba10ac0bc7dcbe4680e1e42d2e975459b65",
+            "de4c01b3054f8930a79d09ae738e92301e5a17085beffdc1b8d116713e74f82fa942d64cdbc4682d",
+            "a9993e364706816aba3e25717850c26c9cd0d89d",
+            "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7",
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+            "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a"
+            "7",
+            "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd"
+            "454d4423643ce80e2a9ac94fa54ca49f",
+            "2aab1484e8c158f2bfb8c5ff41b57a525129131c957b5f93",
+            "4e2448a4c6f486bb16b6562c73b4020bf3043e3a731bce721ae1b303d97e6d4c7181eebdb6c57e277d0e34957114cbd6"
+            "c797fc9d95d8b582d225292076d4eef5",
     };
     for (int i = 0; i < Derivation::hashCount; ++i)
         QTest::newRow(qPrintable(Derivation::hashNames().at(i))) << i << QByteArray::fromHex(digests[i]);
@@ -124,8 +129,8 @@ void TestDerivation::workedExamples()
     const auto digits = Derivation::derive(QStringLiteral("a"), QStringLiteral("bc"), 2,
                                            custom(QStringLiteral("9876543210")));
     QVERIFY(digits.password.startsWith(QStringLiteral("455")));
-    const auto one = Derivation::derive(QStringLiteral("a"), QStringLiteral("bc"), 11,
-                                        custom(QStringLiteral("x")));
+    const auto one
+            = Derivation::derive(QStringLiteral("a"), QStringLiteral("bc"), 11, custom(QStringLiteral("x")));
     QCOMPARE(one.password, QString(64, QLatin1Char('x')));
     QCOMPARE(Derivation::mapOntoSet(reinterpret_cast<const unsigned char *>("\x90\x01\x50"), 3,
                                     QStringLiteral("0123456789")),
@@ -137,12 +142,12 @@ void TestDerivation::mappedLengthIsTheDigestLength()
     const int lengths[] = {16, 16, 16, 16, 20, 32, 40, 20, 28, 32, 48, 64, 24, 64};
     for (int index = 0; index < Derivation::hashCount; ++index) {
         for (const QString &set : {QStringLiteral("ab"), QStringLiteral("é€😀 x")}) {
-            const auto result = Derivation::derive(QStringLiteral("site"), QStringLiteral("pw"),
-                                                   index, custom(set));
+            const auto result
+                    = Derivation::derive(QStringLiteral("site"), QStringLiteral("pw"), index, custom(set));
             QCOMPARE(result.password.size(), lengths[index]);
         }
         QCOMPARE(Derivation::derive(QStringLiteral("site"), QStringLiteral("pw"), index, hex(false))
-                     .password.size(),
+                         .password.size(),
                  2 * lengths[index]);
     }
 }
@@ -154,8 +159,10 @@ void TestDerivation::inputIsOneBytePerCodeUnit()
         return Derivation::derive(publicString, master, 2, hex(false)).password;
     };
     QCOMPARE(md5(QStringLiteral("€"), QStringLiteral("x")), md5(QStringLiteral("?"), QStringLiteral("x")));
-    QCOMPARE(md5(QStringLiteral("ab"), QStringLiteral("cd")), md5(QStringLiteral("abc"), QStringLiteral("d")));
-    QVERIFY(md5(QStringLiteral("ab"), QStringLiteral("cd")) != md5(QStringLiteral("cd"), QStringLiteral("ab")));
+    QCOMPARE(md5(QStringLiteral("ab"), QStringLiteral("cd")),
+             md5(QStringLiteral("abc"), QStringLiteral("d")));
+    QVERIFY(md5(QStringLiteral("ab"), QStringLiteral("cd"))
+            != md5(QStringLiteral("cd"), QStringLiteral("ab")));
     QVERIFY(md5(QStringLiteral("é"), QStringLiteral("x")) != md5(QStringLiteral("?"), QStringLiteral("x")));
 }
 
@@ -169,10 +176,11 @@ void TestDerivation::refusalsComeInOrder_data()
 
     const QString site = QStringLiteral("site");
     const QString pw = QStringLiteral("pw");
-    QTest::newRow("no public string, no password") << QString() << QString() << 2 << "all"
-                                                   << int(Refusal::EmptyPublicString);
+    QTest::newRow("no public string, no password")
+            << QString() << QString() << 2 << "all" << int(Refusal::EmptyPublicString);
     QTest::newRow("no password") << site << QString() << 2 << "all" << int(Refusal::EmptyMasterPassword);
-    QTest::newRow("unknown hash before empty set") << site << pw << 14 << "empty" << int(Refusal::UnknownHash);
+    QTest::newRow("unknown hash before empty set")
+            << site << pw << 14 << "empty" << int(Refusal::UnknownHash);
     QTest::newRow("no hash selected") << site << pw << -1 << "all" << int(Refusal::UnknownHash);
     QTest::newRow("empty custom set") << site << pw << 2 << "empty" << int(Refusal::EmptyCharacterSet);
     QTest::newRow("no group ticked") << site << pw << 2 << "nogroup" << int(Refusal::EmptyCharacterSet);
@@ -192,7 +200,8 @@ void TestDerivation::refusalsComeInOrder()
     if (mode == QLatin1String("all")) {
         state = allPrintable();
     } else if (mode == QLatin1String("nogroup")) {
-        state = characterStateFor(QStringLiteral("grouped"), QStringLiteral("0000000"), QStringLiteral("abc"));
+        state = characterStateFor(QStringLiteral("grouped"), QStringLiteral("0000000"),
+                                  QStringLiteral("abc"));
     } else if (mode == QLatin1String("none")) {
         state.charactersCustomSelected = false;
     } else if (mode == QLatin1String("hexl")) {

@@ -45,9 +45,9 @@ CharacterSettingsState withMode(const QString &mode)
     state.characterGroupedSelected = mode == QLatin1String("nogroups");
     state.charactersCustomSelected = mode == QLatin1String("custom") || mode == QLatin1String("empty");
     if (mode == QLatin1String("nogroups")) {
-        state.groupAlphaLowercaseSelected = state.groupAlphaUppercaseSelected = state.groupNumSelected =
-            state.groupSpecial1Selected = state.groupSpecial2Selected = state.groupSpecial3Selected =
-                state.groupSpecial4Selected = false;
+        state.groupAlphaLowercaseSelected = state.groupAlphaUppercaseSelected = state.groupNumSelected
+                = state.groupSpecial1Selected = state.groupSpecial2Selected = state.groupSpecial3Selected
+                = state.groupSpecial4Selected = false;
     }
     if (mode == QLatin1String("custom"))
         state.customCharacterSet = QStringLiteral("9876543210");
@@ -82,11 +82,16 @@ void TestDerivationWindow::makeShowsThePassword_data()
     QTest::addColumn<QString>("expected");
 
     // MD5("abc") = 900150983cd24fb0d6963f7d28e17f72
-    QTest::newRow("MD5 lowercase hex") << 2 << "hexl" << "900150983cd24fb0d6963f7d28e17f72";
-    QTest::newRow("MD5 uppercase hex") << 2 << "hexu" << "900150983CD24FB0D6963F7D28E17F72";
-    QTest::newRow("SHA-1 lowercase hex") << 7 << "hexl" << "a9993e364706816aba3e25717850c26c9cd0d89d";
-    QTest::newRow("MD5 all printable") << 2 << "all" << "STF";
-    QTest::newRow("MD5 digits") << 2 << "custom" << "455";
+    QTest::newRow("MD5 lowercase hex") << 2 << "hexl"
+                                       << "900150983cd24fb0d6963f7d28e17f72";
+    QTest::newRow("MD5 uppercase hex") << 2 << "hexu"
+                                       << "900150983CD24FB0D6963F7D28E17F72";
+    QTest::newRow("SHA-1 lowercase hex") << 7 << "hexl"
+                                         << "a9993e364706816aba3e25717850c26c9cd0d89d";
+    QTest::newRow("MD5 all printable") << 2 << "all"
+                                       << "STF";
+    QTest::newRow("MD5 digits") << 2 << "custom"
+                                << "455";
 }
 
 void TestDerivationWindow::makeShowsThePassword()
@@ -117,18 +122,26 @@ void TestDerivationWindow::refusalsShowOneWarningAndNoPassword_data()
     QTest::addColumn<QString>("text");
 
     const QString noString = QStringLiteral("No Public String selected");
-    const QString noStringText = QStringLiteral("There is no public string selected, please choose one from the tree!");
+    const QString noStringText
+            = QStringLiteral("There is no public string selected, please choose one from the tree!");
     const QString emptyPassword = QStringLiteral("Empty Password");
-    const QString emptyPasswordText =
-        QStringLiteral("The current master password is empty, please type it in the password field!");
-    const QString emptySetText = QStringLiteral("The current character set is empty, check Options to set one up!");
+    const QString emptyPasswordText
+            = QStringLiteral("The current master password is empty, please type it in the password field!");
+    const QString emptySetText
+            = QStringLiteral("The current character set is empty, check Options to set one up!");
 
     QTest::newRow("nothing selected, no password") << false << QString() << "all" << noString << noStringText;
-    QTest::newRow("nothing selected, password typed") << false << "pw" << "all" << noString << noStringText;
+    QTest::newRow("nothing selected, password typed") << false << "pw"
+                                                      << "all" << noString << noStringText;
     QTest::newRow("no password") << true << QString() << "all" << emptyPassword << emptyPasswordText;
-    QTest::newRow("no password, empty set") << true << QString() << "empty" << emptyPassword << emptyPasswordText;
-    QTest::newRow("empty custom set") << true << "pw" << "empty" << "Error" << emptySetText;
-    QTest::newRow("no group ticked") << true << "pw" << "nogroups" << "Error" << emptySetText;
+    QTest::newRow("no password, empty set")
+            << true << QString() << "empty" << emptyPassword << emptyPasswordText;
+    QTest::newRow("empty custom set") << true << "pw"
+                                      << "empty"
+                                      << "Error" << emptySetText;
+    QTest::newRow("no group ticked") << true << "pw"
+                                     << "nogroups"
+                                     << "Error" << emptySetText;
 }
 
 void TestDerivationWindow::refusalsShowOneWarningAndNoPassword()

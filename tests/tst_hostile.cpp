@@ -27,7 +27,7 @@ constexpr qint64 secondMs = 1000;
 // Every class of code unit: controls, ASCII, Latin-1, the rest of the BMP, pairs and lone halves.
 QString everyKindOfCodeUnit(int length)
 {
-    const char16_t units[] = {0x0001, 0x0009, 0x000A, 0x001F, u'a', u'~', 0x00A0, 0x00E9, 0x00FF,
+    const char16_t units[] = {0x0001, 0x0009, 0x000A, 0x001F, u'a',   u'~',   0x00A0, 0x00E9, 0x00FF,
                               0x0100, 0x20AC, 0xFFFD, 0xD83D, 0xDE00, 0xDC00, 0xD800, 0x0000};
     QString text;
     text.reserve(length);
@@ -119,19 +119,21 @@ void TestHostile::fiftyMegabyteStringsFile()
 void TestHostile::garbageInEverySettingsKey()
 {
     QByteArray ini("[General]\n");
-    for (const char *key : {"SelectedHashfunction", "CharacterAllSelected", "CharacterGroupedSelected",
-                            "CharactersHexLowercaseSelected", "CharactersHexUppercaseSelected",
-                            "CharactersCustomSelected", "GroupAlphaLowercaseSelected",
-                            "GroupAlphaUppercaseSelected", "GroupNumSelected", "GroupSpecial1Selected",
-                            "GroupSpecial2Selected", "GroupSpecial3Selected", "GroupSpecial4Selected",
-                            "CustomCharacterSet"}) {
+    for (const char *key :
+         {"SelectedHashfunction", "CharacterAllSelected", "CharacterGroupedSelected",
+          "CharactersHexLowercaseSelected", "CharactersHexUppercaseSelected", "CharactersCustomSelected",
+          "GroupAlphaLowercaseSelected", "GroupAlphaUppercaseSelected", "GroupNumSelected",
+          "GroupSpecial1Selected", "GroupSpecial2Selected", "GroupSpecial3Selected", "GroupSpecial4Selected",
+          "CustomCharacterSet"}) {
         ini += QByteArray(key) + "=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\xff\xff\xfe)\x01\"\\x\n";
     }
     ini += "[General\n=\n\\\\\\\n";
     QVERIFY(writePortableFile(QStringLiteral("morlix.ini"), ini));
 
     const MainWindow window;
-    QVERIFY(widget<QLabel>(window, "qlCurrentCharacterSet")->text().startsWith(QStringLiteral("Current Character Set: ")));
+    QVERIFY(widget<QLabel>(window, "qlCurrentCharacterSet")
+                    ->text()
+                    .startsWith(QStringLiteral("Current Character Set: ")));
     auto *tree = widget<QTreeView>(window, "qtwStrings");
     QVERIFY(tree->model()->insertRows(0, 1));
     QVERIFY(tree->model()->setData(tree->model()->index(0, 0), QStringLiteral("site")));
@@ -141,7 +143,8 @@ void TestHostile::garbageInEverySettingsKey()
     const QString result = widget<QPlainTextEdit>(window, "qteHashPassword")->toPlainText();
     // Either a password or one of the designed warnings, with the result box then empty.
     if (box.shown) {
-        QVERIFY(box.title == QLatin1String("Error") || box.title == QLatin1String("No Public String selected"));
+        QVERIFY(box.title == QLatin1String("Error")
+                || box.title == QLatin1String("No Public String selected"));
         QVERIFY(result.isEmpty());
     } else {
         QVERIFY(!result.isEmpty());

@@ -72,8 +72,8 @@ void TestMainWindow::formWidgets_data()
     row("qteHashPassword", "QPlainTextEdit", {6, 306, 319, 67}, "", "");
     row("qpbMakeMorlix", "QPushButton", {240, 276, 85, 25}, "Make Morlix", "Create your Morlix here");
     row("qlCurrentHashfunction", "QLabel", {6, 244, 109, 16}, "Hashfunction:", "");
-    row("qlCurrentCharacterSet", "QLabel", {6, 264, 271, 19},
-        "Current Character Set: 94 characters in use", "");
+    row("qlCurrentCharacterSet", "QLabel", {6, 264, 271, 19}, "Current Character Set: 94 characters in use",
+        "");
     row("qcbHashAlgo", "QComboBox", {78, 240, 91, 22}, "", "");
     row("qlCharacterSelected", "QLabel", {6, 374, 127, 16}, "Characters Selected: 0", "");
     row("qpbCopy", "QPushButton", {248, 378, 79, 24}, "Copy",
@@ -100,8 +100,7 @@ void TestMainWindow::formWidgets()
     QVERIFY(widget);
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
     QCOMPARE(widget->geometry(), geometry);
-    const QVariant shown = widget->property(
-        qobject_cast<QPlainTextEdit *>(widget) ? "plainText" : "text");
+    const QVariant shown = widget->property(qobject_cast<QPlainTextEdit *>(widget) ? "plainText" : "text");
     QCOMPARE(shown.toString(), text);
     QCOMPARE(widget->toolTip(), toolTip);
     if (name != QLatin1String("qteHashPassword"))
@@ -138,8 +137,8 @@ void TestMainWindow::resultBoxShowsAMonospacedWrappingText()
     QCOMPARE(box->font().styleHint(), QFont::TypeWriter);
     QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(box->wordWrapMode(), QTextOption::WrapAnywhere);
-    QCOMPARE(box->textInteractionFlags(), Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
-                                              | Qt::TextEditable);
+    QCOMPARE(box->textInteractionFlags(),
+             Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable);
     QVERIFY(!box->isReadOnly());
 }
 
@@ -150,8 +149,7 @@ void TestMainWindow::treeEditsInPlaceButNeverDragsOrDoubleClicks()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *tree = child<QTreeView>(window, "qtwStrings");
-    QCOMPARE(tree->editTriggers(),
-             QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    QCOMPARE(tree->editTriggers(), QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     QCOMPARE(tree->contextMenuPolicy(), Qt::CustomContextMenu);
     QVERIFY(!tree->dragEnabled());
     QVERIFY(!tree->dragDropOverwriteMode());
@@ -183,9 +181,9 @@ void TestMainWindow::hashFunctionsAreListedInIndexOrder()
     QStringList texts;
     for (int i = 0; i < combo->count(); ++i)
         texts << combo->itemText(i);
-    QCOMPARE(texts, (QStringList{"MD2", "MD4", "MD5", "RIPEMD-128", "RIPEMD-160", "RIPEMD-256",
-                                 "RIPEMD-320", "SHA-1", "SHA-224", "SHA-256", "SHA-384", "SHA-512",
-                                 "Tiger", "WHIRLPOOL"}));
+    QCOMPARE(texts,
+             (QStringList{"MD2", "MD4", "MD5", "RIPEMD-128", "RIPEMD-160", "RIPEMD-256", "RIPEMD-320",
+                          "SHA-1", "SHA-224", "SHA-256", "SHA-384", "SHA-512", "Tiger", "WHIRLPOOL"}));
     QCOMPARE(texts, Derivation::hashNames());
     QCOMPARE(combo->maxVisibleItems(), 15);
     QCOMPARE(combo->currentIndex(), 0);
@@ -240,8 +238,9 @@ void TestMainWindow::menusAndTheirEntries()
     QStringList bar;
     for (QAction *entry : window.menuBar()->actions())
         bar << entry->menu()->objectName() + QLatin1Char('=') + entry->text();
-    QCOMPARE(bar, (QStringList{"fileMenu=&File", "actionsMenu=&Strings", "menuOptions=&Options",
-                               "menuHelp=&Help"}));
+    QCOMPARE(bar,
+             (QStringList{"fileMenu=&File", "actionsMenu=&Strings", "menuOptions=&Options",
+                          "menuHelp=&Help"}));
 
     auto entries = [&](const char *menu) {
         QStringList names;
@@ -249,8 +248,7 @@ void TestMainWindow::menusAndTheirEntries()
             names << (entry->isSeparator() ? QStringLiteral("|") : entry->objectName());
         return names;
     };
-    QCOMPARE(entries("fileMenu"),
-             (QStringList{"saveStringsAction", "actionSaveSettings", "exitAction"}));
+    QCOMPARE(entries("fileMenu"), (QStringList{"saveStringsAction", "actionSaveSettings", "exitAction"}));
     QCOMPARE(entries("actionsMenu"),
              (QStringList{"insertRowAction", "insertChildAction", "|", "removeRowAction"}));
     QCOMPARE(entries("menuOptions"), QStringList{"characterSetOptionsAction"});
@@ -282,7 +280,7 @@ void TestMainWindow::focusFollowsCreationOrder()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QStringList expected{"qlePassword", "qtwStrings", "qcbHide", "qteHashPassword",
+    const QStringList expected{"qlePassword",   "qtwStrings",  "qcbHide", "qteHashPassword",
                                "qpbMakeMorlix", "qcbHashAlgo", "qpbCopy", "qpbCopy8"};
     QWidget *widget = child<QWidget>(window, "qlePassword");
     QStringList chain;
@@ -318,8 +316,8 @@ void TestMainWindow::readsStringsFile_data()
 
     QTest::newRow("nested") << QByteArray("mail\n    example.org\nbank\n")
                             << QStringLiteral("mail\n.example.org\nbank\n");
-    QTest::newRow("zero byte ends it") << QByteArray("one\ntw\0o\nthree\n", 14)
-                                       << QStringLiteral("one\ntw\n");
+    QTest::newRow("zero byte ends it")
+            << QByteArray("one\ntw\0o\nthree\n", 14) << QStringLiteral("one\ntw\n");
     QByteArray latin1;
     QString expected;
     for (int c = 0x80; c <= 0xFF; c += 0x10) {

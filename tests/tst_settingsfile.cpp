@@ -105,8 +105,9 @@ void TestSettingsFile::valuesThatDoNotConvert()
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
-    QVERIFY(writeFile(fileName, "[General]\nSelectedHashfunction=abc\nGroupNumSelected=0\n"
-                               "GroupSpecial1Selected=nonsense\nSelectedHashfunction2=99\n"));
+    QVERIFY(writeFile(fileName,
+                      "[General]\nSelectedHashfunction=abc\nGroupNumSelected=0\n"
+                      "GroupSpecial1Selected=nonsense\nSelectedHashfunction2=99\n"));
     const Settings loaded = SettingsFile::load(fileName);
     QCOMPARE(loaded.hashIndex, 0);
     QVERIFY(!loaded.characterSet.groupNumSelected);
@@ -145,7 +146,8 @@ void TestSettingsFile::saveKeepsOldFileWhenWriteFails()
 
     Settings settings;
     settings.characterSet.customCharacterSet = QString(200, QLatin1Char('x'));
-    const int written = runWithFileSizeLimit(100, [&] { return SettingsFile::save(fileName, settings) ? 1 : 0; });
+    const int written
+            = runWithFileSizeLimit(100, [&] { return SettingsFile::save(fileName, settings) ? 1 : 0; });
     QCOMPARE(written, 0);
     QCOMPARE(readFile(fileName), old);
 }

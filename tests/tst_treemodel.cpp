@@ -51,35 +51,34 @@ void TestTreeModel::readsStringsFile_data()
 
     QTest::newRow("empty file") << QByteArray() << QString() << QByteArray();
     QTest::newRow("nesting by four spaces")
-        << QByteArray("A\n    A1\n        A1a\n    A2\nB\n") << QStringLiteral("A\n.A1\n..A1a\n.A2\nB\n")
-        << QByteArray("A\n    A1\n        A1a\n    A2\nB\n");
-    QTest::newRow("first line cannot nest") << QByteArray("    A\n    B\n")
-                                            << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
+            << QByteArray("A\n    A1\n        A1a\n    A2\nB\n") << QStringLiteral("A\n.A1\n..A1a\n.A2\nB\n")
+            << QByteArray("A\n    A1\n        A1a\n    A2\nB\n");
+    QTest::newRow("first line cannot nest")
+            << QByteArray("    A\n    B\n") << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
     QTest::newRow("deeper nests one level, less pops back")
-        << QByteArray("A\n        B\n    K\n        L\n") << QStringLiteral("A\n.B\nK\n.L\n")
-        << QByteArray("A\n    B\nK\n    L\n");
+            << QByteArray("A\n        B\n    K\n        L\n") << QStringLiteral("A\n.B\nK\n.L\n")
+            << QByteArray("A\n    B\nK\n    L\n");
     QTest::newRow("blank line keeps the nesting")
-        << QByteArray("A\n    A1\n    \n        E1\n    A2\n") << QStringLiteral("A\n.A1\n..E1\n.A2\n")
-        << QByteArray("A\n    A1\n        E1\n    A2\n");
+            << QByteArray("A\n    A1\n    \n        E1\n    A2\n") << QStringLiteral("A\n.A1\n..E1\n.A2\n")
+            << QByteArray("A\n    A1\n        E1\n    A2\n");
     QTest::newRow("blank line after a parent")
-        << QByteArray("A\n    \n        E1\n    A2\n") << QStringLiteral("A\n.E1\nA2\n")
-        << QByteArray("A\n    E1\nA2\n");
-    QTest::newRow("TAB is no indentation") << QByteArray("A\n\tB\n") << QStringLiteral("A\nB\n")
-                                           << QByteArray("A\nB\n");
-    QTest::newRow("CR LF reads like LF") << QByteArray("A\r\n    B\r\n") << QStringLiteral("A\n.B\n")
-                                         << QByteArray("A\n    B\n");
+            << QByteArray("A\n    \n        E1\n    A2\n") << QStringLiteral("A\n.E1\nA2\n")
+            << QByteArray("A\n    E1\nA2\n");
+    QTest::newRow("TAB is no indentation")
+            << QByteArray("A\n\tB\n") << QStringLiteral("A\nB\n") << QByteArray("A\nB\n");
+    QTest::newRow("CR LF reads like LF")
+            << QByteArray("A\r\n    B\r\n") << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
     QTest::newRow("zero byte ends the text")
-        << QByteArray("A\n    B\0C\nD\n", 12) << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
-    QTest::newRow("TAB splits columns") << QByteArray("x\ty\n") << QStringLiteral("x\n")
-                                        << QByteArray("x\n");
+            << QByteArray("A\n    B\0C\nD\n", 12) << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
+    QTest::newRow("TAB splits columns") << QByteArray("x\ty\n") << QStringLiteral("x\n") << QByteArray("x\n");
     QTest::newRow("TABs in a row are one separator")
-        << QByteArray("x\t\ty\n") << QStringLiteral("x\n") << QByteArray("x\n");
+            << QByteArray("x\t\ty\n") << QStringLiteral("x\n") << QByteArray("x\n");
     QTest::newRow("white space lines are ignored")
-        << QByteArray("A\n \t \n\t\n    B\n") << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
-    QTest::newRow("no LF after the last line") << QByteArray("A\n    B") << QStringLiteral("A\n.B\n")
-                                               << QByteArray("A\n    B\n");
+            << QByteArray("A\n \t \n\t\n    B\n") << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
+    QTest::newRow("no LF after the last line")
+            << QByteArray("A\n    B") << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
     QTest::newRow("trailing white space is trimmed")
-        << QByteArray("A  \t\n    B \n") << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
+            << QByteArray("A  \t\n    B \n") << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
 }
 
 void TestTreeModel::readsStringsFile()
@@ -179,8 +178,8 @@ void TestTreeModel::editsAreStoredAsTheFileWillRestoreThem_data()
     QTest::newRow("LF inside") << QStringLiteral("a\nb") << true << QStringLiteral("a b");
     QTest::newRow("zero inside") << QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b") << true
                                  << QStringLiteral("a b");
-    QTest::newRow("above Latin-1 stays in memory") << QStringLiteral("Zürich €") << true
-                                                   << QStringLiteral("Zürich €");
+    QTest::newRow("above Latin-1 stays in memory")
+            << QStringLiteral("Zürich €") << true << QStringLiteral("Zürich €");
     QTest::newRow("empty") << QString() << false << QStringLiteral("old");
     QTest::newRow("only spaces") << QStringLiteral("   ") << false << QStringLiteral("old");
     QTest::newRow("only controls") << QStringLiteral("\t\r\n") << false << QStringLiteral("old");

@@ -76,9 +76,8 @@ inline QList<DerivationVector> loadDerivationVectors()
         const QStringList f = QString::fromLatin1(line).split(QLatin1Char('\t'));
         if (f.size() != 8)
             continue;
-        vectors.append({f[0], f[1].toInt(), f[2], f[3], unescapeVectorField(f[4]),
-                        unescapeVectorField(f[5]), unescapeVectorField(f[6]),
-                        unescapeVectorField(f[7])});
+        vectors.append({f[0], f[1].toInt(), f[2], f[3], unescapeVectorField(f[4]), unescapeVectorField(f[5]),
+                        unescapeVectorField(f[6]), unescapeVectorField(f[7])});
     }
     return vectors;
 }

@@ -39,8 +39,7 @@ void copyToClipboard(const QString &text)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent)
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     ui.setupUi(this);
     // Where Monaco is missing, fall back to a monospaced face: 0/O and 1/l/I must look different.
@@ -78,8 +77,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui.insertRowAction, &QAction::triggered, this, &MainWindow::insertRow);
     connect(ui.removeRowAction, &QAction::triggered, this, &MainWindow::removeRow);
     connect(ui.insertChildAction, &QAction::triggered, this, &MainWindow::insertChild);
-    connect(ui.characterSetOptionsAction, &QAction::triggered, this,
-            &MainWindow::handleCharacterSetOptions);
+    connect(ui.characterSetOptionsAction, &QAction::triggered, this, &MainWindow::handleCharacterSetOptions);
     connect(ui.actionAbout, &QAction::triggered, this, &MainWindow::showAboutWindow);
     connect(ui.actionHelp, &QAction::triggered, this, &MainWindow::showHelp);
 
@@ -119,7 +117,7 @@ void MainWindow::updateNumCharLabel()
 {
     const int count = CharacterSets::characterCount(characterSetDialog->getState());
     ui.qlCurrentCharacterSet->setText(
-        QStringLiteral("Current Character Set: %1 characters in use").arg(count));
+            QStringLiteral("Current Character Set: %1 characters in use").arg(count));
 }
 
 void MainWindow::loadSettings()
@@ -131,17 +129,17 @@ void MainWindow::loadSettings()
 
 void MainWindow::saveSettings()
 {
-    const SettingsFile::Settings settings{ui.qcbHashAlgo->currentIndex(),
-                                          characterSetDialog->getState()};
+    const SettingsFile::Settings settings{ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState()};
     if (SettingsFile::save(dataFilePath(settingsFileName), settings)) {
         QMessageBox::information(
-            this, QStringLiteral("Settings Saved"),
-            QStringLiteral("Character set and the current selected Hashfunction have been saved to morlix.ini"),
-            QMessageBox::Ok, QMessageBox::NoButton);
+                this, QStringLiteral("Settings Saved"),
+                QStringLiteral(
+                        "Character set and the current selected Hashfunction have been saved to morlix.ini"),
+                QMessageBox::Ok, QMessageBox::NoButton);
     } else {
         QMessageBox::warning(this, QStringLiteral("Error"),
-                             QStringLiteral("The file morlix.ini could not be written!"),
-                             QMessageBox::Ok, QMessageBox::NoButton);
+                             QStringLiteral("The file morlix.ini could not be written!"), QMessageBox::Ok,
+                             QMessageBox::NoButton);
     }
 }
 
@@ -167,8 +165,7 @@ void MainWindow::insertChild()
     for (int column = 0; column < model->columnCount(parent); ++column) {
         model->setData(model->index(0, column, parent), QStringLiteral("[No data]"), Qt::EditRole);
         if (!model->headerData(column, Qt::Horizontal, Qt::DisplayRole).isValid()) {
-            model->setHeaderData(column, Qt::Horizontal, QStringLiteral("[No header]"),
-                                 Qt::EditRole);
+            model->setHeaderData(column, Qt::Horizontal, QStringLiteral("[No header]"), Qt::EditRole);
         }
     }
     ui.qtwStrings->selectionModel()->setCurrentIndex(model->index(0, 0, parent),
@@ -187,8 +184,7 @@ void MainWindow::insertRow()
         return;
     updateActions();
     for (int column = 0; column < model->columnCount(parent); ++column)
-        model->setData(model->index(row + 1, column, parent), QStringLiteral("[No data]"),
-                       Qt::EditRole);
+        model->setData(model->index(row + 1, column, parent), QStringLiteral("[No data]"), Qt::EditRole);
 }
 
 void MainWindow::removeRow()
@@ -236,16 +232,15 @@ void MainWindow::handleHideStateChanged(int)
 void MainWindow::handleMakeMorlixButtonClick()
 {
     ui.qteHashPassword->clear();
-    const QString publicString =
-        ui.qtwStrings->selectionModel()->currentIndex().data(Qt::DisplayRole).toString();
-    const Derivation::Result result =
-        Derivation::derive(publicString, ui.qlePassword->text(), ui.qcbHashAlgo->currentIndex(),
-                           characterSetDialog->getState());
+    const QString publicString
+            = ui.qtwStrings->selectionModel()->currentIndex().data(Qt::DisplayRole).toString();
+    const Derivation::Result result
+            = Derivation::derive(publicString, ui.qlePassword->text(), ui.qcbHashAlgo->currentIndex(),
+                                 characterSetDialog->getState());
 
     if (result.refusal != Derivation::Refusal::None) {
         const Derivation::Warning warning = Derivation::warningFor(result.refusal);
-        QMessageBox::warning(this, warning.title, warning.text, QMessageBox::Ok,
-                             QMessageBox::NoButton);
+        QMessageBox::warning(this, warning.title, warning.text, QMessageBox::Ok, QMessageBox::NoButton);
         return;
     }
     if (result.output == CharacterSets::Output::Mapped)
@@ -288,7 +283,7 @@ void MainWindow::showAboutWindow()
 {
     QMessageBox::information(this, QStringLiteral("About"),
                              QStringLiteral("This is Morlix ") + QStringLiteral(MORLIX_VERSION)
-                                 + QStringLiteral(" by Dravok"),
+                                     + QStringLiteral(" by Dravok"),
                              QMessageBox::Ok, QMessageBox::NoButton);
 }
 

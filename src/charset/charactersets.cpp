@@ -10,13 +10,13 @@ namespace {
 const std::array<QString, groupCount> &groups()
 {
     static const std::array<QString, groupCount> texts = {
-        QStringLiteral("abcdefghijklmnopqrstuvwxyz"),
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
-        QStringLiteral("0123456789"),
-        QStringLiteral("!?#-+.,;:_"),
-        QStringLiteral("<({[]})>"),
-        QStringLiteral("@$%&*="),
-        QStringLiteral("\"'/\\^`|~"),
+            QStringLiteral("abcdefghijklmnopqrstuvwxyz"),
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+            QStringLiteral("0123456789"),
+            QStringLiteral("!?#-+.,;:_"),
+            QStringLiteral("<({[]})>"),
+            QStringLiteral("@$%&*="),
+            QStringLiteral("\"'/\\^`|~"),
     };
     return texts;
 }

@@ -12,10 +12,13 @@ constexpr int groupCount = 7;
 
 // The flag of group 1 to 7, in the order the groups are joined.
 constexpr std::array<bool CharacterSettingsState::*, groupCount> groupFlags = {
-    &CharacterSettingsState::groupAlphaLowercaseSelected, &CharacterSettingsState::groupAlphaUppercaseSelected,
-    &CharacterSettingsState::groupNumSelected,            &CharacterSettingsState::groupSpecial1Selected,
-    &CharacterSettingsState::groupSpecial2Selected,       &CharacterSettingsState::groupSpecial3Selected,
-    &CharacterSettingsState::groupSpecial4Selected,
+        &CharacterSettingsState::groupAlphaLowercaseSelected,
+        &CharacterSettingsState::groupAlphaUppercaseSelected,
+        &CharacterSettingsState::groupNumSelected,
+        &CharacterSettingsState::groupSpecial1Selected,
+        &CharacterSettingsState::groupSpecial2Selected,
+        &CharacterSettingsState::groupSpecial3Selected,
+        &CharacterSettingsState::groupSpecial4Selected,
 };
 
 // The characters of group 1 to 7, in the order they are joined. Together exactly "!" to "~".

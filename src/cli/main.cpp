@@ -70,8 +70,8 @@ bool parseHash(const QString &value, int &index)
 
 bool parseCharset(const QString &value, CharacterSettingsState &state)
 {
-    state.characterAllSelected = state.characterGroupedSelected = state.charactersCustomSelected =
-        state.charactersHexLowercaseSelected = state.charactersHexUppercaseSelected = false;
+    state.characterAllSelected = state.characterGroupedSelected = state.charactersCustomSelected
+            = state.charactersHexLowercaseSelected = state.charactersHexUppercaseSelected = false;
     if (value == QLatin1String("all")) {
         state.characterAllSelected = true;
     } else if (value == QLatin1String("hexl")) {
@@ -153,11 +153,11 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Makes Morlix passwords from a terminal, from the same strings and settings files.\n\n"
-        "Commands:\n"
-        "  list          print the tree of public strings\n"
-        "  make PUBLIC   print the password for PUBLIC; the master password is read from the\n"
-        "                terminal (or the first line of standard input with --password-stdin)"));
+            "Makes Morlix passwords from a terminal, from the same strings and settings files.\n\n"
+            "Commands:\n"
+            "  list          print the tree of public strings\n"
+            "  make PUBLIC   print the password for PUBLIC; the master password is read from the\n"
+            "                terminal (or the first line of standard input with --password-stdin)"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption stringsOption(QStringLiteral("strings"),
@@ -167,17 +167,17 @@ int main(int argc, char *argv[])
                                             QStringLiteral("Read the settings from FILE."),
                                             QStringLiteral("FILE"));
     const QCommandLineOption hashOption(
-        QStringLiteral("hash"),
-        QStringLiteral("Use this hash function (MD2 ... WHIRLPOOL, or 0-13) for this call."),
-        QStringLiteral("NAME"));
+            QStringLiteral("hash"),
+            QStringLiteral("Use this hash function (MD2 ... WHIRLPOOL, or 0-13) for this call."),
+            QStringLiteral("NAME"));
     const QCommandLineOption charsetOption(
-        QStringLiteral("charset"),
-        QStringLiteral("Use this character set for this call: all, hexl, hexu, grouped:1111111 "
-                       "(a-z A-Z 0-9 and special groups 1-4) or custom:TEXT."),
-        QStringLiteral("SET"));
+            QStringLiteral("charset"),
+            QStringLiteral("Use this character set for this call: all, hexl, hexu, grouped:1111111 "
+                           "(a-z A-Z 0-9 and special groups 1-4) or custom:TEXT."),
+            QStringLiteral("SET"));
     const QCommandLineOption stdinOption(
-        QStringLiteral("password-stdin"),
-        QStringLiteral("Read the master password from the first line of standard input."));
+            QStringLiteral("password-stdin"),
+            QStringLiteral("Read the master password from the first line of standard input."));
     parser.addOptions({stringsOption, settingsOption, hashOption, charsetOption, stdinOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or make"));
 
@@ -189,15 +189,17 @@ int main(int argc, char *argv[])
         parser.showVersion();
 
     const QStringList arguments = parser.positionalArguments();
-    const QString stringsFile = parser.isSet(stringsOption) ? parser.value(stringsOption)
-                                                            : dataFilePath(QStringLiteral("morlixstrings.txt"));
+    const QString stringsFile = parser.isSet(stringsOption)
+            ? parser.value(stringsOption)
+            : dataFilePath(QStringLiteral("morlixstrings.txt"));
     const QString settingsFile = parser.isSet(settingsOption) ? parser.value(settingsOption)
                                                               : dataFilePath(QStringLiteral("morlix.ini"));
 
     if (arguments.value(0) == QLatin1String("list")) {
         if (arguments.size() != 1)
             return usageError(QStringLiteral("list takes no arguments"));
-        const TreeModel model({QStringLiteral("Strings")}, TreeModel::textFromFileBytes(readFile(stringsFile)));
+        const TreeModel model({QStringLiteral("Strings")},
+                              TreeModel::textFromFileBytes(readFile(stringsFile)));
         printTree(model, {}, 0);
         return 0;
     }
@@ -221,13 +223,14 @@ int main(int argc, char *argv[])
         const bool read = parser.isSet(stdinOption) ? readLine(STDIN_FILENO, passwordBytes)
                                                     : readPasswordFromTerminal(passwordBytes);
         if (!read && !parser.isSet(stdinOption))
-            return usageError(QStringLiteral("no terminal to read the master password from; use --password-stdin"));
+            return usageError(
+                    QStringLiteral("no terminal to read the master password from; use --password-stdin"));
         masterPassword = QString::fromUtf8(passwordBytes);
         Derivation::wipe(passwordBytes);
     }
 
-    Derivation::Result result =
-        Derivation::derive(publicString, masterPassword, settings.hashIndex, settings.characterSet);
+    Derivation::Result result
+            = Derivation::derive(publicString, masterPassword, settings.hashIndex, settings.characterSet);
     Derivation::wipe(masterPassword);
     if (result.refusal != Derivation::Refusal::None) {
         std::fprintf(stderr, "%s\n", qPrintable(Derivation::warningFor(result.refusal).text));

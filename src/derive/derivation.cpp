@@ -26,28 +26,20 @@ struct HashFunction
 template<class Hash>
 constexpr HashFunction hashFunction(const char *name)
 {
-    return {name, Hash::DIGESTSIZE,
-            [](byte *digest, const byte *input, size_t length) {
+    return {name, Hash::DIGESTSIZE, [](byte *digest, const byte *input, size_t length) {
                 Hash().CalculateDigest(digest, input, length);
             }};
 }
 
 // The index is the identity of a hash function: it is what the settings file stores.
 constexpr HashFunction hashFunctions[hashCount] = {
-    hashFunction<CryptoPP::Weak1::MD2>("MD2"),
-    hashFunction<CryptoPP::Weak1::MD4>("MD4"),
-    hashFunction<CryptoPP::Weak1::MD5>("MD5"),
-    hashFunction<CryptoPP::RIPEMD128>("RIPEMD-128"),
-    hashFunction<CryptoPP::RIPEMD160>("RIPEMD-160"),
-    hashFunction<CryptoPP::RIPEMD256>("RIPEMD-256"),
-    hashFunction<CryptoPP::RIPEMD320>("RIPEMD-320"),
-    hashFunction<CryptoPP::SHA1>("SHA-1"),
-    hashFunction<CryptoPP::SHA224>("SHA-224"),
-    hashFunction<CryptoPP::SHA256>("SHA-256"),
-    hashFunction<CryptoPP::SHA384>("SHA-384"),
-    hashFunction<CryptoPP::SHA512>("SHA-512"),
-    hashFunction<CryptoPP::Tiger>("Tiger"),
-    hashFunction<CryptoPP::Whirlpool>("WHIRLPOOL"),
+        hashFunction<CryptoPP::Weak1::MD2>("MD2"),       hashFunction<CryptoPP::Weak1::MD4>("MD4"),
+        hashFunction<CryptoPP::Weak1::MD5>("MD5"),       hashFunction<CryptoPP::RIPEMD128>("RIPEMD-128"),
+        hashFunction<CryptoPP::RIPEMD160>("RIPEMD-160"), hashFunction<CryptoPP::RIPEMD256>("RIPEMD-256"),
+        hashFunction<CryptoPP::RIPEMD320>("RIPEMD-320"), hashFunction<CryptoPP::SHA1>("SHA-1"),
+        hashFunction<CryptoPP::SHA224>("SHA-224"),       hashFunction<CryptoPP::SHA256>("SHA-256"),
+        hashFunction<CryptoPP::SHA384>("SHA-384"),       hashFunction<CryptoPP::SHA512>("SHA-512"),
+        hashFunction<CryptoPP::Tiger>("Tiger"),          hashFunction<CryptoPP::Whirlpool>("WHIRLPOOL"),
 };
 
 const HashFunction *hashFunctionAt(int index)
@@ -83,8 +75,8 @@ QByteArray digest(int hashIndex, const QByteArray &input)
     if (!hash)
         return {};
     QByteArray out(hash->digestSize, Qt::Uninitialized);
-    hash->calculate(reinterpret_cast<byte *>(out.data()),
-                    reinterpret_cast<const byte *>(input.constData()), size_t(input.size()));
+    hash->calculate(reinterpret_cast<byte *>(out.data()), reinterpret_cast<const byte *>(input.constData()),
+                    size_t(input.size()));
     return out;
 }
 
@@ -132,7 +124,8 @@ Warning warningFor(Refusal refusal)
                 QStringLiteral("There is no public string selected, please choose one from the tree!")};
     case Refusal::EmptyMasterPassword:
         return {QStringLiteral("Empty Password"),
-                QStringLiteral("The current master password is empty, please type it in the password field!")};
+                QStringLiteral(
+                        "The current master password is empty, please type it in the password field!")};
     case Refusal::UnknownHash:
         return {QStringLiteral("Error"),
                 QStringLiteral("The currently selected Hash function isn't recognized!")};
@@ -193,7 +186,8 @@ Result derive(const QString &publicString, const QString &masterPassword, int ha
 
 void wipe(QString &secret)
 {
-    CryptoPP::SecureWipeBuffer(reinterpret_cast<byte *>(secret.data()), size_t(secret.size()) * sizeof(QChar));
+    CryptoPP::SecureWipeBuffer(reinterpret_cast<byte *>(secret.data()),
+                               size_t(secret.size()) * sizeof(QChar));
     secret.clear();
 }
 

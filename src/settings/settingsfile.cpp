@@ -22,18 +22,18 @@ struct FlagKey
 
 // Keys 2 to 13, in the order they are read and written; defaults are the record's own.
 constexpr FlagKey flagKeys[] = {
-    {"CharacterAllSelected", &CharacterSettingsState::characterAllSelected},
-    {"CharacterGroupedSelected", &CharacterSettingsState::characterGroupedSelected},
-    {"CharactersHexLowercaseSelected", &CharacterSettingsState::charactersHexLowercaseSelected},
-    {"CharactersHexUppercaseSelected", &CharacterSettingsState::charactersHexUppercaseSelected},
-    {"CharactersCustomSelected", &CharacterSettingsState::charactersCustomSelected},
-    {"GroupAlphaLowercaseSelected", &CharacterSettingsState::groupAlphaLowercaseSelected},
-    {"GroupAlphaUppercaseSelected", &CharacterSettingsState::groupAlphaUppercaseSelected},
-    {"GroupNumSelected", &CharacterSettingsState::groupNumSelected},
-    {"GroupSpecial1Selected", &CharacterSettingsState::groupSpecial1Selected},
-    {"GroupSpecial2Selected", &CharacterSettingsState::groupSpecial2Selected},
-    {"GroupSpecial3Selected", &CharacterSettingsState::groupSpecial3Selected},
-    {"GroupSpecial4Selected", &CharacterSettingsState::groupSpecial4Selected},
+        {"CharacterAllSelected", &CharacterSettingsState::characterAllSelected},
+        {"CharacterGroupedSelected", &CharacterSettingsState::characterGroupedSelected},
+        {"CharactersHexLowercaseSelected", &CharacterSettingsState::charactersHexLowercaseSelected},
+        {"CharactersHexUppercaseSelected", &CharacterSettingsState::charactersHexUppercaseSelected},
+        {"CharactersCustomSelected", &CharacterSettingsState::charactersCustomSelected},
+        {"GroupAlphaLowercaseSelected", &CharacterSettingsState::groupAlphaLowercaseSelected},
+        {"GroupAlphaUppercaseSelected", &CharacterSettingsState::groupAlphaUppercaseSelected},
+        {"GroupNumSelected", &CharacterSettingsState::groupNumSelected},
+        {"GroupSpecial1Selected", &CharacterSettingsState::groupSpecial1Selected},
+        {"GroupSpecial2Selected", &CharacterSettingsState::groupSpecial2Selected},
+        {"GroupSpecial3Selected", &CharacterSettingsState::groupSpecial3Selected},
+        {"GroupSpecial4Selected", &CharacterSettingsState::groupSpecial4Selected},
 };
 
 // Detects a file that was cut short. Values are compared as the file holds them, UTF-8 text; one
@@ -70,8 +70,8 @@ Settings load(const QString &fileName)
     const CharacterSettingsState defaults;
     settings.hashIndex = file.value(hashKey, QStringLiteral("0")).toInt();
     for (const FlagKey &flag : flagKeys) {
-        settings.characterSet.*flag.field =
-            file.value(QLatin1String(flag.key), defaults.*flag.field).toBool();
+        settings.characterSet.*flag.field
+                = file.value(QLatin1String(flag.key), defaults.*flag.field).toBool();
     }
     settings.characterSet.customCharacterSet = file.value(customKey, QString()).toString();
     return settings;

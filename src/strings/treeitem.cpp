@@ -5,13 +5,9 @@
 
 TreeItem::TreeItem(const QVector<QVariant> &data, TreeItem *parent)
     : itemData(data.begin(), data.end()), parentItem(parent)
-{
-}
+{ }
 
-TreeItem::TreeItem(int columns, TreeItem *parent)
-    : itemData(qMax(columns, 0)), parentItem(parent)
-{
-}
+TreeItem::TreeItem(int columns, TreeItem *parent) : itemData(qMax(columns, 0)), parentItem(parent) { }
 
 TreeItem::~TreeItem()
 {

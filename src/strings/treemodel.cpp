@@ -2,7 +2,6 @@
 
 #include "strings/treeitem.h"
 
-
 TreeModel::TreeModel(const QStringList &headers, const QString &data, QObject *parent)
     : QAbstractItemModel(parent)
 {
@@ -102,8 +101,7 @@ QVariant TreeModel::headerData(int section, Qt::Orientation orientation, int rol
     return {};
 }
 
-bool TreeModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
-                              int role)
+bool TreeModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
 {
     if (role != Qt::EditRole || orientation != Qt::Horizontal)
         return false;
