@@ -9,8 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,9 +255,15 @@ void TestCli::promptDoesNotEchoThePassword()
         _exit(127);
     }
     QByteArray screen;
+    // Waits at most ten seconds for the text, so that a lost keystroke fails the test, not hangs it.
     auto readUntil = [&](const QByteArray &wanted) {
         char buffer[256];
-        for (int i = 0; i < 500 && !screen.contains(wanted); ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!screen.contains(wanted) && timer.elapsed() < 10000) {
+            pollfd ready{master, POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0)
+                continue;
             const ssize_t got = read(master, buffer, sizeof buffer);
             if (got <= 0)
                 break;
@@ -261,13 +271,22 @@ void TestCli::promptDoesNotEchoThePassword()
         }
         return screen.contains(wanted);
     };
-    QVERIFY(readUntil("Master password: "));
-    QVERIFY(write(master, "tbxrbw456&\n", 11) == 11);
-    QVERIFY(readUntil("2`qFOhccrgI73CzU"));
-    readUntil("\n\n"); // whatever else comes before the end
+    const bool prompted = readUntil("Master password: ");
+    const bool typed = prompted && write(master, "tbxrbw456&\n", 11) == 11;
+    const bool answered = typed && readUntil("2`qFOhccrgI73CzU");
     int status = 0;
-    waitpid(pid, &status, 0);
+    bool exited = false;
+    for (int i = 0; i < 100 && !exited; ++i) {
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+        if (!exited)
+            usleep(20000);
+    }
+    if (!exited) { // never leave it running, whatever failed
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
     close(master);
+    QVERIFY2(prompted && typed && answered, screen.constData());
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
     QVERIFY2(!screen.contains("tbxrbw456"), screen.constData());

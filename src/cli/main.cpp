@@ -132,11 +132,12 @@ bool readPasswordFromTerminal(QByteArray &password)
     quiet.c_lflag |= ECHONL;
     std::signal(SIGINT, restoreTerminal);
     std::signal(SIGTERM, restoreTerminal);
+    // Echo goes off before the prompt shows, so nothing typed after the prompt is echoed or flushed.
+    tcsetattr(terminalFd, TCSAFLUSH, &quiet);
     std::fputs("Master password: ", stderr);
     std::fflush(stderr);
-    tcsetattr(terminalFd, TCSAFLUSH, &quiet);
     const bool read = readLine(terminalFd, password);
-    tcsetattr(terminalFd, TCSAFLUSH, &savedTerminal);
+    tcsetattr(terminalFd, TCSANOW, &savedTerminal);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     close(terminalFd);
