@@ -97,7 +97,7 @@ void TestCli::everyVectorThroughTheProcess()
         }
         ++carried;
     }
-    QVERIFY2(carried >= 140, qPrintable(QString::number(carried)));
+    QCOMPARE(carried, 154); // all but the one line a command line cannot carry
 }
 
 void TestCli::settingsFileSuppliesTheDefaults()
