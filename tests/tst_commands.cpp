@@ -92,6 +92,7 @@ private slots:
     void insertRowAddsTheNextSibling_data();
     void insertRowAddsTheNextSibling();
     void removeRowTakesTheWholeSubtree();
+    void shortcutsTriggerTheTreeCommands();
     void contextMenuOpensAtTheCursor();
     void saveStringsWritesTheFile();
     void saveStringsReportsAFileThatCannotBeOpened();
@@ -295,6 +296,28 @@ void TestCommands::removeRowTakesTheWholeSubtree()
     makeCurrent(window, tree(window)->model()->index(0, 0));
     QVERIFY(!trigger(window, "removeRowAction").shown); // no question asked
     QCOMPARE(dumpTree(*tree(window)->model()), QStringLiteral("b\n"));
+}
+
+void TestCommands::shortcutsTriggerTheTreeCommands()
+{
+    MainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QAbstractItemModel *model = tree(window)->model();
+
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier); // Insert Child, one stroke
+    QCOMPARE(dumpTree(*model), QStringLiteral("[No data]\n"));
+
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier); // Insert Row needs its second stroke
+    QCOMPARE(model->rowCount(), 1);
+    QTest::keyClick(&window, Qt::Key_R);
+    QCOMPARE(model->rowCount(), 2);
+
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier); // Remove Row, then R
+    QCOMPARE(model->rowCount(), 2);
+    QTest::keyClick(&window, Qt::Key_R);
+    QCOMPARE(model->rowCount(), 1);
 }
 
 void TestCommands::contextMenuOpensAtTheCursor()
