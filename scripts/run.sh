@@ -6,8 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run
 portable=${MORLIX_PORTABLE:-$PWD/portable}
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build -j"$(nproc)"
+# The same build directory and type as scripts/test.sh, so that switching between them rebuilds nothing.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target morlix morlix-cli
 cmake --install build --prefix "$portable" >/dev/null
 echo "Morlix is in $portable (strings: morlixstrings.txt, settings: morlix.ini)"
 exec "$portable/Morlix.AppDir/AppRun" "$@"
