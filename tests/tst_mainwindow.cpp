@@ -135,6 +135,9 @@ void TestMainWindow::resultBoxShowsAMonospacedWrappingText()
     QCOMPARE(box->font().family(), QStringLiteral("Monaco"));
     QCOMPARE(box->font().pointSize(), 9);
     QCOMPARE(box->font().styleHint(), QFont::TypeWriter);
+    // Whatever face stands in for Monaco has one width for all: 0/O and 1/l/I stay apart.
+    const QFontMetricsF metrics(box->font());
+    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('l')), metrics.horizontalAdvance(QLatin1Char('W')));
     QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(box->wordWrapMode(), QTextOption::WrapAnywhere);
     QCOMPARE(box->textInteractionFlags(),
@@ -172,6 +175,12 @@ void TestMainWindow::treeEditsInPlaceButNeverDragsOrDoubleClicks()
     QTest::keyClicks(editor, QStringLiteral("gamma"));
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(beta.data().toString(), QStringLiteral("gamma")); // committed from a queued call
+    QTRY_VERIFY(!tree->findChild<QLineEdit *>());
+
+    // A single click on the item that is already selected edits it too.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, centre);
+    QTRY_VERIFY(tree->findChild<QLineEdit *>());
 }
 
 void TestMainWindow::hashFunctionsAreListedInIndexOrder()
