@@ -3,6 +3,7 @@
 
 #include "portablefolder.h"
 #include "treedump.h"
+#include "widgetlookup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,8 +17,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
-
-#include <memory>
 
 class TestMainWindow : public QObject
 {
@@ -42,13 +41,6 @@ private slots:
     void readsStringsFile_data();
     void readsStringsFile();
     void exitQuits();
-
-private:
-    template<class T>
-    T *child(const MainWindow &window, const char *name)
-    {
-        return window.findChild<T *>(QLatin1String(name));
-    }
 };
 
 void TestMainWindow::formWidgets_data()
@@ -93,7 +85,7 @@ void TestMainWindow::formWidgets()
     QFETCH(QString, toolTip);
 
     const MainWindow window;
-    auto *central = child<QWidget>(window, "centralwidget");
+    auto *central = widget<QWidget>(window, "centralwidget");
     QVERIFY(central);
     QCOMPARE(window.centralWidget(), central);
     auto *widget = central->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
@@ -131,7 +123,7 @@ void TestMainWindow::windowIsFixedTitledAndHasTheIcon()
 void TestMainWindow::resultBoxShowsAMonospacedWrappingText()
 {
     const MainWindow window;
-    auto *box = child<QPlainTextEdit>(window, "qteHashPassword");
+    auto *box = widget<QPlainTextEdit>(window, "qteHashPassword");
     QCOMPARE(box->font().family(), QStringLiteral("Monaco"));
     QCOMPARE(box->font().pointSize(), 9);
     QCOMPARE(box->font().styleHint(), QFont::TypeWriter);
@@ -151,7 +143,7 @@ void TestMainWindow::treeEditsInPlaceButNeverDragsOrDoubleClicks()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *tree = child<QTreeView>(window, "qtwStrings");
+    auto *tree = widget<QTreeView>(window, "qtwStrings");
     QCOMPARE(tree->editTriggers(), QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     QCOMPARE(tree->contextMenuPolicy(), Qt::CustomContextMenu);
     QVERIFY(!tree->dragEnabled());
@@ -186,7 +178,7 @@ void TestMainWindow::treeEditsInPlaceButNeverDragsOrDoubleClicks()
 void TestMainWindow::hashFunctionsAreListedInIndexOrder()
 {
     const MainWindow window;
-    auto *combo = child<QComboBox>(window, "qcbHashAlgo");
+    auto *combo = widget<QComboBox>(window, "qcbHashAlgo");
     QStringList texts;
     for (int i = 0; i < combo->count(); ++i)
         texts << combo->itemText(i);
@@ -253,7 +245,7 @@ void TestMainWindow::menusAndTheirEntries()
 
     auto entries = [&](const char *menu) {
         QStringList names;
-        for (QAction *entry : child<QMenu>(window, menu)->actions())
+        for (QAction *entry : widget<QMenu>(window, menu)->actions())
             names << (entry->isSeparator() ? QStringLiteral("|") : entry->objectName());
         return names;
     };
@@ -262,26 +254,26 @@ void TestMainWindow::menusAndTheirEntries()
              (QStringList{"insertRowAction", "insertChildAction", "|", "removeRowAction"}));
     QCOMPARE(entries("menuOptions"), QStringList{"characterSetOptionsAction"});
     QCOMPARE(entries("menuHelp"), (QStringList{"actionHelp", "actionAbout"}));
-    QCOMPARE(child<QMenu>(window, "menuHelp")->layoutDirection(), Qt::RightToLeft);
-    QCOMPARE(child<QMenu>(window, "fileMenu")->layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(widget<QMenu>(window, "menuHelp")->layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(widget<QMenu>(window, "fileMenu")->layoutDirection(), Qt::LeftToRight);
 }
 
 void TestMainWindow::contextMenuSharesTheStringsActions()
 {
     const MainWindow window;
     QMenu *popup = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *menu = qobject_cast<QMenu *>(widget);
-        if (menu && !menu->parent() && menu->actions().contains(child<QAction>(window, "insertRowAction")))
+    for (QWidget *topLevel : QApplication::topLevelWidgets()) {
+        auto *menu = qobject_cast<QMenu *>(topLevel);
+        if (menu && !menu->parent() && menu->actions().contains(widget<QAction>(window, "insertRowAction")))
             popup = menu;
     }
     QVERIFY(popup);
     const QList<QAction *> entries = popup->actions();
     QCOMPARE(entries.size(), 4);
-    QCOMPARE(entries[0], child<QAction>(window, "insertRowAction"));
-    QCOMPARE(entries[1], child<QAction>(window, "insertChildAction"));
+    QCOMPARE(entries[0], widget<QAction>(window, "insertRowAction"));
+    QCOMPARE(entries[1], widget<QAction>(window, "insertChildAction"));
     QVERIFY(entries[2]->isSeparator());
-    QCOMPARE(entries[3], child<QAction>(window, "removeRowAction"));
+    QCOMPARE(entries[3], widget<QAction>(window, "removeRowAction"));
 }
 
 void TestMainWindow::focusFollowsCreationOrder()
@@ -291,13 +283,13 @@ void TestMainWindow::focusFollowsCreationOrder()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QStringList expected{"qlePassword",   "qtwStrings",  "qcbHide", "qteHashPassword",
                                "qpbMakeMorlix", "qcbHashAlgo", "qpbCopy", "qpbCopy8"};
-    QWidget *widget = child<QWidget>(window, "qlePassword");
+    QWidget *next = widget<QWidget>(window, "qlePassword");
     QStringList chain;
     do {
-        if (widget->focusPolicy() & Qt::TabFocus && expected.contains(widget->objectName()))
-            chain << widget->objectName();
-        widget = widget->nextInFocusChain();
-    } while (widget->objectName() != QLatin1String("qlePassword"));
+        if (next->focusPolicy() & Qt::TabFocus && expected.contains(next->objectName()))
+            chain << next->objectName();
+        next = next->nextInFocusChain();
+    } while (next->objectName() != QLatin1String("qlePassword"));
     QCOMPARE(chain, expected);
 }
 
@@ -306,16 +298,16 @@ void TestMainWindow::startsWithoutStringsFile()
     QVERIFY(!QFile::exists(portableFile(QStringLiteral("morlixstrings.txt"))));
     const MainWindow window;
     QVERIFY(!QApplication::activeModalWidget());
-    auto *tree = child<QTreeView>(window, "qtwStrings");
+    auto *tree = widget<QTreeView>(window, "qtwStrings");
     QCOMPARE(tree->model()->rowCount(), 0);
     QCOMPARE(tree->model()->columnCount(), 1);
     QCOMPARE(tree->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Strings"));
-    QVERIFY(!child<QAction>(window, "insertRowAction")->isEnabled());
-    QVERIFY(!child<QAction>(window, "removeRowAction")->isEnabled());
-    QVERIFY(child<QAction>(window, "insertChildAction")->isEnabled());
-    QVERIFY(child<QAction>(window, "saveStringsAction")->isEnabled());
-    QVERIFY(child<QCheckBox>(window, "qcbHide")->isChecked());
-    QCOMPARE(child<QLineEdit>(window, "qlePassword")->echoMode(), QLineEdit::Password);
+    QVERIFY(!widget<QAction>(window, "insertRowAction")->isEnabled());
+    QVERIFY(!widget<QAction>(window, "removeRowAction")->isEnabled());
+    QVERIFY(widget<QAction>(window, "insertChildAction")->isEnabled());
+    QVERIFY(widget<QAction>(window, "saveStringsAction")->isEnabled());
+    QVERIFY(widget<QCheckBox>(window, "qcbHide")->isChecked());
+    QCOMPARE(widget<QLineEdit>(window, "qlePassword")->echoMode(), QLineEdit::Password);
 }
 
 void TestMainWindow::readsStringsFile_data()
@@ -346,13 +338,13 @@ void TestMainWindow::readsStringsFile()
     QFETCH(QString, tree);
     QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), file));
     const MainWindow window;
-    QCOMPARE(dumpTree(*child<QTreeView>(window, "qtwStrings")->model()), tree);
+    QCOMPARE(dumpTree(*widget<QTreeView>(window, "qtwStrings")->model()), tree);
 }
 
 void TestMainWindow::exitQuits()
 {
     const MainWindow window;
-    QTimer::singleShot(0, child<QAction>(window, "exitAction"), &QAction::trigger);
+    QTimer::singleShot(0, widget<QAction>(window, "exitAction"), &QAction::trigger);
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QApplication::exec(), 0);
 }
