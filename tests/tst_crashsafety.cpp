@@ -72,9 +72,10 @@ void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
         QVERIFY2(now == firstBytes || now == secondBytes,
                  qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
         sawSecond += now == secondBytes;
-        // A killed save may leave its temporary file behind, but they must not pile up.
-        const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        QVERIFY2(files.size() <= 2, qPrintable(files.join(QLatin1Char(' '))));
+        // A killed save may leave its one temporary file behind, which the next save reuses.
+        QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        files.removeOne(QStringLiteral("morlixstrings.txt.saving"));
+        QCOMPARE(files, QStringList{QStringLiteral("morlixstrings.txt")});
     }
     QCOMPARE(kills, 200);
     QVERIFY(sawSecond > 0); // the saves did run between the kills

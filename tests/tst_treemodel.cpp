@@ -40,6 +40,7 @@ private slots:
     void saveIntoMissingDirectoryFailsAndCreatesNothing();
     void saveKeepsOldFileWhenWriteFails_data();
     void saveKeepsOldFileWhenWriteFails();
+    void saveKeepsLinkPermissionsAndReusesALeftover();
     void veryDeepTreeDoesNotOverflowTheStack();
 };
 
@@ -277,6 +278,27 @@ void TestTreeModel::saveKeepsOldFileWhenWriteFails()
     QCOMPARE(result, int(TreeModel::SaveResult::WriteFailed));
     QCOMPARE(readFile(fileName), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("morlixstrings.txt")});
+}
+
+void TestTreeModel::saveKeepsLinkPermissionsAndReusesALeftover()
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("synced/morlixstrings.txt"));
+    const QString link = dir.filePath(QStringLiteral("morlixstrings.txt"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("synced")));
+    QVERIFY(writeFile(real, "old\n"));
+    QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner));
+    const QFile::Permissions permissions = QFile::permissions(real);
+    QVERIFY(QFile::link(real, link));
+    QVERIFY(writeFile(real + QStringLiteral(".saving"), "half a file from a killed save"));
+
+    const TreeModel model(headers, QStringLiteral("new\n"));
+    QCOMPARE(model.save(link), TreeModel::SaveResult::Saved);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(real), QByteArray("new\n"));
+    QCOMPARE(QFile::permissions(real), permissions);
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("synced"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("morlixstrings.txt")});
 }
 
