@@ -11,6 +11,11 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# Retries a check for up to ten seconds: a slow machine may take a while to react to a click.
+eventually() {
+    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
 
 # A portable folder laid out by the install step, with a strings file of our own.
 cmake --install "$build" --prefix "$work/Morlix" >/dev/null
@@ -43,8 +48,9 @@ click 288 $((menubar + 390))           # Copy
 # The password of this public string and master password, MD2, all printable characters, as an
 # independent implementation computed it (the shared derivation vectors, case S003).
 expected='2`qFOhccrgI73CzU'
-got=$(timeout 5 xclip -o -selection clipboard)
-[[ $got == "$expected" ]] || fail "clipboard holds '$got', expected '$expected'"
+clipboard_holds() { [[ $(timeout 2 xclip -o -selection clipboard 2>/dev/null) == "$1" ]]; }
+eventually clipboard_holds "$expected" ||
+    fail "clipboard holds '$(timeout 2 xclip -o -selection clipboard)', expected '$expected'"
 timeout 5 xclip -o -selection clipboard -t TARGETS | grep -qx 'x-kde-passwordManagerHint' ||
     fail "the clipboard entry is not marked secret"
 [[ $(timeout 5 xclip -o -selection clipboard -t x-kde-passwordManagerHint) == secret ]] ||
@@ -64,14 +70,14 @@ confirm_box() {
 # Save the strings with Ctrl+S and confirm the information box with Enter.
 xdotool key ctrl+s
 confirm_box 'Strings saved'
-printf 'HFPTW3042\nEmail\n    example.org\n' | cmp - "$work/Morlix/morlixstrings.txt" ||
-    fail "the saved strings file is not what the tree holds"
+saved_strings() { printf 'HFPTW3042\nEmail\n    example.org\n' | cmp -s - "$work/Morlix/morlixstrings.txt"; }
+eventually saved_strings || fail "the saved strings file is not what the tree holds"
 
 # File › Save Settings with the mouse: the menu opens below its title, Save Settings second.
 click 18 8
 click 70 $((menubar + 31))
 confirm_box 'Settings Saved'
-grep -qx 'SelectedHashfunction=0' "$work/Morlix/morlix.ini" || fail "morlix.ini was not written"
+eventually grep -qx 'SelectedHashfunction=0' "$work/Morlix/morlix.ini" || fail "morlix.ini was not written"
 
 click 150 $((menubar + 15))
 xdotool key ctrl+q
