@@ -125,8 +125,12 @@ void restoreTerminal(int signal)
 bool readPasswordFromTerminal(QByteArray &password)
 {
     terminalFd = open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (terminalFd < 0 || tcgetattr(terminalFd, &savedTerminal) != 0)
+    if (terminalFd < 0)
         return false;
+    if (tcgetattr(terminalFd, &savedTerminal) != 0) {
+        close(terminalFd);
+        return false;
+    }
     termios quiet = savedTerminal;
     quiet.c_lflag &= ~tcflag_t(ECHO);
     quiet.c_lflag |= ECHONL;
