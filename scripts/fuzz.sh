@@ -11,7 +11,9 @@ cmake --build build-fuzz -j"$(nproc)" --target fuzz_strings fuzz_settings
 for target in strings settings; do
     corpus=build-fuzz/corpus-$target
     mkdir -p "$corpus"
-    cp -n fuzz/corpus/$target/* "$corpus"/
+    for seed in fuzz/corpus/$target/*; do
+        [[ -e $corpus/${seed##*/} ]] || cp "$seed" "$corpus/"
+    done
     echo "== fuzz_$target for ${seconds}s"
     build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -max_len=16384 -timeout=10 \
         -print_final_stats=1 "$corpus" 2>&1 | grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss|==[0-9]+==ERROR|SUMMARY)' || true
