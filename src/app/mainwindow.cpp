@@ -3,6 +3,7 @@
 #include "charset/charactersets.h"
 #include "charset/charactersetsettings.h"
 #include "derive/derivation.h"
+#include "io/portablefolder.h"
 #include "settings/settingsfile.h"
 #include "strings/treemodel.h"
 #include "version.h"
@@ -11,22 +12,12 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 
 namespace {
-
-// The user's files lie three levels above the executable: the portable folder around the AppDir.
-QString dataFilePath(const QString &fileName)
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../../") + fileName;
-}
-
-const QString stringsFileName = QStringLiteral("morlixstrings.txt");
-const QString settingsFileName = QStringLiteral("morlix.ini");
 
 // Marked so that clipboard managers keep the password out of their history.
 void copyToClipboard(const QString &text)
@@ -58,11 +49,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     ui.qteHashPassword->setWordWrapMode(QTextOption::WrapAnywhere);
 
     const QStringList headers{tr("Strings")};
-    QFile file(dataFilePath(stringsFileName));
-    // A missing or unreadable file is an empty tree, not an error.
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    file.close();
-    auto *model = new TreeModel(headers, TreeModel::textFromFileBytes(bytes));
+    auto *model = new TreeModel(headers, TreeModel::textFromFile(portableFilePath(stringsFileName)));
 
     ui.qtwStrings->setModel(model);
     for (int column = 0; column < model->columnCount(); ++column)
@@ -122,7 +109,7 @@ void MainWindow::updateNumCharLabel()
 
 void MainWindow::loadSettings()
 {
-    const SettingsFile::Settings settings = SettingsFile::load(dataFilePath(settingsFileName));
+    const SettingsFile::Settings settings = SettingsFile::load(portableFilePath(settingsFileName));
     ui.qcbHashAlgo->setCurrentIndex(settings.hashIndex);
     characterSetDialog->setState(settings.characterSet);
 }
@@ -130,7 +117,7 @@ void MainWindow::loadSettings()
 void MainWindow::saveSettings()
 {
     const SettingsFile::Settings settings{ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState()};
-    if (SettingsFile::save(dataFilePath(settingsFileName), settings)) {
+    if (SettingsFile::save(portableFilePath(settingsFileName), settings)) {
         QMessageBox::information(
                 this, QStringLiteral("Settings Saved"),
                 QStringLiteral(
@@ -197,7 +184,7 @@ void MainWindow::removeRow()
 void MainWindow::saveStrings()
 {
     auto *model = static_cast<TreeModel *>(ui.qtwStrings->model());
-    switch (model->save(dataFilePath(stringsFileName))) {
+    switch (model->save(portableFilePath(stringsFileName))) {
     case TreeModel::SaveResult::Saved:
         QMessageBox::information(this, QStringLiteral("Strings saved"),
                                  QStringLiteral("The strings have been saved to morlixstrings.txt"),

@@ -1,13 +1,13 @@
 // morlix-cli: the window's passwords from a terminal, from the same strings and settings files.
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
+#include "io/portablefolder.h"
 #include "settings/settingsfile.h"
 #include "strings/treemodel.h"
 #include "version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 
 #include <csignal>
 #include <cstdio>
@@ -27,17 +27,6 @@ int usageError(const QString &message)
     std::fprintf(stderr, "morlix-cli: %s\n%s\nTry 'morlix-cli --help' for more information.\n",
                  qPrintable(message), usageLine);
     return exitUsage;
-}
-
-QString dataFilePath(const QString &fileName)
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../../") + fileName;
-}
-
-QByteArray readFile(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void printTree(const TreeModel &model, const QModelIndex &parent, int depth)
@@ -194,17 +183,15 @@ int main(int argc, char *argv[])
         parser.showVersion();
 
     const QStringList arguments = parser.positionalArguments();
-    const QString stringsFile = parser.isSet(stringsOption)
-            ? parser.value(stringsOption)
-            : dataFilePath(QStringLiteral("morlixstrings.txt"));
+    const QString stringsFile
+            = parser.isSet(stringsOption) ? parser.value(stringsOption) : portableFilePath(stringsFileName);
     const QString settingsFile = parser.isSet(settingsOption) ? parser.value(settingsOption)
-                                                              : dataFilePath(QStringLiteral("morlix.ini"));
+                                                              : portableFilePath(settingsFileName);
 
     if (arguments.value(0) == QLatin1String("list")) {
         if (arguments.size() != 1)
             return usageError(QStringLiteral("list takes no arguments"));
-        const TreeModel model({QStringLiteral("Strings")},
-                              TreeModel::textFromFileBytes(readFile(stringsFile)));
+        const TreeModel model({QStringLiteral("Strings")}, TreeModel::textFromFile(stringsFile));
         printTree(model, {}, 0);
         return 0;
     }

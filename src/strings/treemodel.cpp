@@ -2,6 +2,8 @@
 
 #include "strings/treeitem.h"
 
+#include <QFile>
+
 TreeModel::TreeModel(const QStringList &headers, const QString &data, QObject *parent)
     : QAbstractItemModel(parent)
 {
@@ -193,6 +195,12 @@ QString TreeModel::textFromFileBytes(const QByteArray &bytes)
 {
     const qsizetype end = bytes.indexOf('\0');
     return QString::fromLatin1(bytes.constData(), end < 0 ? bytes.size() : end);
+}
+
+QString TreeModel::textFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    return textFromFileBytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
 }
 
 void TreeModel::setupModelData(QStringView data, TreeItem *parent)
