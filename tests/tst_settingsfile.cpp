@@ -108,10 +108,11 @@ void TestSettingsFile::valuesThatDoNotConvert()
     QVERIFY(writeFile(fileName,
                       "[General]\nSelectedHashfunction=abc\nGroupNumSelected=0\n"
                       "GroupSpecial1Selected=nonsense\nSelectedHashfunction2=99\n"));
-    const Settings loaded = SettingsFile::load(fileName);
-    QCOMPARE(loaded.hashIndex, 0);
-    QVERIFY(!loaded.characterSet.groupNumSelected);
-    QVERIFY(loaded.characterSet.groupSpecial1Selected); // any other text converts to true
+    const SettingsFile::Loaded loaded = SettingsFile::read(fileName);
+    QCOMPARE(loaded.settings, Settings()); // what the save never writes takes the default
+    QCOMPARE(loaded.malformedKeys,
+             QStringList({QStringLiteral("SelectedHashfunction"), QStringLiteral("GroupNumSelected"),
+                          QStringLiteral("GroupSpecial1Selected")}));
 
     QVERIFY(writeFile(fileName, "[General]\nSelectedHashfunction=42\n"));
     QCOMPARE(SettingsFile::load(fileName).hashIndex, 42); // applied unchanged, without a range check

@@ -5,6 +5,7 @@
 #include "derive/derivation.h"
 #include "io/portablefolder.h"
 #include "settings/settingsfile.h"
+#include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 #include "version.h"
 
@@ -12,9 +13,12 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -26,6 +30,26 @@ void copyToClipboard(const QString &text)
     mimeData->setText(text);
     mimeData->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
     QGuiApplication::clipboard()->setMimeData(mimeData, QClipboard::Clipboard);
+}
+
+// A failed save's box keeps its designed text and adds why, naming the file that failed if another.
+void showSaveFailure(QWidget *parent, const QString &text, const SaveOutcome &outcome)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
+    box.setInformativeText(outcome.failedFile.isEmpty()
+                                   ? outcome.reason
+                                   : QDir::cleanPath(outcome.failedFile) + QStringLiteral(": ") + outcome.reason);
+    box.exec();
+}
+
+bool confirmOverwrite(QWidget *parent, const QString &title, const QString &text, const QString &detail)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Cancel, parent);
+    QPushButton *overwrite = box.addButton(QStringLiteral("Overwrite"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setInformativeText(detail);
+    box.exec();
+    return box.clickedButton() == overwrite;
 }
 
 } // namespace
@@ -49,7 +73,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     ui.qteHashPassword->setWordWrapMode(QTextOption::WrapAnywhere);
 
     const QStringList headers{tr("Strings")};
-    auto *model = new TreeModel(headers, TreeModel::textFromFile(portableFilePath(stringsFileName)));
+    const StringsFile::Contents strings = StringsFile::read(portableFilePath(stringsFileName));
+    stringsVersion = strings.version;
+    stringsReadProblem = strings.problem;
+    auto *model = new TreeModel(headers, strings.text);
 
     ui.qtwStrings->setModel(model);
     for (int column = 0; column < model->columnCount(); ++column)
@@ -109,24 +136,69 @@ void MainWindow::updateNumCharLabel()
 
 void MainWindow::loadSettings()
 {
-    const SettingsFile::Settings settings = SettingsFile::load(portableFilePath(settingsFileName));
-    ui.qcbHashAlgo->setCurrentIndex(settings.hashIndex);
-    characterSetDialog->setState(settings.characterSet);
+    const SettingsFile::Loaded loaded = SettingsFile::read(portableFilePath(settingsFileName));
+    ui.qcbHashAlgo->setCurrentIndex(loaded.settings.hashIndex);
+    characterSetDialog->setState(loaded.settings.characterSet);
+    settingsReadProblem = !loaded.problem.isEmpty()
+            ? loaded.problem
+            : loaded.malformedKeys.isEmpty()
+            ? QString()
+            : QStringLiteral("Malformed values, which take their defaults: %1.")
+                      .arg(loaded.malformedKeys.join(QStringLiteral(", ")));
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Once the window is up, so the warning has its window behind it.
+    if (!unreadFilesReported && (!stringsReadProblem.isEmpty() || !settingsReadProblem.isEmpty()))
+        QTimer::singleShot(0, this, &MainWindow::reportUnreadFiles);
+    unreadFilesReported = true;
+}
+
+void MainWindow::reportUnreadFiles()
+{
+    if (!stringsReadProblem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"),
+                        QStringLiteral("The file morlixstrings.txt could not be read whole!"), QMessageBox::Ok,
+                        this);
+        box.setInformativeText(stringsReadProblem
+                               + QStringLiteral("\n\nThe tree shows what could be read. Save Strings asks "
+                                                "before replacing the file."));
+        box.exec();
+    }
+    if (!settingsReadProblem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"),
+                        QStringLiteral("The file morlix.ini could not be read whole!"), QMessageBox::Ok, this);
+        box.setInformativeText(settingsReadProblem
+                               + QStringLiteral("\n\nSave Settings asks before replacing the file."));
+        box.exec();
+    }
 }
 
 void MainWindow::saveSettings()
 {
     const SettingsFile::Settings settings{ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState()};
-    if (SettingsFile::save(portableFilePath(settingsFileName), settings)) {
+    const QString fileName = portableFilePath(settingsFileName);
+    SaveOutcome outcome = SettingsFile::saveFile(fileName, settings, false);
+    if (outcome.result == SaveResult::NotConfirmed) {
+        if (!confirmOverwrite(this, QStringLiteral("Save Settings"),
+                              QStringLiteral("The file morlix.ini could not be read whole."),
+                              outcome.reason
+                                      + QStringLiteral("\n\nOverwrite it with the current settings? Keys "
+                                                       "it could not read are lost.")))
+            return;
+        outcome = SettingsFile::saveFile(fileName, settings, true);
+    }
+    if (outcome.saved()) {
+        settingsReadProblem.clear();
         QMessageBox::information(
                 this, QStringLiteral("Settings Saved"),
                 QStringLiteral(
                         "Character set and the current selected Hashfunction have been saved to morlix.ini"),
                 QMessageBox::Ok, QMessageBox::NoButton);
     } else {
-        QMessageBox::warning(this, QStringLiteral("Error"),
-                             QStringLiteral("The file morlix.ini could not be written!"), QMessageBox::Ok,
-                             QMessageBox::NoButton);
+        showSaveFailure(this, QStringLiteral("The file morlix.ini could not be written!"), outcome);
     }
 }
 
@@ -183,22 +255,41 @@ void MainWindow::removeRow()
 
 void MainWindow::saveStrings()
 {
-    auto *model = static_cast<TreeModel *>(ui.qtwStrings->model());
-    switch (model->save(portableFilePath(stringsFileName))) {
-    case TreeModel::SaveResult::Saved:
+    const auto *model = static_cast<const TreeModel *>(ui.qtwStrings->model());
+    const QString fileName = portableFilePath(stringsFileName);
+    // Other bytes than this window read or wrote (another window, a sync tool, a file read only in
+    // part) are replaced only when the user says so.
+    std::optional<FileVersion> expected = stringsVersion;
+    QString startupProblem = stringsReadProblem;
+    SaveOutcome outcome;
+    for (;;) {
+        outcome = StringsFile::save(fileName, *model, expected);
+        if (outcome.result != SaveResult::NotConfirmed)
+            break;
+        const QString text = startupProblem.isEmpty()
+                ? QStringLiteral("The file morlixstrings.txt has changed since Morlix read it.")
+                : QStringLiteral("The file morlixstrings.txt could not be read whole when Morlix started.");
+        const QString reason = startupProblem.isEmpty() ? outcome.reason : startupProblem;
+        if (!confirmOverwrite(this, QStringLiteral("Save Strings"), text,
+                              reason + QStringLiteral("\n\nOverwrite it with the strings shown here?")))
+            return;
+        startupProblem.clear();
+        expected = outcome.version.isKnown() ? std::optional(outcome.version) : std::nullopt;
+    }
+    switch (outcome.result) {
+    case SaveResult::Saved:
+        stringsVersion = outcome.version;
+        stringsReadProblem.clear();
         QMessageBox::information(this, QStringLiteral("Strings saved"),
                                  QStringLiteral("The strings have been saved to morlixstrings.txt"),
                                  QMessageBox::Ok, QMessageBox::NoButton);
         break;
-    case TreeModel::SaveResult::OpenFailed:
-        QMessageBox::warning(this, QStringLiteral("Error"),
-                             QStringLiteral("The file morlixstrings.txt could not be opened!"),
-                             QMessageBox::Ok, QMessageBox::NoButton);
+    case SaveResult::OpenFailed:
+        showSaveFailure(this, QStringLiteral("The file morlixstrings.txt could not be opened!"), outcome);
         break;
-    case TreeModel::SaveResult::WriteFailed:
-        QMessageBox::warning(this, QStringLiteral("Error"),
-                             QStringLiteral("The file morlixstrings.txt could not be written!"),
-                             QMessageBox::Ok, QMessageBox::NoButton);
+    case SaveResult::WriteFailed:
+    case SaveResult::NotConfirmed:
+        showSaveFailure(this, QStringLiteral("The file morlixstrings.txt could not be written!"), outcome);
         break;
     }
 }

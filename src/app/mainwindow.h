@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/savefile.h"
 #include "ui_mainwindow.h"
 
 #include <QMainWindow>
@@ -42,10 +43,20 @@ private slots:
     void showAboutWindow();
     void showPopupMenu();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void loadSettings();
+    void reportUnreadFiles();
 
     Ui_MainWindow ui;
     QMenu *popupMenu;
     CharacterSetSettings *characterSetDialog;
+
+    // What the strings file held when it was read or last saved, to ask before replacing other bytes.
+    FileVersion stringsVersion;
+    QString stringsReadProblem;
+    QString settingsReadProblem;
+    bool unreadFilesReported = false;
 };

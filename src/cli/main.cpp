@@ -141,6 +141,8 @@ bool readPasswordFromTerminal(QByteArray &password)
 
 int main(int argc, char *argv[])
 {
+    // Past a file-size limit a write fails with EFBIG instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("morlix-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORLIX_VERSION));
