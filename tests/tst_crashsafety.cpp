@@ -83,7 +83,8 @@ void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
     QVERIFY(sawSecond > 0); // the saves did run between the kills
     const SaveOutcome last = replaceFile(fileName, firstBytes);
     QVERIFY2(last.saved(), qPrintable(last.reason + QLatin1Char(' ') + last.failedFile));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' ')), QStringLiteral("morlixstrings.txt"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' ')),
+             QStringLiteral("morlixstrings.txt"));
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)

@@ -36,9 +36,9 @@ void copyToClipboard(const QString &text)
 void showSaveFailure(QWidget *parent, const QString &text, const SaveOutcome &outcome)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
-    box.setInformativeText(outcome.failedFile.isEmpty()
-                                   ? outcome.reason
-                                   : QDir::cleanPath(outcome.failedFile) + QStringLiteral(": ") + outcome.reason);
+    box.setInformativeText(outcome.failedFile.isEmpty() ? outcome.reason
+                                                        : QDir::cleanPath(outcome.failedFile)
+                                           + QStringLiteral(": ") + outcome.reason);
     box.exec();
 }
 
@@ -139,8 +139,7 @@ void MainWindow::loadSettings()
     const SettingsFile::Loaded loaded = SettingsFile::read(portableFilePath(settingsFileName));
     ui.qcbHashAlgo->setCurrentIndex(loaded.settings.hashIndex);
     characterSetDialog->setState(loaded.settings.characterSet);
-    settingsReadProblem = !loaded.problem.isEmpty()
-            ? loaded.problem
+    settingsReadProblem = !loaded.problem.isEmpty() ? loaded.problem
             : loaded.malformedKeys.isEmpty()
             ? QString()
             : QStringLiteral("Malformed values, which take their defaults: %1.")
@@ -160,8 +159,8 @@ void MainWindow::reportUnreadFiles()
 {
     if (!stringsReadProblem.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"),
-                        QStringLiteral("The file morlixstrings.txt could not be read whole!"), QMessageBox::Ok,
-                        this);
+                        QStringLiteral("The file morlixstrings.txt could not be read whole!"),
+                        QMessageBox::Ok, this);
         box.setInformativeText(stringsReadProblem
                                + QStringLiteral("\n\nThe tree shows what could be read. Save Strings asks "
                                                 "before replacing the file."));
@@ -169,7 +168,8 @@ void MainWindow::reportUnreadFiles()
     }
     if (!settingsReadProblem.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"),
-                        QStringLiteral("The file morlix.ini could not be read whole!"), QMessageBox::Ok, this);
+                        QStringLiteral("The file morlix.ini could not be read whole!"), QMessageBox::Ok,
+                        this);
         box.setInformativeText(settingsReadProblem
                                + QStringLiteral("\n\nSave Settings asks before replacing the file."));
         box.exec();
@@ -185,8 +185,8 @@ void MainWindow::saveSettings()
         if (!confirmOverwrite(this, QStringLiteral("Save Settings"),
                               QStringLiteral("The file morlix.ini could not be read whole."),
                               outcome.reason
-                                      + QStringLiteral("\n\nOverwrite it with the current settings? Keys "
-                                                       "it could not read are lost.")))
+                                      + QStringLiteral("\n\nOverwrite it with the current settings? "
+                                                       "What could not be read is lost.")))
             return;
         outcome = SettingsFile::saveFile(fileName, settings, true);
     }
@@ -271,7 +271,8 @@ void MainWindow::saveStrings()
                 : QStringLiteral("The file morlixstrings.txt could not be read whole when Morlix started.");
         const QString reason = startupProblem.isEmpty() ? outcome.reason : startupProblem;
         if (!confirmOverwrite(this, QStringLiteral("Save Strings"), text,
-                              reason + QStringLiteral("\n\nOverwrite it with the strings shown here?")))
+                              (reason.isEmpty() ? QString() : reason + QStringLiteral("\n\n"))
+                                      + QStringLiteral("Overwrite it with the strings shown here?")))
             return;
         startupProblem.clear();
         expected = outcome.version.isKnown() ? std::optional(outcome.version) : std::nullopt;

@@ -275,7 +275,8 @@ SaveOutcome replace(const QString &fileName, const ComposeContents &compose, boo
         if (::unlink(temporaryName.constData()) != 0)
             return failure(SaveResult::OpenFailed, systemReason(errno), temporary);
     }
-    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd
+            = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return failure(SaveResult::OpenFailed, systemReason(errno), temporary);
 
@@ -325,7 +326,8 @@ SaveOutcome replaceFile(const QString &fileName, const ComposeContents &compose)
 
 SaveOutcome replaceFile(const QString &fileName, const QByteArray &bytes)
 {
-    return replace(fileName, [&bytes](const ReadOutcome &, QString &) { return std::optional(bytes); }, false);
+    return replace(
+            fileName, [&bytes](const ReadOutcome &, QString &) { return std::optional(bytes); }, false);
 }
 
 SaveResult saveFileAtomically(const QString &fileName, const QByteArray &bytes)

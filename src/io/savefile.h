@@ -43,7 +43,7 @@ ReadOutcome readRegularFile(const QString &fileName);
 struct SaveOutcome
 {
     SaveResult result = SaveResult::Saved;
-    QString reason;     // the system's words for a failure, or why the save wants confirming
+    QString reason; // the system's words for a failure, or why the save wants confirming
     QString failedFile; // the file that failed, when it is not the one being saved
     FileVersion version; // what the file holds now: the bytes saved, or those not replaced
 

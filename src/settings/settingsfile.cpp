@@ -22,8 +22,10 @@ constexpr std::array<Key, 14> keys{{
         {"SelectedHashfunction", Kind::Integer},
         {"CharacterAllSelected", Kind::Boolean, &CharacterSettingsState::characterAllSelected},
         {"CharacterGroupedSelected", Kind::Boolean, &CharacterSettingsState::characterGroupedSelected},
-        {"CharactersHexLowercaseSelected", Kind::Boolean, &CharacterSettingsState::charactersHexLowercaseSelected},
-        {"CharactersHexUppercaseSelected", Kind::Boolean, &CharacterSettingsState::charactersHexUppercaseSelected},
+        {"CharactersHexLowercaseSelected", Kind::Boolean,
+         &CharacterSettingsState::charactersHexLowercaseSelected},
+        {"CharactersHexUppercaseSelected", Kind::Boolean,
+         &CharacterSettingsState::charactersHexUppercaseSelected},
         {"CharactersCustomSelected", Kind::Boolean, &CharacterSettingsState::charactersCustomSelected},
         {"GroupAlphaLowercaseSelected", Kind::Boolean, &CharacterSettingsState::groupAlphaLowercaseSelected},
         {"GroupAlphaUppercaseSelected", Kind::Boolean, &CharacterSettingsState::groupAlphaUppercaseSelected},
@@ -51,7 +53,7 @@ bool isLineSpecial(char c)
 struct Line
 {
     qsizetype start = 0;
-    qsizetype end = 0;     // a line ends before its LF, CR or the ';' of a comment, or at the end
+    qsizetype end = 0; // a line ends before its LF, CR or the ';' of a comment, or at the end
     qsizetype equals = -1; // the first '=' outside quotes
 };
 
@@ -82,7 +84,8 @@ bool nextLine(QByteArrayView data, qsizetype &pos, Line &line)
         } else if (c == '\\') {
             if (i < size) {
                 const char escaped = data[i++];
-                if (i < size && ((escaped == '\n' && data[i] == '\r') || (escaped == '\r' && data[i] == '\n')))
+                if (i < size
+                    && ((escaped == '\n' && data[i] == '\r') || (escaped == '\r' && data[i] == '\n')))
                     ++i;
             }
         } else if (c == '"') {
@@ -178,9 +181,9 @@ void chopTrailingSpaces(QString &text, qsizetype limit)
 // stand for their character. False when an unquoted comma makes the value a list.
 bool unescapedValue(QByteArrayView raw, QString &text)
 {
-    static constexpr char simpleEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
-                                                {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'"', '"'},
-                                                {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+    static constexpr char simpleEscapes[][2]
+            = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'},
+               {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
     QStringDecoder utf8(QStringDecoder::Utf8);
     bool isList = false;
     bool inQuotes = false;
@@ -234,7 +237,8 @@ bool unescapedValue(QByteArrayView raw, QString &text)
                 chopLimit = text.size();
                 continue;
             }
-            if ((code == '\n' || code == '\r') && i < size && (raw[i] == '\n' || raw[i] == '\r') && raw[i] != code)
+            if ((code == '\n' || code == '\r') && i < size && (raw[i] == '\n' || raw[i] == '\r')
+                && raw[i] != code)
                 ++i; // an escaped line end joins the lines
             chopLimit = text.size();
             continue;
@@ -325,9 +329,9 @@ struct KeyLine
 
 struct Layout
 {
-    qsizetype bodyStart = 0;         // after a byte order mark
+    qsizetype bodyStart = 0; // after a byte order mark
     qsizetype generalHeaderEnd = -1; // where the first "[General]" line ends
-    QList<KeyLine> keyLines;         // the fourteen keys in the General section, in file order
+    QList<KeyLine> keyLines; // the fourteen keys in the General section, in file order
 };
 
 Layout layoutOf(QByteArrayView data)
@@ -363,7 +367,8 @@ bool isHexDigit(char16_t c)
 }
 
 // The custom text as QSettings writes it: raw UTF-8, C escapes for controls, quotes where
-// punctuation or surrounding spaces need them, "@String(...)" around a zero character.
+// punctuation or surrounding spaces need them, "@String(...)" around a zero character. Unlike
+// QSettings, U+FEFF is escaped too, so that it is not lost on reading.
 QByteArray escapedText(const QString &text)
 {
     QString value = text;
@@ -389,20 +394,35 @@ QByteArray escapedText(const QString &text)
             out += "\\0";
             escapeNextIfDigit = true;
             break;
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
+        case '\a':
+            out += "\\a";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\v':
+            out += "\\v";
+            break;
         case '"':
         case '\\':
             out += '\\';
             out += char(c);
             break;
         default:
-            if (c <= 0x1F) {
+            // U+FEFF as the first character a UTF-8 decoder sees is taken for a byte order mark.
+            if (c <= 0x1F || c == 0xFEFF) {
                 out += "\\x" + QByteArray::number(c, 16);
                 escapeNextIfDigit = true;
             } else if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
@@ -425,9 +445,15 @@ QByteArray lineFor(int key, const Settings &settings)
     const Key &k = keys[size_t(key)];
     QByteArray value;
     switch (k.kind) {
-    case Kind::Integer: value = QByteArray::number(settings.hashIndex); break;
-    case Kind::Boolean: value = settings.characterSet.*k.flag ? "true" : "false"; break;
-    case Kind::Text: value = escapedText(settings.characterSet.customCharacterSet); break;
+    case Kind::Integer:
+        value = QByteArray::number(settings.hashIndex);
+        break;
+    case Kind::Boolean:
+        value = settings.characterSet.*k.flag ? "true" : "false";
+        break;
+    case Kind::Text:
+        value = escapedText(settings.characterSet.customCharacterSet);
+        break;
     }
     return QByteArray(k.name) + '=' + value;
 }
@@ -469,7 +495,7 @@ Loaded parse(const QByteArray &bytes)
         if (!found)
             continue;
         const QByteArrayView raw = QByteArrayView(bytes).sliced(found->line.equals + 1,
-                                                               found->line.end - found->line.equals - 1);
+                                                                found->line.end - found->line.equals - 1);
         if (!valueOf(keys[size_t(key)], raw, loaded.settings))
             loaded.malformedKeys << QLatin1String(keys[size_t(key)].name);
     }
@@ -504,13 +530,13 @@ QByteArray withSettings(const QByteArray &file, const Settings &settings)
             missing += lineFor(key, settings) + '\n';
     }
 
-    // Missing keys go right below the first "[General]" line, or with one at the top of the file.
+    // Missing keys go right below the first "[General]" line, when it ends at a line end (at the end
+    // of the file it may still be inside quotes), or else with a header of their own at the top.
     qsizetype insertAt = layout.bodyStart;
     const qsizetype headerEnd = layout.generalHeaderEnd;
-    if (!missing.isEmpty() && headerEnd >= 0 && (headerEnd == file.size() || file[headerEnd] != ';')) {
+    if (!missing.isEmpty() && headerEnd >= 0 && headerEnd < file.size()
+        && (file[headerEnd] == '\n' || file[headerEnd] == '\r')) {
         insertAt = afterLineEnd(file, headerEnd);
-        if (insertAt == headerEnd)
-            missing.prepend('\n');
     } else if (!missing.isEmpty()) {
         missing.prepend("[General]\n");
         if (QByteArrayView(file).sliced(insertAt).trimmed().startsWith('['))
@@ -547,28 +573,31 @@ QByteArray withSettings(const QByteArray &file, const Settings &settings)
 SaveOutcome saveFile(const QString &fileName, const Settings &settings, bool replaceUnread)
 {
     const Settings stored = asStored(settings);
-    return replaceFile(fileName, [&](const ReadOutcome &current, QString &reason) -> std::optional<QByteArray> {
-        const Loaded before = parse(current.bytes);
-        if (!replaceUnread && !current.error.isEmpty()) {
-            reason = current.error;
-            return std::nullopt;
-        }
-        if (!replaceUnread && !before.malformedKeys.isEmpty()) {
-            reason = QStringLiteral("Malformed values: %1").arg(before.malformedKeys.join(QStringLiteral(", ")));
-            return std::nullopt;
-        }
-        QByteArray bytes = withSettings(current.bytes, settings);
-        const Loaded after = parse(bytes);
-        if (!after.malformedKeys.isEmpty() || after.settings != stored) {
-            // Lines that swallow what follows them (an open quote): only a fresh file holds the keys.
-            if (!replaceUnread) {
-                reason = QStringLiteral("The keys cannot be set without changing other lines of the file.");
-                return std::nullopt;
-            }
-            bytes = withSettings(QByteArray(), settings);
-        }
-        return bytes;
-    });
+    return replaceFile(
+            fileName, [&](const ReadOutcome &current, QString &reason) -> std::optional<QByteArray> {
+                const Loaded before = parse(current.bytes);
+                if (!replaceUnread && !current.error.isEmpty()) {
+                    reason = current.error;
+                    return std::nullopt;
+                }
+                if (!replaceUnread && !before.malformedKeys.isEmpty()) {
+                    reason = QStringLiteral("Malformed values: %1")
+                                     .arg(before.malformedKeys.join(QStringLiteral(", ")));
+                    return std::nullopt;
+                }
+                QByteArray bytes = withSettings(current.bytes, settings);
+                const Loaded after = parse(bytes);
+                if (!after.malformedKeys.isEmpty() || after.settings != stored) {
+                    // Lines that swallow what follows them (an open quote): only a fresh file holds the keys.
+                    if (!replaceUnread) {
+                        reason = QStringLiteral(
+                                "The keys cannot be set without changing other lines of the file.");
+                        return std::nullopt;
+                    }
+                    bytes = withSettings(QByteArray(), settings);
+                }
+                return bytes;
+            });
 }
 
 bool save(const QString &fileName, const Settings &settings)

@@ -23,7 +23,7 @@ struct Settings
 struct Loaded
 {
     Settings settings;
-    QString problem;           // why the file could not be read; empty when it could, or is missing
+    QString problem; // why the file could not be read; empty when it could, or is missing
     QStringList malformedKeys; // keys whose value is no text the save writes; they take their defaults
 
     bool readWhole() const { return problem.isEmpty() && malformedKeys.isEmpty(); }

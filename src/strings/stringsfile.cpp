@@ -24,12 +24,14 @@ SaveOutcome save(const QString &fileName, const TreeModel &model, const std::opt
     const QByteArray bytes = model.toFileBytes();
     if (!expected)
         return replaceFile(fileName, bytes);
-    return replaceFile(fileName, [&](const ReadOutcome &current, QString &reason) -> std::optional<QByteArray> {
-        if (current.version().matches(*expected))
-            return bytes;
-        reason = current.error.isEmpty() ? QStringLiteral("The file has changed since it was read.") : current.error;
-        return std::nullopt;
-    });
+    return replaceFile(fileName,
+                       [&](const ReadOutcome &current, QString &reason) -> std::optional<QByteArray> {
+                           if (current.version().matches(*expected))
+                               return bytes;
+                           reason = current.error; // empty: other bytes than those read
+
+                           return std::nullopt;
+                       });
 }
 
 } // namespace StringsFile

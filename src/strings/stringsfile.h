@@ -13,9 +13,9 @@ namespace StringsFile {
 
 struct Contents
 {
-    QString text;        // what the tree is built from: the bytes as Latin-1, up to a zero byte
+    QString text; // what the tree is built from: the bytes as Latin-1, up to a zero byte
     FileVersion version; // unknown when the file was not read whole
-    QString problem;     // why it was not read whole; empty when it was, or when it is missing
+    QString problem; // why it was not read whole; empty when it was, or when it is missing
 };
 
 Contents read(const QString &fileName);
