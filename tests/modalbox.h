@@ -40,7 +40,7 @@ class BoxAnswerer
 public:
     explicit BoxAnswerer(QString answer = QStringLiteral("Cancel")) : answer(std::move(answer))
     {
-        poll.setInterval(5);
+        poll.setInterval(1);
         QObject::connect(&poll, &QTimer::timeout, [this] { answerOpenBox(); });
         poll.start();
     }

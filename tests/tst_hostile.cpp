@@ -2,6 +2,7 @@
 #include "charset/charactersetsettings.h"
 #include "derive/derivation.h"
 
+#include "malformedsettings.h"
 #include "modalbox.h"
 #include "portablefolder.h"
 #include "widgetlookup.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -410,6 +412,9 @@ private slots:
     void garbageInEverySettingsKey();
     void hostileFolders_data();
     void hostileFolders();
+    void cliListDoesNotWaitOnAFifo();
+    void malformedSettingsReadAlikeInWindowAndCli_data();
+    void malformedSettingsReadAlikeInWindowAndCli();
 };
 
 void TestHostile::longestInputsOfEveryKind()
@@ -611,6 +616,66 @@ void TestHostile::hostileFolders()
         after.replaceInStrings(mountPoint, QStringLiteral("%T"));
     }
     QCOMPARE(after, hostile.after);
+}
+
+void TestHostile::cliListDoesNotWaitOnAFifo()
+{
+    QVERIFY(::mkfifo(path(QStringLiteral("morlixstrings.txt")), 0644) == 0);
+    QProcess cli;
+    cli.start(QStringLiteral(MORLIX_CLI),
+              {QStringLiteral("--strings"), portableFile(QStringLiteral("morlixstrings.txt")),
+               QStringLiteral("list")});
+    QVERIFY(cli.waitForFinished(10 * secondMs));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(cli.readAllStandardOutput(), QByteArray());
+    QCOMPARE(cli.readAllStandardError(),
+             "morlix-cli: " + QFile::encodeName(portableFile(QStringLiteral("morlixstrings.txt")))
+                     + " could not be read whole: Not a regular file\n");
+}
+
+void TestHostile::malformedSettingsReadAlikeInWindowAndCli_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < malformedValues().size(); ++row)
+        QTest::newRow(malformedValues()[row].name) << row;
+}
+
+// The window and morlix-cli read a malformed morlix.ini to the same state: the same password, or
+// the same refusal, for the same public string and master password.
+void TestHostile::malformedSettingsReadAlikeInWindowAndCli()
+{
+    QFETCH(int, row);
+    const MalformedValue &malformed = malformedValues()[row];
+    QVERIFY(writePortableFile(QStringLiteral("morlix.ini"), malformedFile(malformed)));
+    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "site\n"));
+    const SettingsFile::Settings expected = malformedExpected(malformed);
+    const Derivation::Result designed = Derivation::derive(QStringLiteral("site"), QStringLiteral("pw"),
+                                                           expected.hashIndex, expected.characterSet);
+
+    const MainWindow window;
+    auto *tree = widget<QTreeView>(window, "qtwStrings");
+    tree->setCurrentIndex(tree->model()->index(0, 0));
+    widget<QLineEdit>(window, "qlePassword")->setText(QStringLiteral("pw"));
+    const SeenBox box = closeMessageBoxOf([&] { widget<QPushButton>(window, "qpbMakeMorlix")->click(); });
+    const QString windowSays
+            = box.shown ? box.text : widget<QPlainTextEdit>(window, "qteHashPassword")->toPlainText();
+
+    QProcess cli;
+    cli.start(QStringLiteral(MORLIX_CLI),
+              {QStringLiteral("--settings"), portableFile(QStringLiteral("morlix.ini")),
+               QStringLiteral("--strings"), portableFile(QStringLiteral("morlixstrings.txt")),
+               QStringLiteral("--password-stdin"), QStringLiteral("make"), QStringLiteral("site")});
+    cli.write("pw\n");
+    cli.closeWriteChannel();
+    QVERIFY(cli.waitForFinished(10 * secondMs));
+    const QString cliSays = QString::fromUtf8(cli.exitCode() == 0 ? cli.readAllStandardOutput()
+                                                                  : cli.readAllStandardError())
+                                    .trimmed();
+    const QString designedSays = designed.refusal == Derivation::Refusal::None
+            ? designed.password
+            : Derivation::warningFor(designed.refusal).text;
+    QCOMPARE(windowSays, designedSays);
+    QCOMPARE(cliSays, designedSays);
 }
 
 QTEST_MAIN(TestHostile)

@@ -3,6 +3,7 @@
 #include "derive/derivation.h"
 #include "io/portablefolder.h"
 #include "settings/settingsfile.h"
+#include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 #include "version.h"
 
@@ -193,7 +194,12 @@ int main(int argc, char *argv[])
     if (arguments.value(0) == QLatin1String("list")) {
         if (arguments.size() != 1)
             return usageError(QStringLiteral("list takes no arguments"));
-        const TreeModel model({QStringLiteral("Strings")}, TreeModel::textFromFile(stringsFile));
+        const StringsFile::Contents strings = StringsFile::read(stringsFile);
+        if (!strings.problem.isEmpty()) {
+            std::fprintf(stderr, "morlix-cli: %s could not be read whole: %s\n", qPrintable(stringsFile),
+                         qPrintable(strings.problem));
+        }
+        const TreeModel model({QStringLiteral("Strings")}, strings.text);
         printTree(model, {}, 0);
         return 0;
     }
