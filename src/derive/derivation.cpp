@@ -10,6 +10,8 @@
 #include <cryptopp/tiger.h>
 #include <cryptopp/whrlpool.h>
 
+#include <algorithm>
+
 namespace Derivation {
 
 namespace {
@@ -61,6 +63,22 @@ QStringList hashNames()
     for (const HashFunction &hash : hashFunctions)
         names << QString::fromLatin1(hash.name);
     return names;
+}
+
+std::optional<int> hashIndexFromName(QStringView name)
+{
+    // Digits only: no sign, spaces or other bases, so that "1e1" or " 2" is not a hash function.
+    const bool isNumber = !name.isEmpty() && name.size() <= 2
+            && std::all_of(name.begin(), name.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
+    if (isNumber) {
+        const int index = name.toInt();
+        return hashFunctionAt(index) ? std::optional<int>(index) : std::nullopt;
+    }
+    for (int i = 0; i < hashCount; ++i) {
+        if (name.compare(QLatin1String(hashFunctions[i].name), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return std::nullopt;
 }
 
 int digestLength(int hashIndex)
