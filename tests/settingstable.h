@@ -17,7 +17,7 @@ struct SettingsRow
 {
     const char *name;
     QList<QPair<const char *, QVariant>> values; // written with QSettings, as the window saves them
-    QByteArray raw;                              // or these bytes, as a hand-edited file holds them
+    QByteArray raw; // or these bytes, as a hand-edited file holds them
 };
 
 inline QList<SettingsRow> settingsTable()
@@ -29,15 +29,22 @@ inline QList<SettingsRow> settingsTable()
     };
     const QString longSet = QString(40000, QLatin1Char('a')).replace(39999, 1, QLatin1Char('b'));
     // The cut at 32,767 units falls between the two halves of a non-BMP character.
-    const QString cutPair = QString(32766, QLatin1Char('c')) + QStringLiteral("\U0001F511") + QStringLiteral("zz");
+    const QString cutPair
+            = QString(32766, QLatin1Char('c')) + QStringLiteral("\U0001F511") + QStringLiteral("zz");
     return {
             {"no file", {}, {}},
             {"SHA-256, all printable", {{"SelectedHashfunction", 9}, {"CharacterAllSelected", true}}, {}},
             {"only grouped", {{"CharacterGroupedSelected", true}, {"GroupNumSelected", false}}, {}},
             {"only lowercase hex", {{"CharactersHexLowercaseSelected", true}}, {}},
-            {"only uppercase hex", {{"SelectedHashfunction", 13}, {"CharactersHexUppercaseSelected", true}}, {}},
-            {"only custom", {{"CharactersCustomSelected", true}, {"CustomCharacterSet", QStringLiteral("abc")}}, {}},
-            {"both hex", {{"CharactersHexLowercaseSelected", true}, {"CharactersHexUppercaseSelected", true}}, {}},
+            {"only uppercase hex",
+             {{"SelectedHashfunction", 13}, {"CharactersHexUppercaseSelected", true}},
+             {}},
+            {"only custom",
+             {{"CharactersCustomSelected", true}, {"CustomCharacterSet", QStringLiteral("abc")}},
+             {}},
+            {"both hex",
+             {{"CharactersHexLowercaseSelected", true}, {"CharactersHexUppercaseSelected", true}},
+             {}},
             {"grouped and custom",
              {{"CharacterAllSelected", false},
               {"CharacterGroupedSelected", true},
@@ -48,21 +55,31 @@ inline QList<SettingsRow> settingsTable()
              {{"CharactersHexLowercaseSelected", true}, {"CharactersCustomSelected", true}},
              {}},
             {"none true", {{"SelectedHashfunction", 2}, {"CharacterAllSelected", false}}, {}},
-            {"all five false", {}, "[General]\nCharacterAllSelected=false\nCharacterGroupedSelected=false\n"
-                                   "CharactersHexLowercaseSelected=false\nCharactersHexUppercaseSelected=false\n"
-                                   "CharactersCustomSelected=false\nCustomCharacterSet=xyz\n"},
+            {"all five false",
+             {},
+             "[General]\nCharacterAllSelected=false\nCharacterGroupedSelected=false\n"
+             "CharactersHexLowercaseSelected=false\nCharactersHexUppercaseSelected=false\n"
+             "CharactersCustomSelected=false\nCustomCharacterSet=xyz\n"},
             {"garbage flag", {}, "[General]\nCharacterAllSelected=garbage\n"},
-            {"garbage custom flag", {}, "[General]\nCharacterAllSelected=0\nCharactersCustomSelected=yes\n"
-                                        "CustomCharacterSet=qrs\n"},
+            {"garbage custom flag",
+             {},
+             "[General]\nCharacterAllSelected=0\nCharactersCustomSelected=yes\n"
+             "CustomCharacterSet=qrs\n"},
             {"garbage hash index", {}, "[General]\nSelectedHashfunction=seven\n"},
             {"unknown hash index", {{"SelectedHashfunction", 42}}, {}},
             {"negative hash index", {{"SelectedHashfunction", -1}}, {}},
             {"empty custom set", custom(QString()), {}},
-            {"no group", {{"CharacterAllSelected", false}, {"CharacterGroupedSelected", true},
-                          {"GroupAlphaLowercaseSelected", false}, {"GroupAlphaUppercaseSelected", false},
-                          {"GroupNumSelected", false}, {"GroupSpecial1Selected", false},
-                          {"GroupSpecial2Selected", false}, {"GroupSpecial3Selected", false},
-                          {"GroupSpecial4Selected", false}}, {}},
+            {"no group",
+             {{"CharacterAllSelected", false},
+              {"CharacterGroupedSelected", true},
+              {"GroupAlphaLowercaseSelected", false},
+              {"GroupAlphaUppercaseSelected", false},
+              {"GroupNumSelected", false},
+              {"GroupSpecial1Selected", false},
+              {"GroupSpecial2Selected", false},
+              {"GroupSpecial3Selected", false},
+              {"GroupSpecial4Selected", false}},
+             {}},
             {"40,000-unit custom set", custom(longSet), {}},
             {"cut inside a surrogate pair", custom(cutPair), {}},
             {"no-break space", custom(QStringLiteral("x\u00A0y")), {}},
@@ -73,8 +90,10 @@ inline QList<SettingsRow> settingsTable()
             {"U+FDD0 and U+FDD1", custom(QStringLiteral("x\uFDD0\uFDD1")), {}},
             {"tab", custom(QStringLiteral("x\ty")), {}},
             {"non-BMP character", custom(QStringLiteral("x\U0001F511y")), {}},
-            {"lone surrogate", {}, "[General]\nCharacterAllSelected=false\nCharactersCustomSelected=true\n"
-                                   "CustomCharacterSet=\"x\\xd800y\"\n"},
+            {"lone surrogate",
+             {},
+             "[General]\nCharacterAllSelected=false\nCharactersCustomSelected=true\n"
+             "CustomCharacterSet=\"x\\xd800y\"\n"},
     };
 }
 

@@ -137,7 +137,7 @@ private:
     {
         return QStringList{QStringLiteral("--strings"), path("strings.txt"), QStringLiteral("--settings"),
                            path("defaults.ini"), QStringLiteral("--password-stdin")}
-                + arguments;
+        + arguments;
     }
     QTemporaryDir dir;
 };
@@ -188,12 +188,14 @@ void TestCli::everyVectorInProcess()
         options.hashIndex = v.hashIndex;
         options.charset = charsetOf(v);
         options.unlisted = options.passwordFromStdin = true;
-        const Run run = runInProcess([&](const Cli::Io &io) { return Cli::runMake(options, v.publicString, io); },
-                                     v.master.toUtf8() + '\n');
+        const Run run
+                = runInProcess([&](const Cli::Io &io) { return Cli::runMake(options, v.publicString, io); },
+                               v.master.toUtf8() + '\n');
         if (v.expectsEmptySet() || v.publicString.isEmpty()) {
             QVERIFY2(run.status == 2 && run.out.isEmpty(), qPrintable(v.id));
         } else {
-            QVERIFY2(run.status == 0 && run.out == printedFor(v), qPrintable(v.id + QString::fromUtf8(run.err)));
+            QVERIFY2(run.status == 0 && run.out == printedFor(v),
+                     qPrintable(v.id + QString::fromUtf8(run.err)));
             QVERIFY2(run.err.startsWith(surrogateNote) == hasLoneSurrogate(v.expected), qPrintable(v.id));
         }
     }
@@ -204,8 +206,8 @@ void TestCli::settingsFileSuppliesTheDefaults()
     const QByteArray ini("[General]\nSelectedHashfunction=2\nCharacterAllSelected=false\n"
                          "CharactersHexLowercaseSelected=true\n");
     QVERIFY(writeFile(path("morlix.ini"), ini));
-    const QStringList settings{QStringLiteral("--settings"), path("morlix.ini"), QStringLiteral("--password-stdin"),
-                               QStringLiteral("--unlisted")};
+    const QStringList settings{QStringLiteral("--settings"), path("morlix.ini"),
+                               QStringLiteral("--password-stdin"), QStringLiteral("--unlisted")};
     Run run = runCli(settings + QStringList{QStringLiteral("make"), QStringLiteral("a")}, "bc\n");
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray("900150983cd24fb0d6963f7d28e17f72\n")); // MD5("abc")
@@ -241,7 +243,8 @@ void TestCli::findsItsFilesThreeLevelsUp()
                       "[General]\nSelectedHashfunction=2\n"
                       "CharacterAllSelected=false\nCharactersHexLowercaseSelected=true\n"));
     QCOMPARE(runCli({QStringLiteral("list")}, {}, program).out, QByteArray("top\n    ab\n"));
-    run = runCli({QStringLiteral("--password-stdin"), QStringLiteral("make"), QStringLiteral("ab")}, "c\n", program);
+    run = runCli({QStringLiteral("--password-stdin"), QStringLiteral("make"), QStringLiteral("ab")}, "c\n",
+                 program);
     QCOMPARE(run.out, QByteArray("900150983cd24fb0d6963f7d28e17f72\n"));
     QCOMPARE(run.status, 0);
 }
@@ -249,12 +252,15 @@ void TestCli::findsItsFilesThreeLevelsUp()
 void TestCli::listPrintsTheTreeWithControlsEscaped()
 {
     // ESC ] 0 ; title BEL would retitle the terminal; C1 controls (0x80-0x9F) and DEL act too.
-    const QByteArray file("A\r\n        A1\n\n    A2\n\tB\xE9\n\x1B]0;owned\x07\nx\x7F\x9B" "2Jy\\x41\n");
+    const QByteArray file("A\r\n        A1\n\n    A2\n\tB\xE9\n\x1B]0;owned\x07\nx\x7F\x9B"
+                          "2Jy\\x41\n");
     QVERIFY(writeFile(path("controls.txt"), file));
     const Run run = runCli({QStringLiteral("--strings"), path("controls.txt"), QStringLiteral("list")});
     QCOMPARE(run.status, 0);
     // A2 is less indented than A1: top level. The backslash stays as it is.
-    QCOMPARE(run.out, QByteArray("A\n    A1\nA2\nB\xC3\xA9\n\\x1b]0;owned\\x07\nx\\x7f\\x9b" "2Jy\\x41\n"));
+    QCOMPARE(run.out,
+             QByteArray("A\n    A1\nA2\nB\xC3\xA9\n\\x1b]0;owned\\x07\nx\\x7f\\x9b"
+                        "2Jy\\x41\n"));
     QCOMPARE(readFile(path("controls.txt")), file);
 
     // The raw name is what make takes.
@@ -284,7 +290,8 @@ void TestCli::onlyListedNamesUnlessUnlisted()
     QFETCH(QString, name);
     QFETCH(bool, listed);
     const Run run = runCli(withFiles({QStringLiteral("make"), name}), "pw\n");
-    const Run anyway = runCli(withFiles({QStringLiteral("--unlisted"), QStringLiteral("make"), name}), "pw\n");
+    const Run anyway
+            = runCli(withFiles({QStringLiteral("--unlisted"), QStringLiteral("make"), name}), "pw\n");
     QCOMPARE(anyway.status, 0);
     QCOMPARE(anyway.out.size(), 17); // MD2: 16 characters and the newline
     if (listed) {
@@ -295,8 +302,9 @@ void TestCli::onlyListedNamesUnlessUnlisted()
         QCOMPARE(run.status, 2);
         QVERIFY(run.out.isEmpty());
         const QString shown = name == QLatin1String("\x1B[2J") ? QStringLiteral("\\x1b[2J") : name;
-        QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("morlix-cli: '%1' is not in %2; --unlisted makes it anyway\n")
-                                                     .arg(shown, path("strings.txt")));
+        QCOMPARE(QString::fromUtf8(run.err),
+                 QStringLiteral("morlix-cli: '%1' is not in %2; --unlisted makes it anyway\n")
+                         .arg(shown, path("strings.txt")));
     }
 }
 
@@ -308,12 +316,13 @@ void TestCli::namedFilesMustExist_data()
     QTest::newRow("list, missing strings")
             << QStringList{QStringLiteral("--strings"), missing, QStringLiteral("list")} << missing;
     QTest::newRow("make, missing strings")
-            << QStringList{QStringLiteral("--strings"), missing, QStringLiteral("--unlisted"), QStringLiteral("make"),
-                           QStringLiteral("x")}
+            << QStringList{QStringLiteral("--strings"), missing, QStringLiteral("--unlisted"),
+                           QStringLiteral("make"), QStringLiteral("x")}
             << missing;
     QTest::newRow("make, missing settings")
-            << QStringList{QStringLiteral("--strings"), path("strings.txt"), QStringLiteral("--settings"), missing,
-                           QStringLiteral("make"), QStringLiteral("HFPTW3042")}
+            << QStringList{QStringLiteral("--strings"),  path("strings.txt"),
+                           QStringLiteral("--settings"), missing,
+                           QStringLiteral("make"),       QStringLiteral("HFPTW3042")}
             << missing;
     QTest::newRow("strings is a folder")
             << QStringList{QStringLiteral("--strings"), dir.path(), QStringLiteral("list")} << dir.path();
@@ -341,22 +350,25 @@ void TestCli::refusals_data()
     QTest::newRow("empty master password")
             << QStringList{QStringLiteral("make"), QStringLiteral("HFPTW3042")} << QByteArray("\n")
             << QByteArray("morlix-cli: the master password is empty\n");
-    QTest::newRow("no input at all")
-            << QStringList{QStringLiteral("make"), QStringLiteral("HFPTW3042")} << QByteArray()
-            << QByteArray("morlix-cli: the master password is empty\n");
+    QTest::newRow("no input at all") << QStringList{QStringLiteral("make"), QStringLiteral("HFPTW3042")}
+                                     << QByteArray()
+                                     << QByteArray("morlix-cli: the master password is empty\n");
     QTest::newRow("hash index out of range in the settings")
             << QStringList{QStringLiteral("--settings"), QStringLiteral("BAD_INDEX"), QStringLiteral("make"),
                            QStringLiteral("HFPTW3042")}
             << QByteArray("pw\n")
-            << QByteArray("morlix-cli: BAD_INDEX names no hash function (SelectedHashfunction=42): see --hash\n");
+            << QByteArray("morlix-cli: BAD_INDEX names no hash function (SelectedHashfunction=42): see "
+                          "--hash\n");
     QTest::newRow("empty custom set")
             << QStringList{QStringLiteral("--charset"), QStringLiteral("custom:"), QStringLiteral("make"),
                            QStringLiteral("HFPTW3042")}
-            << QByteArray("pw\n") << QByteArray("morlix-cli: the character set is empty: see --charset or morlix.ini\n");
+            << QByteArray("pw\n")
+            << QByteArray("morlix-cli: the character set is empty: see --charset or morlix.ini\n");
     QTest::newRow("no group")
             << QStringList{QStringLiteral("--charset"), QStringLiteral("grouped:0000000"),
                            QStringLiteral("make"), QStringLiteral("HFPTW3042")}
-            << QByteArray("pw\n") << QByteArray("morlix-cli: the character set is empty: see --charset or morlix.ini\n");
+            << QByteArray("pw\n")
+            << QByteArray("morlix-cli: the character set is empty: see --charset or morlix.ini\n");
 }
 
 void TestCli::refusals()
@@ -371,10 +383,10 @@ void TestCli::refusals()
     } else {
         arguments = QStringList{QStringLiteral("--settings"), path("defaults.ini")} + arguments;
     }
-    const Run run = runCli(QStringList{QStringLiteral("--strings"), path("strings.txt"),
-                                       QStringLiteral("--password-stdin")}
-                                   + arguments,
-                           input);
+    const Run run = runCli(
+            QStringList{QStringLiteral("--strings"), path("strings.txt"), QStringLiteral("--password-stdin")}
+                    + arguments,
+            input);
     QCOMPARE(run.status, 2);
     QCOMPARE(run.err, message);
     QVERIFY(run.out.isEmpty());
@@ -418,15 +430,15 @@ void TestCli::invalidUtf8IsAUsageError_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("message");
     const QByteArray strings = path("strings.txt").toUtf8();
-    const QByteArrayList make{"--strings", strings, "--settings", path("defaults.ini").toUtf8(), "--password-stdin",
-                              "--unlisted", "make"};
+    const QByteArrayList make{"--strings",        strings,      "--settings", path("defaults.ini").toUtf8(),
+                              "--password-stdin", "--unlisted", "make"};
     QTest::newRow("Latin-1 public string") << make + QByteArrayList{"caf\xE9"} << QByteArray("pw\n")
                                            << QByteArray("argument 8 is not valid UTF-8: caf\\xe9");
     QTest::newRow("file name") << QByteArrayList{"--strings", "/tmp/\xFF", "list"} << QByteArray()
                                << QByteArray("argument 2 is not valid UTF-8: /tmp/\\xff");
     QTest::newRow("custom set, encoded surrogate")
-            << QByteArrayList{"--charset", "custom:\xED\xA0\x80"} + make + QByteArrayList{"x"} << QByteArray("pw\n")
-            << QByteArray("argument 2 is not valid UTF-8: custom:\\xed\\xa0\\x80");
+            << QByteArrayList{"--charset", "custom:\xED\xA0\x80"} + make + QByteArrayList{"x"}
+            << QByteArray("pw\n") << QByteArray("argument 2 is not valid UTF-8: custom:\\xed\\xa0\\x80");
     QTest::newRow("overlong slash") << make + QByteArrayList{"\xC0\xAF"} << QByteArray("pw\n")
                                     << QByteArray("argument 8 is not valid UTF-8: \\xc0\\xaf");
     for (const char *password : {"caf\xE9\n", "\xFF\n", "pw\xE2\x82\n"})
@@ -457,16 +469,17 @@ void TestCli::invalidUtf8IsAUsageError()
 
 void TestCli::passwordLineIsBoundedAndBuffered()
 {
-    const QStringList make = withFiles({QStringLiteral("--unlisted"), QStringLiteral("--hash"), QStringLiteral("2"),
-                                        QStringLiteral("--charset"), QStringLiteral("hexl"), QStringLiteral("make"),
-                                        QStringLiteral("a")});
+    const QStringList make = withFiles({QStringLiteral("--unlisted"), QStringLiteral("--hash"),
+                                        QStringLiteral("2"), QStringLiteral("--charset"),
+                                        QStringLiteral("hexl"), QStringLiteral("make"), QStringLiteral("a")});
     // Endless input ends in a refusal, not in a program that grows without end.
     QProcess zero;
     zero.setStandardInputFile(QStringLiteral("/dev/zero"));
     zero.start(QStringLiteral(MORLIX_CLI), make);
     QVERIFY(zero.waitForFinished(10000));
     QCOMPARE(zero.exitCode(), 64);
-    QCOMPARE(zero.readAllStandardError(), QByteArray("morlix-cli: the master password line is longer than 65536 bytes\n"));
+    QCOMPARE(zero.readAllStandardError(),
+             QByteArray("morlix-cli: the master password line is longer than 65536 bytes\n"));
 
     const QByteArray longest(65536, 'x');
     QCOMPARE(runCli(make, longest + "\r\n").status, 0);
@@ -491,9 +504,10 @@ void TestCli::lostOutputIsAnError_data()
     const QByteArray full("morlix-cli: cannot write to standard output: No space left on device\n");
     const QByteArray closed("morlix-cli: cannot write to standard output: it is closed\n");
     QTest::newRow("make, full disk") << QStringLiteral(">/dev/full") << make << full;
-    QTest::newRow("list, full disk") << QStringLiteral(">/dev/full") << QStringList{QStringLiteral("list")} << full;
-    QTest::newRow("version, full disk") << QStringLiteral(">/dev/full") << QStringList{QStringLiteral("--version")}
-                                        << full;
+    QTest::newRow("list, full disk") << QStringLiteral(">/dev/full") << QStringList{QStringLiteral("list")}
+                                     << full;
+    QTest::newRow("version, full disk")
+            << QStringLiteral(">/dev/full") << QStringList{QStringLiteral("--version")} << full;
     QTest::newRow("make, closed") << QStringLiteral(">&-") << make << closed;
     QTest::newRow("list, closed") << QStringLiteral(">&-") << QStringList{QStringLiteral("list")} << closed;
 }

@@ -109,7 +109,10 @@ public:
         return screen.count(wanted) >= count;
     }
 
-    bool type(const QByteArray &keys) { return write(master, keys.constData(), size_t(keys.size())) == keys.size(); }
+    bool type(const QByteArray &keys)
+    {
+        return write(master, keys.constData(), size_t(keys.size())) == keys.size();
+    }
 
     bool echoes() const
     {
@@ -187,8 +190,9 @@ private slots:
 private:
     QByteArrayList make() const
     {
-        return {"--strings", dir.filePath(QStringLiteral("strings.txt")).toUtf8(), "--settings",
-                dir.filePath(QStringLiteral("defaults.ini")).toUtf8(), "make", "HFPTW3042"};
+        return {"--strings",  dir.filePath(QStringLiteral("strings.txt")).toUtf8(),
+                "--settings", dir.filePath(QStringLiteral("defaults.ini")).toUtf8(),
+                "make",       "HFPTW3042"};
     }
     QTemporaryDir dir;
 };

@@ -94,8 +94,8 @@ void TestWindowChoice::copyGivesClipboardText()
     const QString file = portableFile(QStringLiteral("morlix.ini"));
     QVERIFY(writeSettingsRow(file, settingsTable()[row]));
     const SettingsFile::Settings settings = windowSettings(SettingsFile::load(file));
-    const Derivation::Result result
-            = Derivation::derive(input.publicString, input.masterPassword, settings.hashIndex, settings.characterSet);
+    const Derivation::Result result = Derivation::derive(input.publicString, input.masterPassword,
+                                                         settings.hashIndex, settings.characterSet);
 
     MainWindow window;
     QVERIFY(selectPublicString(window, input.publicString));

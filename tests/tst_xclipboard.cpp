@@ -34,15 +34,16 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(display[0]);
             const QByteArray fd = QByteArray::number(display[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char *>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1024x768x24", "-nolisten",
+                   "tcp", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(display[1]);
         QByteArray number;
         pollfd ready{display[0], POLLIN, 0};
         char c = 0;
-        while (pid > 0 && !number.endsWith('\n') && poll(&ready, 1, 20000) == 1 && read(display[0], &c, 1) == 1)
+        while (pid > 0 && !number.endsWith('\n') && poll(&ready, 1, 20000) == 1
+               && read(display[0], &c, 1) == 1)
             number += c;
         close(display[0]);
         if (number.trimmed().isEmpty())
@@ -136,9 +137,9 @@ void TestXClipboard::windowCopyEqualsCommandLine()
     QVERIFY(writeSettingsRow(file, settingsTable()[row]));
     MainWindow window; // reads the settings file, as at start-up
     for (const MakeInput &input : makeInputs()) {
-        const Output made = runWhileServing(cli, {QStringLiteral("--password-stdin"), QStringLiteral("make"),
-                                                  input.publicString},
-                                            input.masterPassword.toUtf8() + '\n');
+        const Output made = runWhileServing(
+                cli, {QStringLiteral("--password-stdin"), QStringLiteral("make"), input.publicString},
+                input.masterPassword.toUtf8() + '\n');
         QVERIFY(selectPublicString(window, input.publicString));
         const SeenBox box = makeAndCopy(window, input.masterPassword);
         if (box.shown) {
@@ -147,17 +148,17 @@ void TestXClipboard::windowCopyEqualsCommandLine()
             continue;
         }
         QVERIFY2(made.status == 0, made.err.constData());
-        const Output clipboard
-                = runWhileServing(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                            QStringLiteral("clipboard")});
+        const Output clipboard = runWhileServing(
+                QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
         QCOMPARE(clipboard.status, 0);
         QVERIFY(made.out.endsWith('\n'));
         QCOMPARE(clipboard.out, made.out.chopped(1));
 
         // The core's text explains both, and the command line says when UTF-8 could not carry it.
         const SettingsFile::Settings settings = windowSettings(SettingsFile::load(file));
-        const QString expected = clipboardText(
-                Derivation::derive(input.publicString, input.masterPassword, settings.hashIndex, settings.characterSet));
+        const QString expected = clipboardText(Derivation::derive(input.publicString, input.masterPassword,
+                                                                  settings.hashIndex, settings.characterSet));
         QCOMPARE(clipboard.out, expected.toUtf8());
         QCOMPARE(made.err.contains("UTF-8 cannot carry"), hasLoneSurrogate(expected));
     }

@@ -14,8 +14,9 @@
 inline bool selectPublicString(MainWindow &window, const QString &publicString)
 {
     auto *tree = widget<QTreeView>(window, "qtwStrings");
-    const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, publicString, 1,
-                                                       Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchCaseSensitive);
+    const QModelIndexList found
+            = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, publicString, 1,
+                                   Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchCaseSensitive);
     if (found.isEmpty())
         return false;
     tree->setCurrentIndex(found.first());

@@ -128,8 +128,11 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
         forEachString(readStrings(options.stringsFile), {}, 0, collect);
         if (!names.contains(publicString)) {
             const QString file = escapeControls(options.stringsFile)
-                    + (QFileInfo::exists(options.stringsFile) ? QString() : QStringLiteral(" (there is no such file)"));
-            return refuse(io, QStringLiteral("%1 is not in %2; --unlisted makes it anyway").arg(quoted(publicString), file));
+                    + (QFileInfo::exists(options.stringsFile) ? QString()
+                                                              : QStringLiteral(" (there is no such file)"));
+            return refuse(io,
+                          QStringLiteral("%1 is not in %2; --unlisted makes it anyway")
+                                  .arg(quoted(publicString), file));
         }
     }
 
@@ -139,12 +142,14 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
         settings.hashIndex = *options.hashIndex;
     if (options.charset) {
         settings.characterSet = CharacterSets::applyState(
-                settings.characterSet, CharacterSets::parseCharset(*options.charset, settings.characterSet).value());
+                settings.characterSet,
+                CharacterSets::parseCharset(*options.charset, settings.characterSet).value());
     }
     if (Derivation::digestLength(settings.hashIndex) == 0) {
-        return refuse(io, QStringLiteral("%1 names no hash function (SelectedHashfunction=%2): see --hash")
-                                  .arg(escapeControls(options.settingsFile))
-                                  .arg(loaded.hashIndex));
+        return refuse(io,
+                      QStringLiteral("%1 names no hash function (SelectedHashfunction=%2): see --hash")
+                              .arg(escapeControls(options.settingsFile))
+                              .arg(loaded.hashIndex));
     }
     const CharacterSets::Choice choice = CharacterSets::resolve(settings.characterSet);
     if (choice.output == CharacterSets::Output::Mapped && choice.set.isEmpty())
@@ -162,8 +167,9 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     QString text = clipboardText(result);
     Derivation::wipe(result.password);
     if (hasLoneSurrogate(text)) {
-        say(io, QStringLiteral("note: this password holds halves of characters beyond U+FFFF, which UTF-8 "
-                               "cannot carry; each is printed as '?', as the window's Copy gives it"));
+        say(io,
+            QStringLiteral("note: this password holds halves of characters beyond U+FFFF, which UTF-8 "
+                           "cannot carry; each is printed as '?', as the window's Copy gives it"));
     }
     QByteArray out = text.toUtf8();
     Derivation::wipe(text);
@@ -179,7 +185,10 @@ int run(const QList<QByteArray> &arguments, const Io &io)
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         std::optional<QString> text = decodeUtf8(arguments[i]);
         if (!text)
-            return usageError(io, QStringLiteral("argument %1 is not valid UTF-8: %2").arg(i).arg(escapeBytes(arguments[i])));
+            return usageError(io,
+                              QStringLiteral("argument %1 is not valid UTF-8: %2")
+                                      .arg(i)
+                                      .arg(escapeBytes(arguments[i])));
         texts << *text;
     }
 
@@ -231,7 +240,8 @@ int run(const QList<QByteArray> &arguments, const Io &io)
     Options options;
     options.stringsNamed = parser.isSet(stringsOption);
     options.settingsNamed = parser.isSet(settingsOption);
-    options.stringsFile = options.stringsNamed ? parser.value(stringsOption) : portableFilePath(stringsFileName);
+    options.stringsFile
+            = options.stringsNamed ? parser.value(stringsOption) : portableFilePath(stringsFileName);
     options.settingsFile
             = options.settingsNamed ? parser.value(settingsOption) : portableFilePath(settingsFileName);
     options.passwordFromStdin = parser.isSet(stdinOption);
@@ -239,7 +249,8 @@ int run(const QList<QByteArray> &arguments, const Io &io)
     if (parser.isSet(hashOption)) {
         options.hashIndex = Derivation::hashIndexFromName(parser.value(hashOption));
         if (!options.hashIndex)
-            return usageError(io, QStringLiteral("unknown hash function %1").arg(quoted(parser.value(hashOption))));
+            return usageError(
+                    io, QStringLiteral("unknown hash function %1").arg(quoted(parser.value(hashOption))));
     }
     if (parser.isSet(charsetOption)) {
         options.charset = parser.value(charsetOption);
@@ -256,13 +267,16 @@ int run(const QList<QByteArray> &arguments, const Io &io)
         if (positional.size() != 2)
             return usageError(io, QStringLiteral("make takes exactly one public string"));
     } else {
-        return usageError(io, positional.isEmpty() ? QStringLiteral("no command given")
-                                                   : QStringLiteral("unknown command %1").arg(quoted(command)));
+        return usageError(io,
+                          positional.isEmpty() ? QStringLiteral("no command given")
+                                               : QStringLiteral("unknown command %1").arg(quoted(command)));
     }
-    const bool usesDefaults = !options.stringsNamed || (command == QLatin1String("make") && !options.settingsNamed);
+    const bool usesDefaults
+            = !options.stringsNamed || (command == QLatin1String("make") && !options.settingsNamed);
     if (usesDefaults && !executablePathIsUtf8()) {
-        return usageError(io, QStringLiteral("the folder morlix-cli runs from is not valid UTF-8, so its files "
-                                             "cannot be found there; name them with --strings and --settings"));
+        return usageError(io,
+                          QStringLiteral("the folder morlix-cli runs from is not valid UTF-8, so its files "
+                                         "cannot be found there; name them with --strings and --settings"));
     }
     return command == QLatin1String("list") ? runList(options, io) : runMake(options, positional[1], io);
 }

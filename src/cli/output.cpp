@@ -31,8 +31,9 @@ void say(const Io &io, const QString &message)
 int usageError(const Io &io, const QString &message)
 {
     say(io, message);
-    writeAll(io.err, "Usage: morlix-cli [options] list | make PUBLIC\n"
-                     "Try 'morlix-cli --help' for more information.\n");
+    writeAll(io.err,
+             "Usage: morlix-cli [options] list | make PUBLIC\n"
+             "Try 'morlix-cli --help' for more information.\n");
     return exitUsage;
 }
 
@@ -41,7 +42,9 @@ int writeOutput(const Io &io, QByteArrayView bytes)
     // Written straight to the descriptor, unbuffered, so a full disk shows here and not at exit.
     if (writeAll(io.out, bytes))
         return exitOk;
-    say(io, QStringLiteral("cannot write to standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    say(io,
+        QStringLiteral("cannot write to standard output: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(errno))));
     return exitIoError;
 }
 

@@ -31,7 +31,8 @@ LineRead readLine(int fd, QByteArray &line, qsizetype maxLength)
         }
         if (got == 0)
             break;
-        const char *newline = static_cast<const char *>(std::memchr(line.constData() + filled, '\n', size_t(got)));
+        const char *newline
+                = static_cast<const char *>(std::memchr(line.constData() + filled, '\n', size_t(got)));
         filled += got;
         if (newline)
             end = newline - line.constData();
@@ -71,12 +72,15 @@ void restoreTerminalThenTakeSignal(int signal);
 
 struct sigaction promptAction()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = restoreTerminalThenTakeSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (int s : promptSignals)
-        sigaddset(&action.sa_mask, s); // one at a time; SIGTTOU blocked lets tcsetattr work from the background
+        sigaddset(&action.sa_mask,
+                  s); // one at a time; SIGTTOU blocked lets tcsetattr work from the background
     return action;
 }
 
@@ -87,7 +91,9 @@ void restoreTerminalThenTakeSignal(int signal)
 {
     const int savedErrno = errno;
     tcsetattr(terminalFd, TCSANOW, &savedTerminal);
-    struct sigaction byDefault {};
+    struct sigaction byDefault
+    {
+    };
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
     sigaction(signal, &byDefault, nullptr);
@@ -164,16 +170,20 @@ LineRead readFromTerminal(QByteArray &line)
 int readMasterPassword(bool fromStdin, const Io &io, QString &password)
 {
     if (!fromStdin && !openTerminal()) {
-        return usageError(io, QStringLiteral("no terminal to read the master password from; use --password-stdin"));
+        return usageError(
+                io, QStringLiteral("no terminal to read the master password from; use --password-stdin"));
     }
     QByteArray line;
     const LineRead read = fromStdin ? readLine(io.in, line) : readFromTerminal(line);
     switch (read) {
     case LineRead::Failed:
-        say(io, QStringLiteral("cannot read the master password: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        say(io,
+            QStringLiteral("cannot read the master password: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return exitIoError;
     case LineRead::TooLong:
-        say(io, QStringLiteral("the master password line is longer than %1 bytes").arg(maxPasswordLineLength));
+        say(io,
+            QStringLiteral("the master password line is longer than %1 bytes").arg(maxPasswordLineLength));
         return exitUsage;
     case LineRead::Read:
         break;

@@ -3,7 +3,8 @@
 QString clipboardText(const Derivation::Result &result, CopySource source)
 {
     const QString &text = result.password;
-    const QChar paragraphEnd = source == CopySource::WholeText ? QChar(u'\n') : QChar(QChar::ParagraphSeparator);
+    const QChar paragraphEnd
+            = source == CopySource::WholeText ? QChar(u'\n') : QChar(QChar::ParagraphSeparator);
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

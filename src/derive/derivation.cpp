@@ -69,7 +69,8 @@ std::optional<int> hashIndexFromName(QStringView name)
 {
     // Digits only: no sign, spaces or other bases, so that "1e1" or " 2" is not a hash function.
     const bool isNumber = !name.isEmpty() && name.size() <= 2
-            && std::all_of(name.begin(), name.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
+            && std::all_of(name.begin(), name.end(),
+                           [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
     if (isNumber) {
         const int index = name.toInt();
         return hashFunctionAt(index) ? std::optional<int>(index) : std::nullopt;

@@ -6,7 +6,8 @@
 SettingsFile::Settings windowSettings(const SettingsFile::Settings &loaded)
 {
     SettingsFile::Settings settings;
-    settings.hashIndex = loaded.hashIndex >= 0 && loaded.hashIndex < Derivation::hashCount ? loaded.hashIndex : -1;
+    settings.hashIndex
+            = loaded.hashIndex >= 0 && loaded.hashIndex < Derivation::hashCount ? loaded.hashIndex : -1;
     settings.characterSet = CharacterSets::applyState(CharacterSettingsState(), loaded.characterSet);
     return settings;
 }
