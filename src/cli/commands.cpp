@@ -72,7 +72,7 @@ QString refusalMessage(Derivation::Refusal refusal)
         return QStringLiteral("the public string is empty");
     case Derivation::Refusal::EmptyMasterPassword:
         return QStringLiteral("the master password is empty");
-    case Derivation::Refusal::UnknownHash:
+    case Derivation::Refusal::UnknownHash: // checked, with the file's value, before the password is asked for
         return QStringLiteral("no such hash function: see --hash or morlix.ini");
     case Derivation::Refusal::EmptyCharacterSet:
         return QStringLiteral("the character set is empty: see --charset or morlix.ini");
@@ -141,11 +141,15 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     if (options.hashIndex)
         settings.hashIndex = *options.hashIndex;
     if (options.charset) {
-        settings.characterSet = CharacterSets::applyState(
-                settings.characterSet,
-                CharacterSets::parseCharset(*options.charset, settings.characterSet).value());
+        const std::optional<CharacterSettingsState> named
+                = CharacterSets::parseCharset(*options.charset, settings.characterSet);
+        if (!named)
+            return usageError(io, QStringLiteral("unknown character set %1").arg(quoted(*options.charset)));
+        settings.characterSet = CharacterSets::applyState(settings.characterSet, *named);
     }
     if (Derivation::digestLength(settings.hashIndex) == 0) {
+        if (options.hashIndex)
+            return usageError(io, QStringLiteral("no hash function has the index %1").arg(*options.hashIndex));
         return refuse(io,
                       QStringLiteral("%1 names no hash function (SelectedHashfunction=%2): see --hash")
                               .arg(escapeControls(options.settingsFile))
@@ -232,8 +236,11 @@ int run(const QList<QByteArray> &arguments, const Io &io)
 
     if (!parser.parse(texts))
         return usageError(io, escapeControls(parser.errorText()));
-    if (parser.isSet(helpOption))
-        return writeOutput(io, parser.helpText().toUtf8());
+    if (parser.isSet(helpOption)) {
+        // The toolkit's first line names the program by the path it was started with.
+        const QString help = parser.helpText();
+        return writeOutput(io, usageLine + help.mid(help.indexOf(QLatin1Char('\n'))).toUtf8());
+    }
     if (parser.isSet(versionOption))
         return writeOutput(io, QByteArrayLiteral("morlix-cli " MORLIX_VERSION "\n"));
 
