@@ -107,5 +107,12 @@ grep -q " $folder/Morlix.AppDir/usr/lib/qt6/plugins/platforms/libqxcb.so$" "/pro
 kill "$app"
 echo "window: appeared, on the bundled plugins"
 
+# Without a compositor the Wayland platform cannot start, but it must be found and loaded: Qt then
+# fails on the display, not on a missing plugin or library.
+wayland=$(cd "$work" && ulimit -c 0 && WAYLAND_DISPLAY=morlix-none XDG_RUNTIME_DIR=$work \
+    timeout 20 "$bin/morlix" -platform wayland 2>&1) && fail "the window started without a Wayland compositor"
+grep -q 'Failed to create wl_display' <<<"$wayland" || fail "the Wayland platform did not load: $wayland"
+echo "wayland: the bundled platform plugin loads"
+
 # Through AppRun, the whole end-to-end test: the window makes the vector's password, saves, quits.
 bash "$here/../e2e/e2e.sh" --archive "$archive"
