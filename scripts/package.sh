@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds a Release and writes dist/morlix-VERSION-linux-x86_64.tar.gz: one folder, Morlix/, that
+# Builds a Release and writes dist/morlix-VERSION-linux-ARCH.tar.gz: one folder, Morlix/, that
 # carries its own Qt and Crypto++ and runs where neither is installed. It holds the portable layout
 # and no data files, so unpacking it over an existing folder keeps morlixstrings.txt and morlix.ini.
 set -euo pipefail
@@ -64,7 +64,7 @@ while read -r plugin; do
 done < <(find "$usr/lib/qt6/plugins" -type f -name '*.so')
 
 mkdir -p dist
-archive=dist/morlix-$version-linux-x86_64.tar.gz
+archive=dist/morlix-$version-linux-$(uname -m).tar.gz
 # The same sources give the same archive: fixed order, owner and times.
 mtime=$(git log -1 --format=%ct 2>/dev/null || date +%s)
 tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$mtime" -cf - Morlix |
