@@ -13,8 +13,9 @@ cmake --build "$build" -j"$(nproc)" --target morlix morlix-cli
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n $version ]] || { echo "package.sh: no project version in $build/CMakeCache.txt" >&2; exit 1; }
 
+archive=dist/morlix-$version-linux-$(uname -m).tar.gz
 stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
+trap 'rm -rf "$stage" "$archive.part"' EXIT
 folder=$stage/Morlix
 cmake --install "$build" --prefix "$folder" --strip >/dev/null
 usr=$folder/Morlix.AppDir/usr
@@ -42,13 +43,15 @@ while ((${#pending[@]})); do
     unset 'pending[-1]'
     # Where the system resolves each of this file's libraries: the copy's source.
     declare -A resolved=()
-    while read -r soname path; do resolved[$soname]=$path; done < <(ldd "$file" | awk '$2 == "=>" { print $1, $3 }')
+    while read -r soname path; do
+        resolved[$soname]=$path
+    done < <(ldd "$file" | awk '$2 == "=>" { print $1, $3 }')
     while read -r soname; do
         is_base_system "$soname" && continue
         [[ -v bundled[$soname] ]] && continue
-        source=${resolved[$soname]:-not}
-        [[ $source == /* ]] || { echo "package.sh: $file needs $soname, which is not found" >&2; exit 1; }
-        cp -L "$source" "$usr/lib/$soname"
+        from=${resolved[$soname]:-}
+        [[ $from == /* ]] || { echo "package.sh: $file needs $soname, which is not found" >&2; exit 1; }
+        cp -L "$from" "$usr/lib/$soname"
         chmod 644 "$usr/lib/$soname"
         bundled[$soname]=1
         pending+=("$usr/lib/$soname")
@@ -64,7 +67,6 @@ while read -r plugin; do
 done < <(find "$usr/lib/qt6/plugins" -type f -name '*.so')
 
 mkdir -p dist
-archive=dist/morlix-$version-linux-$(uname -m).tar.gz
 # The same sources give the same archive: fixed order, owner and times.
 mtime=$(git log -1 --format=%ct 2>/dev/null || date +%s)
 tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$mtime" -cf - Morlix |
