@@ -3,6 +3,7 @@
 #include "io/utf8.h"
 
 #include "files.h"
+#include "fingerprintvectors.h"
 #include "vectors.h"
 
 #include <QDir>
@@ -116,6 +117,7 @@ private slots:
     void settingsFileSuppliesTheDefaults();
     void findsItsFilesThreeLevelsUp();
     void listPrintsTheTreeWithControlsEscaped();
+    void fingerprintPrintsTheNames();
     void onlyListedNamesUnlessUnlisted_data();
     void onlyListedNamesUnlessUnlisted();
     void namedFilesMustExist_data();
@@ -271,6 +273,22 @@ void TestCli::listPrintsTheTreeWithControlsEscaped()
     QCOMPARE(made.status, 0);
 }
 
+void TestCli::fingerprintPrintsTheNames()
+{
+    const QStringList fingerprint{QStringLiteral("--password-stdin"), QStringLiteral("fingerprint")};
+    for (const FingerprintVector &v : fingerprintVectors()) {
+        const Run run = runCli(fingerprint, v.masterPassword.toUtf8() + "\r\n");
+        QVERIFY2(run.status == 0, v.label);
+        QVERIFY2(run.out == v.names.toUtf8() + '\n', run.out.constData());
+        QVERIFY(run.err.isEmpty());
+    }
+    const Run empty = runCli(fingerprint, "\n");
+    QCOMPARE(empty.status, 2);
+    QVERIFY(empty.out.isEmpty());
+    QCOMPARE(empty.err, QByteArray("morlix-cli: the master password is empty\n"));
+    QCOMPARE(runCli(fingerprint, "caf\xE9\n").status, 64); // read as make reads it
+}
+
 void TestCli::onlyListedNamesUnlessUnlisted_data()
 {
     QTest::addColumn<QString>("name");
@@ -401,6 +419,8 @@ void TestCli::usageErrors_data()
     QTest::newRow("make with two") << QStringList{QStringLiteral("make"), QStringLiteral("a"),
                                                   QStringLiteral("b")};
     QTest::newRow("list with an argument") << QStringList{QStringLiteral("list"), QStringLiteral("a")};
+    QTest::newRow("fingerprint with an argument")
+            << QStringList{QStringLiteral("fingerprint"), QStringLiteral("a")};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate"), QStringLiteral("list")};
     QTest::newRow("unknown hash") << QStringList{QStringLiteral("--hash"), QStringLiteral("SHA-3"),
                                                  QStringLiteral("make"), QStringLiteral("a")};
@@ -421,7 +441,7 @@ void TestCli::usageErrors()
     const Run run = runCli(QStringList{QStringLiteral("--password-stdin")} + arguments, "pw\n");
     QCOMPARE(run.status, 64);
     QVERIFY(run.out.isEmpty());
-    QVERIFY(run.err.contains("Usage: morlix-cli [options] list | make PUBLIC\n"));
+    QVERIFY(run.err.contains("Usage: morlix-cli [options] list | make PUBLIC | fingerprint\n"));
 }
 
 void TestCli::invalidUtf8IsAUsageError_data()
@@ -529,7 +549,7 @@ void TestCli::helpAndVersion()
     QCOMPARE(version.out, QByteArray("morlix-cli 2.0.0\n"));
     const Run help = runCli({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
-    for (const char *shown : {"make PUBLIC", "--password-stdin", "--unlisted", "74"})
+    for (const char *shown : {"make PUBLIC", "fingerprint", "--password-stdin", "--unlisted", "74"})
         QVERIFY2(help.out.contains(shown), shown);
 }
 

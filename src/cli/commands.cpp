@@ -4,6 +4,7 @@
 #include "cli/output.h"
 #include "derive/clipboardtext.h"
 #include "derive/derivation.h"
+#include "derive/fingerprint.h"
 #include "io/portablefolder.h"
 #include "io/utf8.h"
 #include "settings/windowsettings.h"
@@ -149,7 +150,8 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     }
     if (Derivation::digestLength(settings.hashIndex) == 0) {
         if (options.hashIndex)
-            return usageError(io, QStringLiteral("no hash function has the index %1").arg(*options.hashIndex));
+            return usageError(io,
+                              QStringLiteral("no hash function has the index %1").arg(*options.hashIndex));
         return refuse(io,
                       QStringLiteral("%1 names no hash function (SelectedHashfunction=%2): see --hash")
                               .arg(escapeControls(options.settingsFile))
@@ -183,6 +185,18 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     return status;
 }
 
+int runFingerprint(const Options &options, const Io &io)
+{
+    QString masterPassword;
+    if (const int status = readMasterPassword(options.passwordFromStdin, io, masterPassword))
+        return status;
+    if (masterPassword.isEmpty())
+        return refuse(io, refusalMessage(Derivation::Refusal::EmptyMasterPassword));
+    const QByteArray line = Fingerprint::describe(Fingerprint::of(masterPassword)).toUtf8() + '\n';
+    Derivation::wipe(masterPassword);
+    return writeOutput(io, line);
+}
+
 int run(const QList<QByteArray> &arguments, const Io &io)
 {
     QStringList texts{QStringLiteral("morlix-cli")};
@@ -203,7 +217,9 @@ int run(const QList<QByteArray> &arguments, const Io &io)
             "  list          print the tree of public strings\n"
             "  make PUBLIC   print the password for PUBLIC, one of the strings that list shows;\n"
             "                the master password is read from the terminal (or the first line of\n"
-            "                standard input with --password-stdin)\n\n"
+            "                standard input with --password-stdin)\n"
+            "  fingerprint   print the master password's fingerprint, the three symbols that the\n"
+            "                window shows in its password field, in words\n\n"
             "Exit status: 0 done; 2 no password can be made; 64 usage error; 66 a file named\n"
             "with --strings or --settings cannot be read; 74 the output could not be written."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
@@ -232,7 +248,7 @@ int run(const QList<QByteArray> &arguments, const Io &io)
             QStringLiteral("Make the password for a PUBLIC string that is not in the strings file."));
     parser.addOptions({helpOption, versionOption, stringsOption, settingsOption, hashOption, charsetOption,
                        stdinOption, unlistedOption});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or make"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, make or fingerprint"));
 
     if (!parser.parse(texts))
         return usageError(io, escapeControls(parser.errorText()));
@@ -273,6 +289,10 @@ int run(const QList<QByteArray> &arguments, const Io &io)
     } else if (command == QLatin1String("make")) {
         if (positional.size() != 2)
             return usageError(io, QStringLiteral("make takes exactly one public string"));
+    } else if (command == QLatin1String("fingerprint")) {
+        if (positional.size() != 1)
+            return usageError(io, QStringLiteral("fingerprint takes no arguments"));
+        return runFingerprint(options, io);
     } else {
         return usageError(io,
                           positional.isEmpty() ? QStringLiteral("no command given")

@@ -30,6 +30,9 @@ int runList(const Options &options, const Io &io);
 // Prints the password for publicString as the window's Copy gives it, and a newline.
 int runMake(const Options &options, const QString &publicString, const Io &io);
 
+// Prints the master password's fingerprint in words, as the window shows it in symbols.
+int runFingerprint(const Options &options, const Io &io);
+
 // The whole program: arguments as the process got them, the program name first. Needs a
 // QCoreApplication for the default files beside the executable.
 int run(const QList<QByteArray> &arguments, const Io &io = {});

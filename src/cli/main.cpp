@@ -1,11 +1,13 @@
 // morlix-cli: the window's passwords from a terminal, from the same strings and settings files.
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "secure/nocoredumps.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char *argv[])
 {
+    preventCoreDumps();
     // Before the toolkit opens anything that could take a closed descriptor's place.
     if (!Cli::claimStandardStreams())
         return Cli::exitIoError;

@@ -31,9 +31,7 @@ void say(const Io &io, const QString &message)
 int usageError(const Io &io, const QString &message)
 {
     say(io, message);
-    writeAll(io.err,
-             "Usage: morlix-cli [options] list | make PUBLIC\n"
-             "Try 'morlix-cli --help' for more information.\n");
+    writeAll(io.err, usageLine + QByteArrayLiteral("\nTry 'morlix-cli --help' for more information.\n"));
     return exitUsage;
 }
 

@@ -13,7 +13,7 @@ constexpr int exitUsage = 64; // EX_USAGE
 constexpr int exitNoInput = 66; // EX_NOINPUT
 constexpr int exitIoError = 74; // EX_IOERR
 
-constexpr char usageLine[] = "Usage: morlix-cli [options] list | make PUBLIC";
+constexpr char usageLine[] = "Usage: morlix-cli [options] list | make PUBLIC | fingerprint";
 
 // All of bytes to fd, through short writes and interruptions; false with errno set when it fails.
 bool writeAll(int fd, QByteArrayView bytes);
