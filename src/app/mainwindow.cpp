@@ -1,5 +1,8 @@
 #include "app/mainwindow.h"
 
+#include "app/fittedlayout.h"
+#include "app/keyboardcommands.h"
+#include "app/treehelpers.h"
 #include "charset/charactersets.h"
 #include "charset/charactersetsettings.h"
 #include "derive/derivation.h"
@@ -75,6 +78,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     characterSetDialog->setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     loadSettings();
     updateNumCharLabel();
+
+    fitMainWindowForm(ui, this);
+    installKeyboardCommands(ui, this);
+    showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
+    searchWholeTreeWhileTyping(ui.qtwStrings);
 }
 
 MainWindow::~MainWindow() = default;
