@@ -3,6 +3,8 @@
 #include "app/fittedlayout.h"
 #include "app/keyboardcommands.h"
 #include "app/treehelpers.h"
+#include "app/passwordfingerprint.h"
+#include "app/secretclipboard.h"
 #include "charset/charactersets.h"
 #include "charset/charactersetsettings.h"
 #include "derive/derivation.h"
@@ -17,21 +19,9 @@
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QUrl>
 
-namespace {
-
-// Marked so that clipboard managers keep the password out of their history.
-void copyToClipboard(const QString &text)
-{
-    auto *mimeData = new QMimeData;
-    mimeData->setText(text);
-    mimeData->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-    QGuiApplication::clipboard()->setMimeData(mimeData, QClipboard::Clipboard);
-}
-
-} // namespace
+#include <chrono>
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
@@ -40,6 +30,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     QFont resultFont = ui.qteHashPassword->font();
     resultFont.setStyleHint(QFont::TypeWriter);
     ui.qteHashPassword->setFont(resultFont);
+
+    secretClipboard = new SecretClipboard(this);
+    ui.qteHashPassword->setSecretClipboard(secretClipboard);
+    copyToolTip = ui.qpbCopy->toolTip();
+    copy8ToolTip = ui.qpbCopy8->toolTip();
+    connect(secretClipboard, &SecretClipboard::secondsLeftChanged, this, &MainWindow::showClearCountdown);
+    connect(ui.clearClipboardAction, &QAction::toggled, this, &MainWindow::applyClearClipboardChoice);
+    new PasswordFingerprint(ui.qlePassword);
 
     popupMenu = new QMenu;
     popupMenu->addAction(ui.insertRowAction);
@@ -120,11 +118,14 @@ void MainWindow::loadSettings()
     const SettingsFile::Settings settings = SettingsFile::load(portableFilePath(settingsFileName));
     ui.qcbHashAlgo->setCurrentIndex(settings.hashIndex);
     characterSetDialog->setState(settings.characterSet);
+    ui.clearClipboardAction->setChecked(settings.clearClipboardAfterSeconds > 0);
 }
 
 void MainWindow::saveSettings()
 {
-    const SettingsFile::Settings settings{ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState()};
+    const SettingsFile::Settings settings{
+            ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState(),
+            ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0};
     if (SettingsFile::save(portableFilePath(settingsFileName), settings)) {
         QMessageBox::information(
                 this, QStringLiteral("Settings Saved"),
@@ -136,6 +137,23 @@ void MainWindow::saveSettings()
                              QStringLiteral("The file morlix.ini could not be written!"), QMessageBox::Ok,
                              QMessageBox::NoButton);
     }
+}
+
+void MainWindow::applyClearClipboardChoice()
+{
+    const int seconds = ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0;
+    secretClipboard->setClearDelay(std::chrono::seconds(seconds));
+}
+
+void MainWindow::showClearCountdown(int secondsLeft)
+{
+    QString countdown;
+    if (secondsLeft == 1)
+        countdown = QStringLiteral("\nThe clipboard will be cleared in 1 second.");
+    else if (secondsLeft > 1)
+        countdown = QStringLiteral("\nThe clipboard will be cleared in %1 seconds.").arg(secondsLeft);
+    ui.qpbCopy->setToolTip(copyToolTip + countdown);
+    ui.qpbCopy8->setToolTip(copy8ToolTip + countdown);
 }
 
 void MainWindow::updateActions()
@@ -253,14 +271,14 @@ void MainWindow::updateNumberSelectedCharsLabel()
 void MainWindow::handleCopy8ButtonClick()
 {
     // With fewer than eight characters, what there is.
-    copyToClipboard(ui.qteHashPassword->toPlainText().left(8));
+    secretClipboard->copy(ui.qteHashPassword->toPlainText().left(8));
     ui.qteHashPassword->clear();
 }
 
 void MainWindow::handleCopyButtonClick()
 {
     const QString selected = ui.qteHashPassword->textCursor().selectedText();
-    copyToClipboard(selected.isEmpty() ? ui.qteHashPassword->toPlainText() : selected);
+    secretClipboard->copy(selected.isEmpty() ? ui.qteHashPassword->toPlainText() : selected);
     ui.qteHashPassword->clear();
 }
 

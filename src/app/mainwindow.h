@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 class CharacterSetSettings;
+class SecretClipboard;
 class QMenu;
 
 class MainWindow : public QMainWindow
@@ -44,8 +45,13 @@ private slots:
 
 private:
     void loadSettings();
+    void applyClearClipboardChoice();
+    void showClearCountdown(int secondsLeft);
 
     Ui_MainWindow ui;
     QMenu *popupMenu;
     CharacterSetSettings *characterSetDialog;
+    SecretClipboard *secretClipboard;
+    QString copyToolTip;
+    QString copy8ToolTip;
 };
