@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing Morlix needs, skipping what is there.
-# Usage: scripts/deps.sh run|test|bench|fuzz ...
+# Usage: scripts/deps.sh run|test|bench|fuzz|screenshots|package ...
 set -euo pipefail
 
 build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev fonts-dejavu-core)
 declare -A extra=(
     [run]=""
-    [test]="xvfb xdotool xclip libbenchmark-dev"
+    [test]="xvfb xdotool xclip libbenchmark-dev fonts-liberation2"
     [bench]="libbenchmark-dev"
     [fuzz]="clang libclang-rt-14-dev"
     [screenshots]="xvfb xdotool imagemagick"
+    # The portable archive: patchelf sets the bundled files' search paths; qt6-wayland's plugins go in.
+    [package]="patchelf qt6-wayland"
 )
 
 wanted=("${build[@]}")

@@ -2,9 +2,9 @@
 #include "charset/charactersetsettings.h"
 #include "derive/derivation.h"
 
-#include "malformedsettings.h"
 #include "modalbox.h"
 #include "portablefolder.h"
+#include "settingsfiles.h"
 #include "widgetlookup.h"
 
 #include "settings/settingsfile.h"
@@ -205,20 +205,6 @@ const QString newStrings = QStringLiteral("morlixstrings.txt file 0644 0:0 [No d
 const QByteArray zeroByteFile("a\n\0b\n", 5);
 const QString zeroByteReason = QStringLiteral("It holds a zero byte, and nothing after it is read.");
 
-QByteArray defaultKeysExceptHash()
-{
-    QByteArray lines;
-    for (const char *line :
-         {"CharacterAllSelected=true", "CharacterGroupedSelected=false",
-          "CharactersHexLowercaseSelected=false", "CharactersHexUppercaseSelected=false",
-          "CharactersCustomSelected=false", "GroupAlphaLowercaseSelected=true",
-          "GroupAlphaUppercaseSelected=true", "GroupNumSelected=true", "GroupSpecial1Selected=true",
-          "GroupSpecial2Selected=true", "GroupSpecial3Selected=true", "GroupSpecial4Selected=true",
-          "CustomCharacterSet="})
-        lines += QByteArray(line) + '\n';
-    return lines;
-}
-
 const QByteArray strayIni("[General]\nnote without an equals sign\n; a comment\nSelectedHashfunction=2\n"
                           "MyKey=@Variant(\\0\\0\\0\\x7f)\n[Other]\nx=1\n");
 const QByteArray
@@ -371,7 +357,8 @@ const QList<HostileRow> &hostileRows()
              [] { return writeOwned(QStringLiteral("morlix.ini"), strayIni, 0640); },
              {settingsSavedBox},
              {QStringLiteral("morlix.ini file 0640 0:0 ")
-              + visible("[General]\n" + defaultKeysExceptHash() + strayIni.sliced(10).replace("=2", "=5"))}},
+              + visible("[General]\n" + defaultLinesAfterTheIndex()
+                        + strayIni.sliced(10).replace("=2", "=5"))}},
             {"read-only morlix.ini",
              true,
              Save::Settings,
@@ -626,11 +613,11 @@ void TestHostile::cliListDoesNotWaitOnAFifo()
               {QStringLiteral("--strings"), portableFile(QStringLiteral("morlixstrings.txt")),
                QStringLiteral("list")});
     QVERIFY(cli.waitForFinished(10 * secondMs));
-    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(cli.exitCode(), 66); // EX_NOINPUT
     QCOMPARE(cli.readAllStandardOutput(), QByteArray());
     QCOMPARE(cli.readAllStandardError(),
-             "morlix-cli: " + QFile::encodeName(portableFile(QStringLiteral("morlixstrings.txt")))
-                     + " could not be read whole: Not a regular file\n");
+             "morlix-cli: cannot read " + QFile::encodeName(portableFile(QStringLiteral("morlixstrings.txt")))
+                     + ": Not a regular file\n");
 }
 
 void TestHostile::malformedSettingsReadAlikeInWindowAndCli_data()
@@ -668,14 +655,15 @@ void TestHostile::malformedSettingsReadAlikeInWindowAndCli()
     cli.write("pw\n");
     cli.closeWriteChannel();
     QVERIFY(cli.waitForFinished(10 * secondMs));
-    const QString cliSays = QString::fromUtf8(cli.exitCode() == 0 ? cli.readAllStandardOutput()
-                                                                  : cli.readAllStandardError())
-                                    .trimmed();
-    const QString designedSays = designed.refusal == Derivation::Refusal::None
-            ? designed.password
-            : Derivation::warningFor(designed.refusal).text;
-    QCOMPARE(windowSays, designedSays);
-    QCOMPARE(cliSays, designedSays);
+    if (designed.refusal == Derivation::Refusal::None) {
+        QCOMPARE(windowSays, designed.password);
+        QCOMPARE(cli.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), designed.password + QLatin1Char('\n'));
+    } else {
+        QCOMPARE(windowSays, Derivation::warningFor(designed.refusal).text);
+        QCOMPARE(cli.exitCode(), 2); // refused, in its own words
+        QCOMPARE(cli.readAllStandardOutput(), QByteArray());
+    }
 }
 
 QTEST_MAIN(TestHostile)

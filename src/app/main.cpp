@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "secure/nocoredumps.h"
 
 #include <QApplication>
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    preventCoreDumps();
     // Past a file-size limit a save fails with EFBIG and says so, instead of killing the window.
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);

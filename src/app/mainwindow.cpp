@@ -1,5 +1,10 @@
 #include "app/mainwindow.h"
 
+#include "app/fittedlayout.h"
+#include "app/keyboardcommands.h"
+#include "app/passwordfingerprint.h"
+#include "app/secretclipboard.h"
+#include "app/treehelpers.h"
 #include "charset/charactersets.h"
 #include "charset/charactersetsettings.h"
 #include "derive/derivation.h"
@@ -16,21 +21,13 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
-namespace {
+#include <chrono>
 
-// Marked so that clipboard managers keep the password out of their history.
-void copyToClipboard(const QString &text)
-{
-    auto *mimeData = new QMimeData;
-    mimeData->setText(text);
-    mimeData->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-    QGuiApplication::clipboard()->setMimeData(mimeData, QClipboard::Clipboard);
-}
+namespace {
 
 // A failed save's box keeps its designed text and adds why, naming the file that failed if another.
 void showSaveFailure(QWidget *parent, const QString &text, const SaveOutcome &outcome)
@@ -61,6 +58,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     QFont resultFont = ui.qteHashPassword->font();
     resultFont.setStyleHint(QFont::TypeWriter);
     ui.qteHashPassword->setFont(resultFont);
+
+    secretClipboard = new SecretClipboard(this);
+    ui.qteHashPassword->setSecretClipboard(secretClipboard);
+    copyToolTip = ui.qpbCopy->toolTip();
+    copy8ToolTip = ui.qpbCopy8->toolTip();
+    connect(secretClipboard, &SecretClipboard::secondsLeftChanged, this, &MainWindow::showClearCountdown);
+    connect(ui.clearClipboardAction, &QAction::toggled, this, &MainWindow::applyClearClipboardChoice);
+    new PasswordFingerprint(ui.qlePassword);
 
     popupMenu = new QMenu;
     popupMenu->addAction(ui.insertRowAction);
@@ -102,6 +107,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     characterSetDialog->setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     loadSettings();
     updateNumCharLabel();
+
+    fitMainWindowForm(ui, this);
+    installKeyboardCommands(ui, this);
+    showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
+    searchWholeTreeWhileTyping(ui.qtwStrings);
 }
 
 MainWindow::~MainWindow() = default;
@@ -139,6 +149,7 @@ void MainWindow::loadSettings()
     const SettingsFile::Loaded loaded = SettingsFile::read(portableFilePath(settingsFileName));
     ui.qcbHashAlgo->setCurrentIndex(loaded.settings.hashIndex);
     characterSetDialog->setState(loaded.settings.characterSet);
+    ui.clearClipboardAction->setChecked(loaded.settings.clearClipboardAfterSeconds > 0);
     settingsReadProblem = !loaded.problem.isEmpty() ? loaded.problem
             : loaded.malformedKeys.isEmpty()
             ? QString()
@@ -178,7 +189,9 @@ void MainWindow::reportUnreadFiles()
 
 void MainWindow::saveSettings()
 {
-    const SettingsFile::Settings settings{ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState()};
+    const SettingsFile::Settings settings{
+            ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState(),
+            ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0};
     const QString fileName = portableFilePath(settingsFileName);
     SaveOutcome outcome = SettingsFile::saveFile(fileName, settings, false);
     if (outcome.result == SaveResult::NotConfirmed) {
@@ -200,6 +213,23 @@ void MainWindow::saveSettings()
     } else {
         showSaveFailure(this, QStringLiteral("The file morlix.ini could not be written!"), outcome);
     }
+}
+
+void MainWindow::applyClearClipboardChoice()
+{
+    const int seconds = ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0;
+    secretClipboard->setClearDelay(std::chrono::seconds(seconds));
+}
+
+void MainWindow::showClearCountdown(int secondsLeft)
+{
+    QString countdown;
+    if (secondsLeft == 1)
+        countdown = QStringLiteral("\nThe clipboard will be cleared in 1 second.");
+    else if (secondsLeft > 1)
+        countdown = QStringLiteral("\nThe clipboard will be cleared in %1 seconds.").arg(secondsLeft);
+    ui.qpbCopy->setToolTip(copyToolTip + countdown);
+    ui.qpbCopy8->setToolTip(copy8ToolTip + countdown);
 }
 
 void MainWindow::updateActions()
@@ -337,14 +367,14 @@ void MainWindow::updateNumberSelectedCharsLabel()
 void MainWindow::handleCopy8ButtonClick()
 {
     // With fewer than eight characters, what there is.
-    copyToClipboard(ui.qteHashPassword->toPlainText().left(8));
+    secretClipboard->copy(ui.qteHashPassword->toPlainText().left(8));
     ui.qteHashPassword->clear();
 }
 
 void MainWindow::handleCopyButtonClick()
 {
     const QString selected = ui.qteHashPassword->textCursor().selectedText();
-    copyToClipboard(selected.isEmpty() ? ui.qteHashPassword->toPlainText() : selected);
+    secretClipboard->copy(selected.isEmpty() ? ui.qteHashPassword->toPlainText() : selected);
     ui.qteHashPassword->clear();
 }
 

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 class CharacterSetSettings;
+class SecretClipboard;
 class QMenu;
 
 class MainWindow : public QMainWindow
@@ -49,6 +50,8 @@ protected:
 private:
     void loadSettings();
     void reportUnreadFiles();
+    void applyClearClipboardChoice();
+    void showClearCountdown(int secondsLeft);
 
     Ui_MainWindow ui;
     QMenu *popupMenu;
@@ -59,4 +62,7 @@ private:
     QString stringsReadProblem;
     QString settingsReadProblem;
     bool unreadFilesReported = false;
+    SecretClipboard *secretClipboard;
+    QString copyToolTip;
+    QString copy8ToolTip;
 };

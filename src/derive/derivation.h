@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <optional>
 
 // Turning a public string and a master password into a password. Crypto++ stays behind this header.
 namespace Derivation {
@@ -14,6 +17,9 @@ constexpr int hashCount = 14;
 // The hash functions' names by index, as the window's combo box lists them.
 QStringList hashNames();
 
+// The index of a hash function named as the combo box lists it (any case) or by its index, 0 to 13.
+std::optional<int> hashIndexFromName(QStringView name);
+
 // Digest length in bytes of a hash index; 0 for an index that is not a hash function.
 int digestLength(int hashIndex);
 
@@ -22,6 +28,11 @@ QByteArray digest(int hashIndex, const QByteArray &input);
 
 // One byte per UTF-16 code unit: U+0000..U+00FF as themselves, anything else as '?'.
 QByteArray inputBytes(const QString &text);
+// The same into a buffer of text.size() bytes that the caller owns (and wipes).
+void writeInputBytes(const QString &text, unsigned char *out);
+// Whether some unit of the text is above U+00FF, so that it counts as '?' and the text is weaker
+// than it looks ("пароль" and "секрет" make the same passwords).
+bool countsUnitsAsQuestionMarks(const QString &text);
 
 // Two hex digits per byte, high nibble first; no terminating zero is written. Returns 2 * count, plus
 // one when countTerminator is set (the caller's buffer holds 2 * count + 1 and writes the zero).

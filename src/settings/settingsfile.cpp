@@ -8,7 +8,7 @@ namespace SettingsFile {
 
 namespace {
 
-enum class Kind { Integer, Boolean, Text };
+enum class Kind { Integer, Boolean, Text, ClearDelay };
 
 struct Key
 {
@@ -17,8 +17,8 @@ struct Key
     bool CharacterSettingsState::*flag = nullptr;
 };
 
-// The fourteen keys in the order they are read and written; the flags' defaults are the record's.
-constexpr std::array<Key, 14> keys{{
+// The fifteen keys in the order they are read and written; the flags' defaults are the record's.
+constexpr std::array<Key, 15> keys{{
         {"SelectedHashfunction", Kind::Integer},
         {"CharacterAllSelected", Kind::Boolean, &CharacterSettingsState::characterAllSelected},
         {"CharacterGroupedSelected", Kind::Boolean, &CharacterSettingsState::characterGroupedSelected},
@@ -35,6 +35,7 @@ constexpr std::array<Key, 14> keys{{
         {"GroupSpecial3Selected", Kind::Boolean, &CharacterSettingsState::groupSpecial3Selected},
         {"GroupSpecial4Selected", Kind::Boolean, &CharacterSettingsState::groupSpecial4Selected},
         {"CustomCharacterSet", Kind::Text},
+        {"ClearClipboardAfterSeconds", Kind::ClearDelay},
 }};
 constexpr int keyCount = int(keys.size());
 
@@ -317,6 +318,14 @@ bool valueOf(const Key &key, QByteArrayView raw, Settings &settings)
     case Kind::Text:
         settings.characterSet.customCharacterSet = text;
         return true;
+    case Kind::ClearDelay: {
+        // The window offers one delay: any other positive number (a hand-edited file) means that one.
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (ok)
+            settings.clearClipboardAfterSeconds = value > 0 ? clearClipboardSeconds : 0;
+        return ok;
+    }
     }
     return false;
 }
@@ -331,7 +340,7 @@ struct Layout
 {
     qsizetype bodyStart = 0; // after a byte order mark
     qsizetype generalHeaderEnd = -1; // where the first "[General]" line ends
-    QList<KeyLine> keyLines; // the fourteen keys in the General section, in file order
+    QList<KeyLine> keyLines; // the fifteen keys in the General section, in file order
 };
 
 Layout layoutOf(QByteArrayView data)
@@ -453,6 +462,9 @@ QByteArray lineFor(int key, const Settings &settings)
         break;
     case Kind::Text:
         value = escapedText(settings.characterSet.customCharacterSet);
+        break;
+    case Kind::ClearDelay:
+        value = QByteArray::number(settings.clearClipboardAfterSeconds);
         break;
     }
     return QByteArray(k.name) + '=' + value;

@@ -5,6 +5,21 @@
 #include <QByteArray>
 #include <QList>
 
+// The lines the save writes for Settings() after SelectedHashfunction, in the order it writes them.
+inline QByteArray defaultLinesAfterTheIndex()
+{
+    QByteArray lines;
+    for (const char *line :
+         {"CharacterAllSelected=true", "CharacterGroupedSelected=false",
+          "CharactersHexLowercaseSelected=false", "CharactersHexUppercaseSelected=false",
+          "CharactersCustomSelected=false", "GroupAlphaLowercaseSelected=true",
+          "GroupAlphaUppercaseSelected=true", "GroupNumSelected=true", "GroupSpecial1Selected=true",
+          "GroupSpecial2Selected=true", "GroupSpecial3Selected=true", "GroupSpecial4Selected=true",
+          "CustomCharacterSet=", "ClearClipboardAfterSeconds=0"})
+        lines += QByteArray(line) + '\n';
+    return lines;
+}
+
 // Values of morlix.ini that the save never writes, each for one key of a file whose other keys are
 // all set away from their defaults: the key takes its default, the rest stay.
 struct MalformedValue
