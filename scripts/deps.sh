@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing Morlix needs, skipping what is there.
-# Usage: scripts/deps.sh run|test|bench|fuzz ...
+# Usage: scripts/deps.sh run|test|bench|fuzz|screenshots|package ...
 set -euo pipefail
 
 build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev fonts-dejavu-core)
@@ -10,6 +10,8 @@ declare -A extra=(
     [bench]="libbenchmark-dev"
     [fuzz]="clang libclang-rt-14-dev"
     [screenshots]="xvfb xdotool imagemagick"
+    # The portable archive: patchelf sets the bundled files' search paths; qt6-wayland's plugins go in.
+    [package]="patchelf qt6-wayland"
 )
 
 wanted=("${build[@]}")

@@ -2,6 +2,7 @@
 #include "io/utf8.h"
 
 #include "files.h"
+#include "fingerprintvectors.h"
 #include "vectors.h"
 
 #include <QDir>
@@ -56,6 +57,7 @@ private slots:
     void settingsFileSuppliesTheDefaults();
     void findsItsFilesThreeLevelsUp();
     void listPrintsTheTree();
+    void fingerprintPrintsTheNames();
     void refusals_data();
     void refusals();
     void usageErrors_data();
@@ -154,6 +156,22 @@ void TestCli::listPrintsTheTree()
              QByteArray());
 }
 
+void TestCli::fingerprintPrintsTheNames()
+{
+    const QStringList fingerprint{QStringLiteral("--password-stdin"), QStringLiteral("fingerprint")};
+    for (const FingerprintVector &v : fingerprintVectors()) {
+        const Run run = runCli(fingerprint, v.masterPassword.toUtf8() + "\r\n");
+        QVERIFY2(run.status == 0, v.label);
+        QVERIFY2(run.out == v.names.toUtf8() + '\n', run.out.constData());
+        QVERIFY(run.err.isEmpty());
+    }
+    const Run empty = runCli(fingerprint, "\n");
+    QCOMPARE(empty.status, 2);
+    QVERIFY(empty.out.isEmpty());
+    QCOMPARE(empty.err,
+             QByteArray("The current master password is empty, please type it in the password field!\n"));
+}
+
 void TestCli::refusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -210,6 +228,8 @@ void TestCli::usageErrors_data()
     QTest::newRow("make with two") << QStringList{QStringLiteral("make"), QStringLiteral("a"),
                                                   QStringLiteral("b")};
     QTest::newRow("list with an argument") << QStringList{QStringLiteral("list"), QStringLiteral("a")};
+    QTest::newRow("fingerprint with an argument")
+            << QStringList{QStringLiteral("fingerprint"), QStringLiteral("a")};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate"), QStringLiteral("list")};
     QTest::newRow("unknown hash") << QStringList{QStringLiteral("--hash"), QStringLiteral("SHA-3"),
                                                  QStringLiteral("make"), QStringLiteral("a")};
@@ -228,7 +248,7 @@ void TestCli::usageErrors()
     const Run run = runCli(QStringList{QStringLiteral("--password-stdin")} + arguments, "pw\n");
     QCOMPARE(run.status, 64);
     QVERIFY(run.out.isEmpty());
-    QVERIFY(run.err.contains("Usage: morlix-cli [options] list | make PUBLIC\n"));
+    QVERIFY(run.err.contains("Usage: morlix-cli [options] list | make PUBLIC | fingerprint\n"));
 }
 
 void TestCli::helpAndVersion()
@@ -240,6 +260,7 @@ void TestCli::helpAndVersion()
     QCOMPARE(help.status, 0);
     QVERIFY(help.out.contains("make PUBLIC"));
     QVERIFY(help.out.contains("--password-stdin"));
+    QVERIFY(help.out.contains("fingerprint"));
 }
 
 void TestCli::promptDoesNotEchoThePassword()

@@ -134,6 +134,7 @@ void TestCommands::settingsComeBackAfterARestart()
         MainWindow window;
         widget<QComboBox>(window, "qcbHashAlgo")->setCurrentIndex(12);
         window.findChild<CharacterSetSettings *>()->setState(state);
+        action(window, "clearClipboardAction")->setChecked(true);
         const SeenBox box = trigger(window, "actionSaveSettings");
         QCOMPARE(box.title, QStringLiteral("Settings Saved"));
         QCOMPARE(box.text,
@@ -144,11 +145,13 @@ void TestCommands::settingsComeBackAfterARestart()
     }
     const QByteArray file = readPortableFile(QStringLiteral("morlix.ini"));
     QVERIFY(file.startsWith("[General]\n"));
-    QCOMPARE(file.count('\n'), 15); // the section line and fourteen keys
+    QCOMPARE(file.count('\n'), 16); // the section line and fifteen keys
+    QVERIFY(file.contains("ClearClipboardAfterSeconds=10\n"));
 
     const MainWindow restarted;
     QCOMPARE(widget<QComboBox>(restarted, "qcbHashAlgo")->currentText(), QStringLiteral("Tiger"));
     QCOMPARE(restarted.findChild<CharacterSetSettings *>()->getState(), state);
+    QVERIFY(action(restarted, "clearClipboardAction")->isChecked());
     QCOMPARE(widget<QLabel>(restarted, "qlCurrentCharacterSet")->text(),
              QStringLiteral("Current Character Set: 60 characters in use"));
 }

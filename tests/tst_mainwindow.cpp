@@ -59,7 +59,10 @@ void TestMainWindow::formWidgets_data()
     };
     // In creation order.
     row("qlPassword", "QLabel", {6, 8, 55, 16}, "Password:", "");
-    row("qlePassword", "QLineEdit", {60, 6, 217, 19}, "", "Type your master password here");
+    row("qlePassword", "QLineEdit", {60, 6, 217, 19}, "",
+        "Type your master password here\nThe three symbols at the end are the fingerprint of the master "
+        "password: the same password always shows the same symbols, so unfamiliar ones mean a typing "
+        "error.");
     row("qtwStrings", "QTreeView", {6, 30, 319, 205}, "", "Choose a public string here");
     row("qcbHide", "QCheckBox", {282, 8, 43, 16}, "Hide", "Hide/Unhide the password input");
     row("qteHashPassword", "QPlainTextEdit", {6, 306, 319, 67}, "", "");
@@ -91,7 +94,7 @@ void TestMainWindow::formWidgets()
     QCOMPARE(window.centralWidget(), central);
     auto *widget = central->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
     QVERIFY(widget);
-    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+    QVERIFY2(widget->inherits(qPrintable(className)), widget->metaObject()->className());
     QCOMPARE(widget->geometry(), geometry);
     const QVariant shown = widget->property(qobject_cast<QPlainTextEdit *>(widget) ? "plainText" : "text");
     QCOMPARE(shown.toString(), text);
@@ -216,6 +219,9 @@ void TestMainWindow::actions_data()
     row("actionHelp", "&Help", "", "Help");
     row("actionSaveSettings", "Save Settings", "",
         "Save the character settings and the currently chosen Hashfunction");
+    row("clearClipboardAction", "Clear Clipboard After 10 Seconds", "",
+        "Empty the clipboard 10 seconds after a copy and at exit, unless another program copied something "
+        "since");
 }
 
 void TestMainWindow::actions()
@@ -254,7 +260,9 @@ void TestMainWindow::menusAndTheirEntries()
     QCOMPARE(entries("fileMenu"), (QStringList{"saveStringsAction", "actionSaveSettings", "exitAction"}));
     QCOMPARE(entries("actionsMenu"),
              (QStringList{"insertRowAction", "insertChildAction", "|", "removeRowAction"}));
-    QCOMPARE(entries("menuOptions"), QStringList{"characterSetOptionsAction"});
+    QCOMPARE(entries("menuOptions"), (QStringList{"characterSetOptionsAction", "|", "clearClipboardAction"}));
+    QVERIFY(widget<QAction>(window, "clearClipboardAction")->isCheckable());
+    QVERIFY(!widget<QAction>(window, "clearClipboardAction")->isChecked()); // the clipboard keeps copies
     QCOMPARE(entries("menuHelp"), (QStringList{"actionHelp", "actionAbout"}));
     QCOMPARE(widget<QMenu>(window, "menuHelp")->layoutDirection(), Qt::RightToLeft);
     QCOMPARE(widget<QMenu>(window, "fileMenu")->layoutDirection(), Qt::LeftToRight);

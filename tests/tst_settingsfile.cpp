@@ -20,6 +20,8 @@ private slots:
     void loneSurrogateHalfDoesNotStopTheSave();
     void missingKeysTakeTheirDefaults();
     void valuesThatDoNotConvert();
+    void clearClipboardKey_data();
+    void clearClipboardKey();
     void savingKeepsOtherKeys();
     void saveReportsAFileThatCannotBeWritten();
     void saveKeepsOldFileWhenWriteFails();
@@ -57,6 +59,7 @@ void TestSettingsFile::everyFieldRoundTrips()
     settings.characterSet.groupAlphaUppercaseSelected = false;
     settings.characterSet.groupSpecial3Selected = false;
     settings.characterSet.customCharacterSet = custom;
+    settings.clearClipboardAfterSeconds = SettingsFile::clearClipboardSeconds;
     QVERIFY(SettingsFile::save(fileName, settings));
     const Settings loaded = SettingsFile::load(fileName);
     QCOMPARE(loaded, settings);
@@ -66,7 +69,8 @@ void TestSettingsFile::everyFieldRoundTrips()
     QVERIFY(bytes.contains("SelectedHashfunction=13\n"));
     QVERIFY(bytes.contains("CharacterAllSelected=false\n"));
     QVERIFY(bytes.contains("CharactersCustomSelected=true\n"));
-    QCOMPARE(bytes.count('\n'), 15);
+    QVERIFY(bytes.contains("ClearClipboardAfterSeconds=10\n"));
+    QCOMPARE(bytes.count('\n'), 16);
 }
 
 void TestSettingsFile::loneSurrogateHalfDoesNotStopTheSave()
@@ -115,6 +119,34 @@ void TestSettingsFile::valuesThatDoNotConvert()
 
     QVERIFY(writeFile(fileName, "[General]\nSelectedHashfunction=42\n"));
     QCOMPARE(SettingsFile::load(fileName).hashIndex, 42); // applied unchanged, without a range check
+}
+
+void TestSettingsFile::clearClipboardKey_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("missing: files from before the option") << QByteArray() << 0;
+    QTest::newRow("never") << QByteArray("ClearClipboardAfterSeconds=0\n") << 0;
+    QTest::newRow("ten") << QByteArray("ClearClipboardAfterSeconds=10\n") << 10;
+    QTest::newRow("another delay means the one offered")
+            << QByteArray("ClearClipboardAfterSeconds=30\n") << 10;
+    QTest::newRow("negative") << QByteArray("ClearClipboardAfterSeconds=-5\n") << 0;
+    QTest::newRow("not a number") << QByteArray("ClearClipboardAfterSeconds=soon\n") << 0;
+}
+
+void TestSettingsFile::clearClipboardKey()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, seconds);
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
+    QVERIFY(writeFile(fileName, "[General]\nSelectedHashfunction=3\n" + line));
+    const Settings loaded = SettingsFile::load(fileName);
+    QCOMPARE(loaded.clearClipboardAfterSeconds, seconds);
+    QCOMPARE(loaded.hashIndex, 3);
+
+    QVERIFY(SettingsFile::save(fileName, loaded));
+    QVERIFY(readFile(fileName).contains("ClearClipboardAfterSeconds=" + QByteArray::number(seconds) + '\n'));
 }
 
 void TestSettingsFile::savingKeepsOtherKeys()

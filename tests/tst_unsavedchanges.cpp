@@ -200,6 +200,12 @@ void TestUnsavedChanges::titleMarksUnsavedChanges_data()
             << Change([](MainWindow &w) { pickInDialog(w, nullptr, QDialogButtonBox::Ok); }) << false;
     QTest::newRow("character set, Cancel")
             << Change([](MainWindow &w) { pickInDialog(w, "qrbHexL", QDialogButtonBox::Cancel); }) << false;
+    QTest::newRow("clipboard clearing")
+            << Change([](MainWindow &w) { widget<QAction>(w, "clearClipboardAction")->trigger(); }) << true;
+    QTest::newRow("clipboard clearing and back") << Change([](MainWindow &w) {
+        widget<QAction>(w, "clearClipboardAction")->trigger();
+        widget<QAction>(w, "clearClipboardAction")->trigger();
+    }) << false;
     QTest::newRow("strings saved") << Change([save](MainWindow &w) {
         rename(w, QStringLiteral("My Bank"));
         save("saveStringsAction")(w);

@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "app/passwordfingerprint.h"
+#include "app/secretclipboard.h"
 #include "app/stringsitemdelegate.h"
 #include "charset/charactersets.h"
 #include "charset/charactersetsettings.h"
@@ -18,20 +20,12 @@
 #include <QItemSelectionRange>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
 
-namespace {
+#include <chrono>
 
-// Marked so that clipboard managers keep the password out of their history.
-void copyToClipboard(const QString &text)
-{
-    auto *mimeData = new QMimeData;
-    mimeData->setText(text);
-    mimeData->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-    QGuiApplication::clipboard()->setMimeData(mimeData, QClipboard::Clipboard);
-}
+namespace {
 
 // The character as the user typed it, and its code, which also names one that cannot be shown.
 QString describeCharacter(char32_t character)
@@ -51,6 +45,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     QFont resultFont = ui.qteHashPassword->font();
     resultFont.setStyleHint(QFont::TypeWriter);
     ui.qteHashPassword->setFont(resultFont);
+
+    secretClipboard = new SecretClipboard(this);
+    ui.qteHashPassword->setSecretClipboard(secretClipboard);
+    copyToolTip = ui.qpbCopy->toolTip();
+    copy8ToolTip = ui.qpbCopy8->toolTip();
+    connect(secretClipboard, &SecretClipboard::secondsLeftChanged, this, &MainWindow::showClearCountdown);
+    connect(ui.clearClipboardAction, &QAction::toggled, this, &MainWindow::applyClearClipboardChoice);
+    new PasswordFingerprint(ui.qlePassword);
 
     popupMenu = new QMenu;
     popupMenu->addAction(ui.insertRowAction);
@@ -147,6 +149,7 @@ void MainWindow::connectChangeTracking()
     connect(model, &QAbstractItemModel::layoutChanged, this, check);
     connect(model, &QAbstractItemModel::modelReset, this, check);
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, check);
+    connect(ui.clearClipboardAction, &QAction::toggled, this, check);
 
     // A result stays only while it belongs to what the window shows: the public string, its text,
     // the hash function, the character set and the master password.
@@ -174,7 +177,8 @@ TreeModel *MainWindow::stringsModel() const
 
 SettingsFile::Settings MainWindow::currentSettings() const
 {
-    return {ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState()};
+    return {ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState(),
+            ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0};
 }
 
 bool MainWindow::stringsModified() const
@@ -271,6 +275,7 @@ void MainWindow::loadSettings()
     const SettingsFile::Settings settings = SettingsFile::load(portableFilePath(settingsFileName));
     ui.qcbHashAlgo->setCurrentIndex(settings.hashIndex);
     characterSetDialog->setState(settings.characterSet);
+    ui.clearClipboardAction->setChecked(settings.clearClipboardAfterSeconds > 0);
 }
 
 void MainWindow::saveSettings()
@@ -289,6 +294,23 @@ void MainWindow::saveSettings()
                              QStringLiteral("The file morlix.ini could not be written!"), QMessageBox::Ok,
                              QMessageBox::NoButton);
     }
+}
+
+void MainWindow::applyClearClipboardChoice()
+{
+    const int seconds = ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0;
+    secretClipboard->setClearDelay(std::chrono::seconds(seconds));
+}
+
+void MainWindow::showClearCountdown(int secondsLeft)
+{
+    QString countdown;
+    if (secondsLeft == 1)
+        countdown = QStringLiteral("\nThe clipboard will be cleared in 1 second.");
+    else if (secondsLeft > 1)
+        countdown = QStringLiteral("\nThe clipboard will be cleared in %1 seconds.").arg(secondsLeft);
+    ui.qpbCopy->setToolTip(copyToolTip + countdown);
+    ui.qpbCopy8->setToolTip(copy8ToolTip + countdown);
 }
 
 void MainWindow::updateActions()
@@ -441,14 +463,14 @@ void MainWindow::updateNumberSelectedCharsLabel()
 void MainWindow::handleCopy8ButtonClick()
 {
     // With fewer than eight characters, what there is.
-    copyToClipboard(ui.qteHashPassword->toPlainText().left(8));
+    secretClipboard->copy(ui.qteHashPassword->toPlainText().left(8));
     ui.qteHashPassword->clear();
 }
 
 void MainWindow::handleCopyButtonClick()
 {
     const QString selected = ui.qteHashPassword->textCursor().selectedText();
-    copyToClipboard(selected.isEmpty() ? ui.qteHashPassword->toPlainText() : selected);
+    secretClipboard->copy(selected.isEmpty() ? ui.qteHashPassword->toPlainText() : selected);
     ui.qteHashPassword->clear();
 }
 

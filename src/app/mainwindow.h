@@ -7,6 +7,7 @@
 #include <QTimer>
 
 class CharacterSetSettings;
+class SecretClipboard;
 class QMenu;
 class StringsItemDelegate;
 class TreeModel;
@@ -52,6 +53,8 @@ private slots:
 
 private:
     void loadSettings();
+    void applyClearClipboardChoice();
+    void showClearCountdown(int secondsLeft);
 
     TreeModel *stringsModel() const;
     // The choice that Save Settings writes, read from the widgets and the dialog.
@@ -72,6 +75,9 @@ private:
     Ui_MainWindow ui;
     QMenu *popupMenu;
     CharacterSetSettings *characterSetDialog;
+    SecretClipboard *secretClipboard;
+    QString copyToolTip;
+    QString copy8ToolTip;
     StringsItemDelegate *stringsDelegate = nullptr;
 
     // What the files hold (or stand for, when missing), as the window would write them.

@@ -1,7 +1,9 @@
 // morlix-cli: the window's passwords from a terminal, from the same strings and settings files.
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
+#include "derive/fingerprint.h"
 #include "io/portablefolder.h"
+#include "secure/nocoredumps.h"
 #include "settings/settingsfile.h"
 #include "strings/treemodel.h"
 #include "version.h"
@@ -20,13 +22,18 @@ namespace {
 constexpr int exitRefused = 2;
 constexpr int exitUsage = 64; // EX_USAGE
 
-const char usageLine[] = "Usage: morlix-cli [options] list | make PUBLIC";
+const char usageLine[] = "Usage: morlix-cli [options] list | make PUBLIC | fingerprint";
 
 int usageError(const QString &message)
 {
     std::fprintf(stderr, "morlix-cli: %s\n%s\nTry 'morlix-cli --help' for more information.\n",
                  qPrintable(message), usageLine);
     return exitUsage;
+}
+
+int noTerminalError()
+{
+    return usageError(QStringLiteral("no terminal to read the master password from; use --password-stdin"));
 }
 
 void printTree(const TreeModel &model, const QModelIndex &parent, int depth)
@@ -137,10 +144,38 @@ bool readPasswordFromTerminal(QByteArray &password)
     return read;
 }
 
+// From the terminal, or from standard input when asked to; false when there is no terminal.
+bool readMasterPassword(bool fromStdin, QString &password)
+{
+    QByteArray bytes;
+    const bool read = fromStdin ? readLine(STDIN_FILENO, bytes) : readPasswordFromTerminal(bytes);
+    password = QString::fromUtf8(bytes);
+    Derivation::wipe(bytes);
+    return read || fromStdin;
+}
+
+// The master password's fingerprint in words, to compare with the symbols in the window's field.
+int runFingerprint(bool fromStdin)
+{
+    QString masterPassword;
+    if (!readMasterPassword(fromStdin, masterPassword))
+        return noTerminalError();
+    if (masterPassword.isEmpty()) {
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(Derivation::warningFor(Derivation::Refusal::EmptyMasterPassword).text));
+        return exitRefused;
+    }
+    const QByteArray line = Fingerprint::describe(Fingerprint::of(masterPassword)).toUtf8() + '\n';
+    Derivation::wipe(masterPassword);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    preventCoreDumps();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("morlix-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORLIX_VERSION));
@@ -151,7 +186,9 @@ int main(int argc, char *argv[])
             "Commands:\n"
             "  list          print the tree of public strings\n"
             "  make PUBLIC   print the password for PUBLIC; the master password is read from the\n"
-            "                terminal (or the first line of standard input with --password-stdin)"));
+            "                terminal (or the first line of standard input with --password-stdin)\n"
+            "  fingerprint   print the master password's fingerprint, the three symbols that the\n"
+            "                window shows in its password field, in words"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption stringsOption(QStringLiteral("strings"),
@@ -173,7 +210,7 @@ int main(int argc, char *argv[])
             QStringLiteral("password-stdin"),
             QStringLiteral("Read the master password from the first line of standard input."));
     parser.addOptions({stringsOption, settingsOption, hashOption, charsetOption, stdinOption});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or make"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, make or fingerprint"));
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
@@ -195,6 +232,11 @@ int main(int argc, char *argv[])
         printTree(model, {}, 0);
         return 0;
     }
+    if (arguments.value(0) == QLatin1String("fingerprint")) {
+        if (arguments.size() != 1)
+            return usageError(QStringLiteral("fingerprint takes no arguments"));
+        return runFingerprint(parser.isSet(stdinOption));
+    }
     if (arguments.value(0) != QLatin1String("make"))
         return usageError(arguments.isEmpty() ? QStringLiteral("no command given")
                                               : QStringLiteral("unknown command '%1'").arg(arguments[0]));
@@ -208,18 +250,10 @@ int main(int argc, char *argv[])
         return usageError(QStringLiteral("unknown character set '%1'").arg(parser.value(charsetOption)));
 
     const QString publicString = arguments[1];
-    QByteArray passwordBytes;
     QString masterPassword;
     // The window asks for the public string first; so does this, before prompting.
-    if (!publicString.isEmpty()) {
-        const bool read = parser.isSet(stdinOption) ? readLine(STDIN_FILENO, passwordBytes)
-                                                    : readPasswordFromTerminal(passwordBytes);
-        if (!read && !parser.isSet(stdinOption))
-            return usageError(
-                    QStringLiteral("no terminal to read the master password from; use --password-stdin"));
-        masterPassword = QString::fromUtf8(passwordBytes);
-        Derivation::wipe(passwordBytes);
-    }
+    if (!publicString.isEmpty() && !readMasterPassword(parser.isSet(stdinOption), masterPassword))
+        return noTerminalError();
 
     Derivation::Result result
             = Derivation::derive(publicString, masterPassword, settings.hashIndex, settings.characterSet);

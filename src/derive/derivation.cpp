@@ -10,6 +10,8 @@
 #include <cryptopp/tiger.h>
 #include <cryptopp/whrlpool.h>
 
+#include <algorithm>
+
 namespace Derivation {
 
 namespace {
@@ -47,13 +49,18 @@ const HashFunction *hashFunctionAt(int index)
     return index >= 0 && index < hashCount ? &hashFunctions[index] : nullptr;
 }
 
-void fillInputBytes(const QString &text, byte *out)
+} // namespace
+
+void writeInputBytes(const QString &text, unsigned char *out)
 {
     for (QChar c : text)
         *out++ = c.unicode() <= 0xFF ? byte(c.unicode()) : byte('?');
 }
 
-} // namespace
+bool countsUnitsAsQuestionMarks(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+}
 
 QStringList hashNames()
 {
@@ -83,7 +90,7 @@ QByteArray digest(int hashIndex, const QByteArray &input)
 QByteArray inputBytes(const QString &text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
-    fillInputBytes(text, reinterpret_cast<byte *>(out.data()));
+    writeInputBytes(text, reinterpret_cast<byte *>(out.data()));
     return out;
 }
 
@@ -159,8 +166,8 @@ Result derive(const QString &publicString, const QString &masterPassword, int ha
     // The secret input, its digest and the hex text live in SecByteBlocks, zeroed on destruction.
     const size_t inputLength = size_t(publicString.size() + masterPassword.size());
     CryptoPP::SecByteBlock input(inputLength);
-    fillInputBytes(publicString, input.data());
-    fillInputBytes(masterPassword, input.data() + publicString.size());
+    writeInputBytes(publicString, input.data());
+    writeInputBytes(masterPassword, input.data() + publicString.size());
     CryptoPP::SecByteBlock digestBytes(hash->digestSize);
     hash->calculate(digestBytes.data(), input.data(), input.size());
 

@@ -22,6 +22,11 @@ QByteArray digest(int hashIndex, const QByteArray &input);
 
 // One byte per UTF-16 code unit: U+0000..U+00FF as themselves, anything else as '?'.
 QByteArray inputBytes(const QString &text);
+// The same into a buffer of text.size() bytes that the caller owns (and wipes).
+void writeInputBytes(const QString &text, unsigned char *out);
+// Whether some unit of the text is above U+00FF, so that it counts as '?' and the text is weaker
+// than it looks ("пароль" and "секрет" make the same passwords).
+bool countsUnitsAsQuestionMarks(const QString &text);
 
 // Two hex digits per byte, high nibble first; no terminating zero is written. Returns 2 * count, plus
 // one when countTerminator is set (the caller's buffer holds 2 * count + 1 and writes the zero).

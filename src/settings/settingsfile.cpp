@@ -13,6 +13,7 @@ namespace {
 
 const QString hashKey = QStringLiteral("SelectedHashfunction");
 const QString customKey = QStringLiteral("CustomCharacterSet");
+const QString clearClipboardKey = QStringLiteral("ClearClipboardAfterSeconds");
 
 struct FlagKey
 {
@@ -74,6 +75,9 @@ Settings load(const QString &fileName)
                 = file.value(QLatin1String(flag.key), defaults.*flag.field).toBool();
     }
     settings.characterSet.customCharacterSet = file.value(customKey, QString()).toString();
+    // The window offers one delay: any other positive number (a hand-edited file) means that one.
+    settings.clearClipboardAfterSeconds
+            = file.value(clearClipboardKey, QStringLiteral("0")).toInt() > 0 ? clearClipboardSeconds : 0;
     return settings;
 }
 
@@ -94,6 +98,7 @@ bool save(const QString &fileName, const Settings &settings)
     for (const FlagKey &flag : flagKeys)
         file.setValue(QLatin1String(flag.key), settings.characterSet.*flag.field);
     file.setValue(customKey, settings.characterSet.customCharacterSet);
+    file.setValue(clearClipboardKey, settings.clearClipboardAfterSeconds);
     file.sync();
     if (file.status() != QSettings::NoError)
         return false;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the installed application in a real X server, worked with the mouse and keyboard.
-# Usage: e2e.sh BUILD_DIR
+# Usage: e2e.sh BUILD_DIR            the folder that `cmake --install BUILD_DIR` lays out
+#        e2e.sh --archive ARCHIVE    the folder that the portable archive unpacks to
 set -euo pipefail
-build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 cleanup() {
     [[ -n ${app:-} ]] && kill "$app" 2>/dev/null || true
@@ -17,8 +17,12 @@ eventually() {
     return 1
 }
 
-# A portable folder laid out by the install step, with a strings file of our own.
-cmake --install "$build" --prefix "$work/Morlix" >/dev/null
+# A portable folder laid out by the install step or unpacked, with a strings file of our own.
+if [[ $1 == --archive ]]; then
+    tar -xzf "$2" -C "$work"
+else
+    cmake --install "$1" --prefix "$work/Morlix" >/dev/null
+fi
 printf 'HFPTW3042\r\nEmail\r\n    example.org\r\n\r\n' >"$work/Morlix/morlixstrings.txt"
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "derive/fingerprint.h"
+
+#include <QObject>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <array>
+#include <atomic>
+#include <optional>
+
+class QAction;
+class QLineEdit;
+
+// Shows the fingerprint of the master password at the trailing end of its field, and a warning at
+// the leading end when some of its characters count as "?". The symbols are computed on a worker
+// thread a moment after the typing stops; the GUI thread never waits for them.
+class PasswordFingerprint : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int debounceMilliseconds = 400;
+
+    explicit PasswordFingerprint(QLineEdit *field);
+    ~PasswordFingerprint() override;
+
+signals:
+    // The symbols of the field's current text are on show.
+    void symbolsShown(const Fingerprint::Symbols &symbols);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void handleTextChanged(const QString &text);
+    void startComputing();
+    void showResult(quint64 generation, const Fingerprint::Symbols &symbols);
+    void showSymbols();
+
+    QLineEdit *field;
+    QAction *questionMarksAction;
+    std::array<QAction *, Fingerprint::symbolCount> symbolActions{};
+    QTimer debounce;
+    std::optional<Fingerprint::Symbols> shown;
+    // Bumped by every change of the text: a result computed for an older value is dropped, and a
+    // job that has not started yet is skipped.
+    std::atomic<quint64> generation = 0;
+    QThreadPool pool;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QPointer>
+
+class SecretClipboard;
+
+// The result box. What it hands out (a selection on X11's PRIMARY, Ctrl+C, a drag) is marked
+// secret like the Copy buttons' copies, and a selection it offered is taken back once the box is
+// emptied, so a middle click cannot paste a password that Copy has already taken away.
+class ResultBox : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit ResultBox(QWidget *parent = nullptr);
+
+    // Set once by the window, which knows what the clipboard holds of its own.
+    void setSecretClipboard(SecretClipboard *clipboard);
+
+protected:
+    QMimeData *createMimeDataFromSelection() const override;
+
+private:
+    QPointer<SecretClipboard> secretClipboard;
+};

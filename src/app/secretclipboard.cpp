@@ -1,0 +1,111 @@
+#include "app/secretclipboard.h"
+
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <algorithm>
+
+SecretClipboard::SecretClipboard(QObject *parent) : QObject(parent)
+{
+    clearTimer.setSingleShot(true);
+    clearTimer.setTimerType(Qt::PreciseTimer);
+    tick.setTimerType(Qt::PreciseTimer);
+    connect(&clearTimer, &QTimer::timeout, this, [this] {
+        clearIfOurs();
+        stopCount();
+    });
+    tick.setInterval(1000);
+    connect(&tick, &QTimer::timeout, this, [this] { emit secondsLeftChanged(secondsLeft()); });
+    connect(QGuiApplication::clipboard(), &QClipboard::changed, this,
+            &SecretClipboard::handleClipboardChanged);
+}
+
+SecretClipboard::~SecretClipboard()
+{
+    // At exit: nothing of ours is left behind for a clipboard manager to keep.
+    if (delay.count() > 0)
+        clearIfOurs();
+}
+
+QMimeData *SecretClipboard::markedSecret(const QString &text)
+{
+    auto *mimeData = new QMimeData;
+    mimeData->setText(text);
+    mimeData->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    return mimeData;
+}
+
+QMimeData *SecretClipboard::secretMimeData(const QString &text)
+{
+    ours.removeAll(nullptr);
+    QMimeData *mimeData = markedSecret(text);
+    ours.append(mimeData);
+    return mimeData;
+}
+
+void SecretClipboard::copy(const QString &text)
+{
+    QGuiApplication::clipboard()->setMimeData(secretMimeData(text), QClipboard::Clipboard);
+}
+
+bool SecretClipboard::isOurs(QClipboard::Mode mode) const
+{
+    const QMimeData *current = QGuiApplication::clipboard()->mimeData(mode);
+    return current && std::any_of(ours.cbegin(), ours.cend(), [current](const QPointer<QMimeData> &mine) {
+               return mine == current;
+           });
+}
+
+void SecretClipboard::clearSelectionIfOurs()
+{
+    if (QGuiApplication::clipboard()->supportsSelection() && isOurs(QClipboard::Selection))
+        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+}
+
+void SecretClipboard::clearIfOurs()
+{
+    if (isOurs(QClipboard::Clipboard))
+        QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+    clearSelectionIfOurs();
+}
+
+void SecretClipboard::handleClipboardChanged(QClipboard::Mode mode)
+{
+    // Every copy of ours restarts the count: the copy buttons, and the result box's own Ctrl+C.
+    if (mode == QClipboard::Clipboard && delay.count() > 0 && isOurs(mode))
+        startCount();
+}
+
+void SecretClipboard::setClearDelay(std::chrono::milliseconds newDelay)
+{
+    delay = newDelay;
+    if (delay.count() > 0 && isOurs(QClipboard::Clipboard))
+        startCount(); // switched on with a password already on the clipboard
+    else
+        stopCount();
+}
+
+int SecretClipboard::secondsLeft() const
+{
+    if (!clearTimer.isActive())
+        return 0;
+    // Read on the second ticks, so rounded to the nearest; never 0 while still pending.
+    return qMax(1, int((deadline.remainingTime() + 500) / 1000));
+}
+
+void SecretClipboard::startCount()
+{
+    deadline.setRemainingTime(delay);
+    clearTimer.start(delay);
+    tick.start();
+    emit secondsLeftChanged(secondsLeft());
+}
+
+void SecretClipboard::stopCount()
+{
+    const bool wasCounting = clearTimer.isActive() || tick.isActive();
+    clearTimer.stop();
+    tick.stop();
+    if (wasCounting)
+        emit secondsLeftChanged(0);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+
+class QMimeData;
+
+// Puts passwords on the clipboard and on the X11 selection marked secret, so that clipboard managers
+// keep them out of their history, and takes them off again when asked to: then, the given time
+// after each copy and when this object ends, the clipboard and the selection are emptied if they
+// still hold exactly what was put there (never what another program copied since).
+class SecretClipboard : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SecretClipboard(QObject *parent = nullptr);
+    ~SecretClipboard() override;
+
+    // The text as clipboard data, marked secret.
+    static QMimeData *markedSecret(const QString &text);
+    // The same, recognised as this object's own from then on.
+    QMimeData *secretMimeData(const QString &text);
+    void copy(const QString &text);
+
+    // Empties the selection if it still holds one of this object's texts.
+    void clearSelectionIfOurs();
+
+    // Zero: never cleared (the default).
+    void setClearDelay(std::chrono::milliseconds delay);
+    std::chrono::milliseconds clearDelay() const { return delay; }
+    // Whole seconds until the clipboard is cleared, rounded up; 0 when nothing is pending.
+    int secondsLeft() const;
+
+signals:
+    // Once a second while a clear is pending, and with 0 when it is done or called off.
+    void secondsLeftChanged(int seconds);
+
+private:
+    bool isOurs(QClipboard::Mode mode) const;
+    void clearIfOurs();
+    void handleClipboardChanged(QClipboard::Mode mode);
+    void startCount();
+    void stopCount();
+
+    QList<QPointer<QMimeData>> ours; // Qt deletes them once another program owns the clipboard
+    std::chrono::milliseconds delay{0};
+    QTimer clearTimer;
+    QTimer tick;
+    QDeadlineTimer deadline;
+};

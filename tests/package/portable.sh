@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The portable archive on a machine that has neither Qt nor Crypto++: in a private mount namespace
+# every system libQt6* and libcrypto++* and the system's Qt plugin folder are hidden, then the
+# unpacked programs must make the shared vectors' passwords and show their window.
+# Usage: portable.sh ARCHIVE DERIVATION_TSV SYSTEM_MORLIX_CLI
+# (SYSTEM_MORLIX_CLI: a morlix-cli linked against the system's libraries, which must stop working.)
+set -euo pipefail
+archive=$(realpath "$1") vectors=$2 system_cli=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../packaging/base-system.sh"
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [[ ! -f $archive ]]; then
+    # CI builds the archive before the suite: there its absence is a fault, not a reason to skip.
+    [[ ${CI:-} == true ]] && fail "no $archive (scripts/package.sh builds it)"
+    skip "no $archive: build it with scripts/package.sh"
+fi
+if [[ ${MORLIX_QT_HIDDEN:-} != 1 ]]; then
+    unshare --mount true 2>/dev/null ||
+        skip "cannot make a private mount namespace here (unshare --mount needs root)"
+    MORLIX_QT_HIDDEN=1 exec unshare --mount --propagation private bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+started=()
+trap 'kill "${started[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+
+# Hide the machine's Qt and Crypto++ (the mounts vanish with this namespace).
+qtplugins=$(qtpaths6 --query QT_INSTALL_PLUGINS)
+: >"$work/empty"
+mkdir "$work/no-plugins"
+hidden=0
+while read -r lib; do
+    mount --bind "$work/empty" "$lib"
+    hidden=$((hidden + 1))
+done < <(find /usr/lib /usr/local/lib -type f \( -name 'libQt6*.so*' -o -name 'libcrypto++.so*' \) 2>/dev/null)
+mount --bind "$work/no-plugins" "$qtplugins"
+((hidden > 0)) || fail "found no system Qt or Crypto++ library to hide"
+if "$system_cli" --version >/dev/null 2>&1; then fail "a program linked to the system's Qt still runs"; fi
+echo "hidden: $hidden system libraries and $qtplugins"
+
+# Only the portable folder, and none of the user's files: those are made by the user's saves.
+listing=$(tar -tzf "$archive")
+grep -qv '^Morlix/' <<<"$listing" && fail "the archive holds more than the folder Morlix/"
+grep -qE '(^|/)(morlixstrings\.txt|morlix\.ini)$' <<<"$listing" && fail "the archive holds a data file"
+mkdir "$work/unpacked"
+tar -xzf "$archive" -C "$work/unpacked"
+folder=$work/unpacked/Morlix
+bin=$folder/Morlix.AppDir/usr/bin
+
+# Every bundled binary, library and plugin loads, and finds each library that is not the base
+# system's inside the folder; nothing of the base system is shipped.
+checked=0
+while read -r file; do
+    soname=${file##*/}
+    [[ $file == */usr/lib/* && $file != */qt6/plugins/* ]] && is_base_system "$soname" &&
+        fail "$soname is the base system's and must not be bundled"
+    resolution=$(ldd "$file" 2>&1) || fail "ldd $file: $resolution"
+    grep -q 'not found' <<<"$resolution" && fail "ldd $file: $resolution"
+    while read -r needed; do
+        is_base_system "$needed" && continue
+        path=$(awk -v name="$needed" '$1 == name && $2 == "=>" { print $3 }' <<<"$resolution")
+        [[ $(realpath "$path") == "$folder"/* ]] || fail "$file takes $needed from '$path', outside the folder"
+    done < <(objdump -p "$file" | awk '$1 == "NEEDED" { print $2 }')
+    checked=$((checked + 1))
+done < <(find "$folder" -type f \( -name '*.so*' -o -perm -u+x \) ! -name AppRun)
+echo "ldd: $checked bundled files resolve inside the folder"
+
+# morlix-cli started directly, from elsewhere, makes the shared vectors' passwords.
+ids=(S003-matrix-h0-all S029-matrix-h5-grouped S058-matrix-h11-all)
+declare -A row=()
+for id in "${ids[@]}"; do
+    # Fields apart by a unit separator, which read does not merge as it merges tabs.
+    row[$id]=$(awk -F'\t' -v OFS='\037' -v id="$id" '$1 == id { $1 = $1; print }' "$vectors")
+    [[ -n ${row[$id]} ]] || fail "no vector $id in $vectors"
+    IFS=$'\037' read -r _ _ _ _ _ public master expected <<<"${row[$id]}"
+    # These rows' texts hold no escapes, so their fields are the very texts.
+    [[ $public$master$expected != *\\* ]] || fail "vector $id holds escapes"
+    printf '%s\n' "$public" >>"$folder/morlixstrings.txt"
+done
+for id in "${ids[@]}"; do
+    IFS=$'\037' read -r _ hash mode groups _ public master expected <<<"${row[$id]}"
+    charset=$mode
+    [[ $mode == grouped ]] && charset=grouped:$groups
+    made=$(cd / && printf '%s\n' "$master" |
+        "$bin/morlix-cli" --hash "$hash" --charset "$charset" --password-stdin make "$public") ||
+        fail "morlix-cli failed on $id"
+    [[ $made == "$expected" ]] || fail "$id: morlix-cli made '$made', expected '$expected'"
+done
+echo "morlix-cli: ${#ids[@]} vectors"
+
+# The window started directly (not through AppRun) appears, with the bundled platform plugin.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+started+=($!)
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+unset QT_QPA_PLATFORM
+(cd / && HOME=$work XDG_RUNTIME_DIR=$work exec "$bin/morlix") >"$work/window.log" 2>&1 &
+app=$!
+started+=("$app")
+wid=$(timeout 20 xdotool search --sync --name '^Morlix .* - strong unique passwords$' | head -1) ||
+    true
+[[ -n $wid ]] || fail "the window did not appear: $(cat "$work/window.log")"
+grep -q " $folder/Morlix.AppDir/usr/lib/qt6/plugins/platforms/libqxcb.so$" "/proc/$app/maps" ||
+    fail "the window does not run on the bundled xcb plugin"
+kill "$app"
+echo "window: appeared, on the bundled plugins"
+
+# Without a compositor the Wayland platform cannot start, but it must be found and loaded: Qt then
+# fails on the display, not on a missing plugin or library.
+wayland=$(cd "$work" && ulimit -c 0 && WAYLAND_DISPLAY=morlix-none XDG_RUNTIME_DIR=$work \
+    timeout 20 "$bin/morlix" -platform wayland 2>&1) && fail "the window started without a Wayland compositor"
+grep -q 'Failed to create wl_display' <<<"$wayland" || fail "the Wayland platform did not load: $wayland"
+echo "wayland: the bundled platform plugin loads"
+
+# Through AppRun, the whole end-to-end test: the window makes the vector's password, saves, quits.
+bash "$here/../e2e/e2e.sh" --archive "$archive"

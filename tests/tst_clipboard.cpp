@@ -1,0 +1,249 @@
+#include "app/mainwindow.h"
+#include "app/secretclipboard.h"
+
+#include "portablefolder.h"
+#include "widgetlookup.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString clipboardText()
+{
+    return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+}
+
+// Another program copying: clipboard data that Morlix did not make.
+void otherProgramCopies(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+const QString copyToolTip = QStringLiteral(
+        "Copy the selected characters to clipboard and clear the password display, if nothing is selected "
+        "then copy everything to clipboard");
+const QString copy8ToolTip
+        = QStringLiteral("Copy the first eight characters to clipboard and clear the password display");
+
+void copyFromWindow(const MainWindow &window, const QString &password)
+{
+    widget<QPlainTextEdit>(window, "qteHashPassword")->setPlainText(password);
+    widget<QPushButton>(window, "qpbCopy")->click();
+}
+
+} // namespace
+
+class TestClipboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        removePortableFiles();
+        otherProgramCopies(QStringLiteral("before"));
+    }
+    void cleanupTestCase() { removePortableFiles(); }
+
+    void clearedOnceTheDelayIsOver();
+    void keptWhenClearingIsOff();
+    void keptWhenAnotherProgramCopiedMeanwhile();
+    void aNewerCopyRestartsTheCount();
+    void switchingOnCountsFromThenAndOffCallsItOff();
+    void countdownIsAnnouncedEverySecond();
+    void atExitOnlyOwnCopiesAndOnlyWhenOn();
+
+    void windowOptionSetsTheCountShownInTheCopyToolTips();
+    void resultBoxCopiesAreMarkedAndCounted();
+    void windowClearsAtExitWhenTheOptionIsOn_data();
+    void windowClearsAtExitWhenTheOptionIsOn();
+};
+
+void TestClipboard::clearedOnceTheDelayIsOver()
+{
+    SecretClipboard clipboard;
+    clipboard.setClearDelay(300ms);
+    QElapsedTimer sinceCopy;
+    clipboard.copy(QStringLiteral("pw"));
+    sinceCopy.start();
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(copied->text(), QStringLiteral("pw"));
+    QCOMPARE(copied->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+    QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString(), 5000);
+    QVERIFY(sinceCopy.elapsed() >= 300);
+    QCOMPARE(clipboard.secondsLeft(), 0);
+}
+
+void TestClipboard::keptWhenClearingIsOff()
+{
+    SecretClipboard clipboard;
+    QCOMPARE(clipboard.clearDelay(), 0ms);
+    clipboard.copy(QStringLiteral("pw"));
+    QCOMPARE(clipboard.secondsLeft(), 0);
+    QTest::qWait(400);
+    QCOMPARE(clipboardText(), QStringLiteral("pw"));
+}
+
+void TestClipboard::keptWhenAnotherProgramCopiedMeanwhile()
+{
+    SecretClipboard clipboard;
+    clipboard.setClearDelay(300ms);
+    clipboard.copy(QStringLiteral("pw"));
+    otherProgramCopies(QStringLiteral("pw")); // even the very same text: it is not ours any more
+    QTest::qWait(500);
+    QCOMPARE(clipboardText(), QStringLiteral("pw"));
+    otherProgramCopies(QStringLiteral("other"));
+    QTest::qWait(400);
+    QCOMPARE(clipboardText(), QStringLiteral("other"));
+}
+
+void TestClipboard::aNewerCopyRestartsTheCount()
+{
+    SecretClipboard clipboard;
+    clipboard.setClearDelay(400ms);
+    clipboard.copy(QStringLiteral("first"));
+    QTest::qWait(250);
+    QElapsedTimer sinceSecond;
+    clipboard.copy(QStringLiteral("second"));
+    sinceSecond.start();
+    QTest::qWait(250); // past the first copy's 400 ms
+    QCOMPARE(clipboardText(), QStringLiteral("second"));
+    QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString(), 5000);
+    QVERIFY(sinceSecond.elapsed() >= 400);
+}
+
+void TestClipboard::switchingOnCountsFromThenAndOffCallsItOff()
+{
+    SecretClipboard clipboard;
+    clipboard.copy(QStringLiteral("pw"));
+    QTest::qWait(100);
+    clipboard.setClearDelay(300ms); // with a password of ours already there
+    QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString(), 5000);
+
+    QList<int> announced;
+    connect(&clipboard, &SecretClipboard::secondsLeftChanged, this,
+            [&](int seconds) { announced << seconds; });
+    clipboard.copy(QStringLiteral("pw"));
+    clipboard.setClearDelay(0ms);
+    QCOMPARE(announced, (QList<int>{1, 0}));
+    QTest::qWait(500);
+    QCOMPARE(clipboardText(), QStringLiteral("pw"));
+}
+
+void TestClipboard::countdownIsAnnouncedEverySecond()
+{
+    SecretClipboard clipboard;
+    clipboard.setClearDelay(2000ms);
+    QList<int> announced;
+    connect(&clipboard, &SecretClipboard::secondsLeftChanged, this, [&](int seconds) {
+        if (announced.isEmpty() || announced.last() != seconds)
+            announced << seconds;
+    });
+    clipboard.copy(QStringLiteral("pw"));
+    QCOMPARE(clipboard.secondsLeft(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(announced, (QList<int>{2, 1, 0}), 5000);
+    QCOMPARE(clipboardText(), QString());
+}
+
+void TestClipboard::atExitOnlyOwnCopiesAndOnlyWhenOn()
+{
+    auto clipboard = std::make_unique<SecretClipboard>();
+    clipboard->setClearDelay(10s);
+    clipboard->copy(QStringLiteral("pw"));
+    clipboard.reset();
+    QCOMPARE(clipboardText(), QString());
+
+    clipboard = std::make_unique<SecretClipboard>();
+    clipboard->copy(QStringLiteral("pw"));
+    clipboard.reset();
+    QCOMPARE(clipboardText(), QStringLiteral("pw"));
+
+    clipboard = std::make_unique<SecretClipboard>();
+    clipboard->setClearDelay(10s);
+    clipboard->copy(QStringLiteral("pw"));
+    otherProgramCopies(QStringLiteral("other"));
+    clipboard.reset();
+    QCOMPARE(clipboardText(), QStringLiteral("other"));
+}
+
+void TestClipboard::windowOptionSetsTheCountShownInTheCopyToolTips()
+{
+    const MainWindow window;
+    auto *option = widget<QAction>(window, "clearClipboardAction");
+    auto *copy = widget<QPushButton>(window, "qpbCopy");
+    auto *copy8 = widget<QPushButton>(window, "qpbCopy8");
+    option->trigger();
+    QVERIFY(option->isChecked());
+    QCOMPARE(copy->toolTip(), copyToolTip); // nothing of ours on the clipboard yet
+
+    copyFromWindow(window, QStringLiteral("password"));
+    const QString countdown = QStringLiteral("\nThe clipboard will be cleared in 10 seconds.");
+    QCOMPARE(copy->toolTip(), copyToolTip + countdown);
+    QCOMPARE(copy8->toolTip(), copy8ToolTip + countdown);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->toolTip(),
+                              copyToolTip + QStringLiteral("\nThe clipboard will be cleared in 9 seconds."),
+                              3000);
+
+    option->trigger();
+    QCOMPARE(copy->toolTip(), copyToolTip);
+    QCOMPARE(copy8->toolTip(), copy8ToolTip);
+    QCOMPARE(clipboardText(), QStringLiteral("password"));
+}
+
+void TestClipboard::resultBoxCopiesAreMarkedAndCounted()
+{
+    MainWindow window;
+    widget<QAction>(window, "clearClipboardAction")->setChecked(true);
+    auto *box = widget<QPlainTextEdit>(window, "qteHashPassword");
+    box->setPlainText(QStringLiteral("0123456789abcdef"));
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(3);
+    cursor.setPosition(8, QTextCursor::KeepAnchor);
+    box->setTextCursor(cursor);
+    box->copy(); // Ctrl+C and the box's own context menu
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(copied->text(), QStringLiteral("34567"));
+    QCOMPARE(copied->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+    QVERIFY(widget<QPushButton>(window, "qpbCopy")
+                    ->toolTip()
+                    .endsWith(QStringLiteral("cleared in 10 seconds.")));
+}
+
+void TestClipboard::windowClearsAtExitWhenTheOptionIsOn_data()
+{
+    QTest::addColumn<bool>("optionOn");
+    QTest::addColumn<bool>("otherProgramCopied");
+    QTest::addColumn<QString>("leftOnTheClipboard");
+    QTest::newRow("on") << true << false << QString();
+    QTest::newRow("off") << false << false << QStringLiteral("password");
+    QTest::newRow("on, another program copied since") << true << true << QStringLiteral("other");
+}
+
+void TestClipboard::windowClearsAtExitWhenTheOptionIsOn()
+{
+    QFETCH(bool, optionOn);
+    QFETCH(bool, otherProgramCopied);
+    QFETCH(QString, leftOnTheClipboard);
+    {
+        const MainWindow window;
+        widget<QAction>(window, "clearClipboardAction")->setChecked(optionOn);
+        copyFromWindow(window, QStringLiteral("password"));
+        if (otherProgramCopied)
+            otherProgramCopies(QStringLiteral("other"));
+    }
+    QCOMPARE(clipboardText(), leftOnTheClipboard);
+}
+
+QTEST_MAIN(TestClipboard)
+#include "tst_clipboard.moc"
