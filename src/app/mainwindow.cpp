@@ -1,5 +1,8 @@
 #include "app/mainwindow.h"
 
+#include "app/fittedlayout.h"
+#include "app/keyboardcommands.h"
+#include "app/treehelpers.h"
 #include "app/passwordfingerprint.h"
 #include "app/secretclipboard.h"
 #include "app/stringsitemdelegate.h"
@@ -94,6 +97,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     characterSetDialog->setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     loadSettings();
     updateNumCharLabel();
+
+    fitMainWindowForm(ui, this);
+    installKeyboardCommands(ui, this);
+    showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
+    searchWholeTreeWhileTyping(ui.qtwStrings);
 
     stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
     ui.qtwStrings->setItemDelegate(stringsDelegate);
