@@ -2,6 +2,7 @@
 #include "charset/charactersets.h"
 #include "charset/charactersetsettings.h"
 
+#include "characterdialog.h"
 #include "portablefolder.h"
 #include "shown.h"
 #include "widgetlookup.h"
@@ -17,24 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-CharacterSetSettings *dialogOf(const MainWindow &window)
-{
-    return window.findChild<CharacterSetSettings *>();
-}
-
-// Opens the dialog through the menu command; while it runs, act(dialog) works it like a user.
-template<class Act>
-void runDialog(MainWindow &window, Act act)
-{
-    CharacterSetSettings *dialog = dialogOf(window);
-    QTimer::singleShot(0, dialog, [dialog, act] {
-        QTRY_VERIFY(dialog->isVisible());
-        act(dialog);
-    });
-    window.findChild<QAction *>(QStringLiteral("characterSetOptionsAction"))->trigger();
-    QVERIFY(!dialog->isVisible());
-}
 
 void changeEverything(CharacterSetSettings *dialog)
 {

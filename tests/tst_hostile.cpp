@@ -56,11 +56,15 @@ void TestHostile::longestInputsOfEveryKind()
     const MainWindow window;
     auto *tree = widget<QTreeView>(window, "qtwStrings");
     QVERIFY(tree->model()->insertRows(0, 1));
-    // The edit keeps what the strings file can hold; the public string is whatever is left.
-    QVERIFY(tree->model()->setData(tree->model()->index(0, 0), everyKindOfCodeUnit(32767)));
+    // A label holding what the strings file cannot is refused; one of everything it can hold is
+    // kept as the file will give it back.
+    QVERIFY(!tree->model()->setData(tree->model()->index(0, 0), everyKindOfCodeUnit(32767)));
+    QString storable = everyKindOfCodeUnit(32767);
+    storable.removeIf([](QChar c) { return c.unicode() > 0xFF; });
+    QVERIFY(tree->model()->setData(tree->model()->index(0, 0), storable));
     tree->setCurrentIndex(tree->model()->index(0, 0));
     const QString publicString = tree->model()->index(0, 0).data().toString();
-    QVERIFY(publicString.size() > 32000);
+    QVERIFY(publicString.size() > 16000);
 
     auto *password = widget<QLineEdit>(window, "qlePassword");
     password->setText(everyKindOfCodeUnit(40000));

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 class TestMainWindow : public QObject
 {
@@ -102,7 +103,8 @@ void TestMainWindow::windowIsFixedTitledAndHasTheIcon()
     MainWindow window;
     window.show();
     QCOMPARE(window.objectName(), QStringLiteral("MainWindow"));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Morlix 2.0.0 - strong unique passwords"));
+    // As the window system shows it: the modified marker "[*]" appears only for unsaved changes.
+    QCOMPARE(window.windowHandle()->title(), QStringLiteral("Morlix 2.0.0 - strong unique passwords"));
     // 330 x 427 where the texts fit it (tst_layout), larger where they need more; never resizable.
     const QSize fitted = window.size();
     QVERIFY(fitted.width() >= 330 && fitted.height() >= 427);
@@ -331,7 +333,10 @@ void TestMainWindow::readsStringsFile()
 
 void TestMainWindow::exitQuits()
 {
-    const MainWindow window;
+    // Exit closes the window, and the application quits with its last window.
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTimer::singleShot(0, widget<QAction>(window, "exitAction"), &QAction::trigger);
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QApplication::exec(), 0);

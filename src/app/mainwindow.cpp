@@ -5,6 +5,7 @@
 #include "app/treehelpers.h"
 #include "app/passwordfingerprint.h"
 #include "app/secretclipboard.h"
+#include "app/stringsitemdelegate.h"
 #include "charset/charactersets.h"
 #include "charset/charactersetsettings.h"
 #include "derive/derivation.h"
@@ -14,14 +15,31 @@
 #include "version.h"
 
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionRange>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include <chrono>
+
+namespace {
+
+// The character as the user typed it, and its code, which also names one that cannot be shown.
+QString describeCharacter(char32_t character)
+{
+    const QString code = QStringLiteral("U+%1").arg(uint(character), 4, 16, QLatin1Char('0')).toUpper();
+    if (QChar::isSurrogate(character))
+        return code;
+    return QStringLiteral("“%1” (%2)").arg(QString::fromUcs4(&character, 1), code);
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
@@ -45,8 +63,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     popupMenu->addSeparator();
     popupMenu->addAction(ui.removeRowAction);
 
+    // "[*]" shows only while something is unsaved, so the title is otherwise exactly this text.
     setWindowTitle(QStringLiteral("Morlix ") + QStringLiteral(MORLIX_VERSION)
-                   + QStringLiteral(" - strong unique passwords"));
+                   + QStringLiteral(" - strong unique passwords[*]"));
     ui.qteHashPassword->setWordWrapMode(QTextOption::WrapAnywhere);
 
     const QStringList headers{tr("Strings")};
@@ -58,7 +77,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     connect(ui.saveStringsAction, &QAction::triggered, this, &MainWindow::saveStrings);
     connect(ui.actionSaveSettings, &QAction::triggered, this, &MainWindow::saveSettings);
-    connect(ui.exitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
+    // Closing the window rather than quitting, so that Exit asks about unsaved changes like the
+    // close button; the application still quits when its last window closes.
+    connect(ui.exitAction, &QAction::triggered, this, &QWidget::close);
     connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::updateActions);
     connect(ui.actionsMenu, &QMenu::aboutToShow, this, &MainWindow::updateActions);
@@ -81,6 +102,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     installKeyboardCommands(ui, this);
     showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
     searchWholeTreeWhileTyping(ui.qtwStrings);
+
+    stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
+    ui.qtwStrings->setItemDelegate(stringsDelegate);
+    savedStrings = model->toFileBytes();
+    savedSettings = currentSettings();
+    connectChangeTracking();
 }
 
 MainWindow::~MainWindow() = default;
@@ -113,6 +140,144 @@ void MainWindow::updateNumCharLabel()
             QStringLiteral("Current Character Set: %1 characters in use").arg(count));
 }
 
+void MainWindow::connectChangeTracking()
+{
+    modifiedCheck.setSingleShot(true);
+    modifiedCheck.setInterval(0);
+    connect(&modifiedCheck, &QTimer::timeout, this, &MainWindow::updateWindowModified);
+
+    QAbstractItemModel *model = ui.qtwStrings->model();
+    const auto check = [this] { scheduleModifiedCheck(); };
+    connect(model, &QAbstractItemModel::dataChanged, this, check);
+    connect(model, &QAbstractItemModel::rowsInserted, this, check);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, check);
+    connect(model, &QAbstractItemModel::rowsMoved, this, check);
+    connect(model, &QAbstractItemModel::columnsInserted, this, check);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, check);
+    connect(model, &QAbstractItemModel::layoutChanged, this, check);
+    connect(model, &QAbstractItemModel::modelReset, this, check);
+    connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, check);
+    connect(ui.clearClipboardAction, &QAction::toggled, this, check);
+
+    // A result stays only while it belongs to what the window shows: the public string, its text,
+    // the hash function, the character set and the master password.
+    connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::handleStringsDataChanged);
+    connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::currentChanged, ui.qteHashPassword,
+            &QPlainTextEdit::clear);
+    connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, ui.qteHashPassword, &QPlainTextEdit::clear);
+    connect(ui.qlePassword, &QLineEdit::textChanged, ui.qteHashPassword, &QPlainTextEdit::clear);
+
+    connect(stringsDelegate, &StringsItemDelegate::editRefused, this, &MainWindow::showRefusedEdit,
+            Qt::QueuedConnection);
+}
+
+void MainWindow::handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    const QModelIndex current = ui.qtwStrings->selectionModel()->currentIndex();
+    if (current.isValid() && QItemSelectionRange(topLeft, bottomRight).contains(current))
+        ui.qteHashPassword->clear();
+}
+
+TreeModel *MainWindow::stringsModel() const
+{
+    return static_cast<TreeModel *>(ui.qtwStrings->model());
+}
+
+SettingsFile::Settings MainWindow::currentSettings() const
+{
+    return {ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState(),
+            ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0};
+}
+
+bool MainWindow::stringsModified() const
+{
+    return stringsModel()->toFileBytes() != savedStrings;
+}
+
+bool MainWindow::settingsModified() const
+{
+    return currentSettings() != savedSettings;
+}
+
+void MainWindow::scheduleModifiedCheck()
+{
+    modifiedCheck.start();
+}
+
+void MainWindow::updateWindowModified()
+{
+    modifiedCheck.stop();
+    setWindowModified(stringsModified() || settingsModified());
+}
+
+bool MainWindow::commitOpenEdit()
+{
+    // An editor is only ever open on the current item: the view commits it when the current changes.
+    QWidget *editor = ui.qtwStrings->indexWidget(ui.qtwStrings->selectionModel()->currentIndex());
+    return !editor || stringsDelegate->commitAndClose(editor);
+}
+
+void MainWindow::showRefusedEdit(const QString &text)
+{
+    const std::optional<char32_t> character = TreeModel::firstCharacterAboveLatin1(text);
+    if (!character)
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Label not changed"),
+                    QStringLiteral("%1 cannot be used in a label. The strings file holds only Latin-1 "
+                                   "characters: it would be saved as “?”, and every such "
+                                   "character counts as “?” in the password, so different "
+                                   "labels would give the same password. The label keeps its old text.")
+                            .arg(describeCharacter(*character)),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (maySaveOrDiscardBeforeClosing())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool MainWindow::maySaveOrDiscardBeforeClosing()
+{
+    if (!commitOpenEdit())
+        return false; // the user is about to learn why the edit was refused
+    const bool strings = stringsModified();
+    const bool settings = settingsModified();
+    if (!strings && !settings)
+        return true;
+
+    const QString what = strings && settings
+            ? QStringLiteral("The strings and the settings have unsaved changes.")
+            : strings ? QStringLiteral("The strings have unsaved changes.")
+                      : QStringLiteral("The settings have unsaved changes.");
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Unsaved changes"), what,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setInformativeText(QStringLiteral("Save them before Morlix closes? Discarded changes are lost, "
+                                          "and a password made with them may not be made again."));
+    // The same words on every desktop, whatever the platform theme calls these buttons.
+    box.button(QMessageBox::Save)->setText(QStringLiteral("Save"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("Discard"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+
+    if (box.clickedButton() == box.button(QMessageBox::Discard))
+        return true;
+    if (box.clickedButton() != box.button(QMessageBox::Save))
+        return false;
+    // Both saves are tried, each with its own box; the window stays open unless both succeeded.
+    if (strings)
+        saveStrings();
+    if (settings)
+        saveSettings();
+    return !stringsModified() && !settingsModified();
+}
+
 void MainWindow::loadSettings()
 {
     const SettingsFile::Settings settings = SettingsFile::load(portableFilePath(settingsFileName));
@@ -123,10 +288,10 @@ void MainWindow::loadSettings()
 
 void MainWindow::saveSettings()
 {
-    const SettingsFile::Settings settings{
-            ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState(),
-            ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0};
+    const SettingsFile::Settings settings = currentSettings();
     if (SettingsFile::save(portableFilePath(settingsFileName), settings)) {
+        savedSettings = settings;
+        updateWindowModified();
         QMessageBox::information(
                 this, QStringLiteral("Settings Saved"),
                 QStringLiteral(
@@ -200,18 +365,47 @@ void MainWindow::insertRow()
         model->setData(model->index(row + 1, column, parent), QStringLiteral("[No data]"), Qt::EditRole);
 }
 
+bool MainWindow::mayRemove(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return true; // nothing to remove; the model refuses
+    const qsizetype below = TreeModel::descendantCount(index);
+    if (below == 0)
+        return true;
+    const QString label = index.data(Qt::DisplayRole).toString();
+    const QString question = below == 1
+            ? QStringLiteral("Remove “%1” and the string below it?").arg(label)
+            : QStringLiteral("Remove “%1” and the %2 strings below it?").arg(label, QString::number(below));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Remove Row"), question, QMessageBox::NoButton,
+                    this);
+    box.setTextFormat(Qt::PlainText); // a label is text, never markup
+    QPushButton *remove = box.addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    QAbstractButton *cancel = box.addButton(QMessageBox::Cancel);
+    cancel->setText(QStringLiteral("Cancel"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == remove;
+}
+
 void MainWindow::removeRow()
 {
     const QModelIndex current = ui.qtwStrings->selectionModel()->currentIndex();
+    if (!mayRemove(current))
+        return;
     if (ui.qtwStrings->model()->removeRows(current.row(), 1, current.parent()))
         updateActions();
 }
 
 void MainWindow::saveStrings()
 {
-    auto *model = static_cast<TreeModel *>(ui.qtwStrings->model());
+    if (!commitOpenEdit())
+        return;
+    TreeModel *model = stringsModel();
     switch (model->save(portableFilePath(stringsFileName))) {
     case TreeModel::SaveResult::Saved:
+        savedStrings = model->toFileBytes();
+        updateWindowModified();
         QMessageBox::information(this, QStringLiteral("Strings saved"),
                                  QStringLiteral("The strings have been saved to morlixstrings.txt"),
                                  QMessageBox::Ok, QMessageBox::NoButton);
@@ -235,6 +429,10 @@ void MainWindow::handleCharacterSetOptions()
     if (characterSetDialog->exec() == QDialog::Rejected)
         characterSetDialog->setState(snapshot);
     updateNumCharLabel();
+    if (characterSetDialog->getState() != snapshot) {
+        ui.qteHashPassword->clear();
+        scheduleModifiedCheck();
+    }
 }
 
 void MainWindow::handleHideStateChanged(int)
@@ -245,6 +443,8 @@ void MainWindow::handleHideStateChanged(int)
 void MainWindow::handleMakeMorlixButtonClick()
 {
     ui.qteHashPassword->clear();
+    if (!commitOpenEdit())
+        return;
     const QString publicString
             = ui.qtwStrings->selectionModel()->currentIndex().data(Qt::DisplayRole).toString();
     const Derivation::Result result
@@ -284,12 +484,21 @@ void MainWindow::handleCopyButtonClick()
 
 void MainWindow::showHelp()
 {
-    // A file path, not a URL to parse: "#", "?" or "%" in the working directory must stay in the path.
-    QString path = QDir::currentPath();
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    path += QStringLiteral("../../../Help/index.html");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Beside the user's files, wherever Morlix was started from. The executable's folder is a
+    // canonical path, so cleaning the ".." steps away cannot lead elsewhere.
+    const QString page = QDir::cleanPath(portableFilePath(QStringLiteral("Help/index.html")));
+    QString problem;
+    if (!QFileInfo(page).isFile())
+        problem = QStringLiteral("The help page %1 was not found.");
+    // A file path, not a URL to parse: "#", "?" or "%" in a folder name must stay in the path.
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        problem = QStringLiteral("No program was found to show the help page %1.");
+    if (problem.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Help"), problem.arg(QDir::toNativeSeparators(page)),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void MainWindow::showAboutWindow()

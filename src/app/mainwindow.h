@@ -1,12 +1,16 @@
 #pragma once
 
+#include "settings/settingsfile.h"
 #include "ui_mainwindow.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 class CharacterSetSettings;
 class SecretClipboard;
 class QMenu;
+class StringsItemDelegate;
+class TreeModel;
 
 class MainWindow : public QMainWindow
 {
@@ -26,6 +30,10 @@ public:
 
 public slots:
     void updateActions();
+
+protected:
+    // Closing the window, Exit and Ctrl+Q all end here: unsaved changes are asked about once.
+    void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void insertChild();
@@ -48,10 +56,32 @@ private:
     void applyClearClipboardChoice();
     void showClearCountdown(int secondsLeft);
 
+    TreeModel *stringsModel() const;
+    // The choice that Save Settings writes, read from the widgets and the dialog.
+    SettingsFile::Settings currentSettings() const;
+    bool stringsModified() const;
+    bool settingsModified() const;
+    // Coalesces the comparison, which serialises the whole tree, into one per burst of changes.
+    void scheduleModifiedCheck();
+    void updateWindowModified();
+    void connectChangeTracking();
+    // Commits an item editor that is still open, as Return would; false when its text was refused.
+    bool commitOpenEdit();
+    bool maySaveOrDiscardBeforeClosing();
+    bool mayRemove(const QModelIndex &index);
+    void showRefusedEdit(const QString &text);
+    void handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+
     Ui_MainWindow ui;
     QMenu *popupMenu;
     CharacterSetSettings *characterSetDialog;
     SecretClipboard *secretClipboard;
     QString copyToolTip;
     QString copy8ToolTip;
+    StringsItemDelegate *stringsDelegate = nullptr;
+
+    // What the files hold (or stand for, when missing), as the window would write them.
+    QByteArray savedStrings;
+    SettingsFile::Settings savedSettings;
+    QTimer modifiedCheck;
 };

@@ -5,6 +5,8 @@
 #include <QAbstractItemModel>
 #include <QStringList>
 
+#include <optional>
+
 class TreeItem;
 
 // The tree of public strings as an editable item model, read from and written to the strings file.
@@ -48,6 +50,11 @@ public:
 
     // The edited text as the strings file will give it back; empty when the file cannot hold it.
     static QString normalizedText(const QString &text);
+    // The first character of text that the Latin-1 strings file would save as "?", as a code point.
+    static std::optional<char32_t> firstCharacterAboveLatin1(QStringView text);
+
+    // How many items lie below index, at any depth.
+    static qsizetype descendantCount(const QModelIndex &index);
 
 private:
     TreeItem *getItem(const QModelIndex &index) const;

@@ -93,11 +93,17 @@ sleep 0.3
 xdotool key space
 eventually clipboard_holds "$expected" || fail "keys after a closed box did not make and copy the password"
 
+# Quit with a string added but not saved: the question comes, and Save (its default) keeps it.
 click 150 $((menubar + 15))
+xdotool key ctrl+n                    # Insert Child under the current item, HFPTW3042
 xdotool key ctrl+q
+confirm_box 'Unsaved changes'
+confirm_box 'Strings saved'
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "Ctrl+Q did not quit"
 app=
+printf 'HFPTW3042\n    [No data]\nEmail\n    example.org\n' | cmp -s - "$work/Morlix/morlixstrings.txt" ||
+    fail "the string added before quitting is not in the file: $(cat "$work/Morlix/morlixstrings.txt")"
 
 # The master password, in any form, is in no file the application wrote and in nothing it printed.
 if grep -rqaF 'tbxrbw456' "$work"; then fail "the master password was written somewhere"; fi
