@@ -105,6 +105,21 @@ app=
 printf 'HFPTW3042\n    [No data]\nEmail\n    example.org\n' | cmp -s - "$work/Morlix/morlixstrings.txt" ||
     fail "the string added before quitting is not in the file: $(cat "$work/Morlix/morlixstrings.txt")"
 
+# Past a file-size limit a save is refused with its box and the old file stays: SIGXFSZ, which
+# would kill the window, is ignored.
+cp "$work/Morlix/morlixstrings.txt" "$work/strings-before"
+(ulimit -f 0 && exec "$work/Morlix/Morlix.AppDir/AppRun") >"$work/app-limited.log" 2>&1 &
+app=$!
+wid=$(timeout 20 xdotool search --sync --name '^Morlix 2\.0\.0 - strong unique passwords$' | head -1)
+[[ -n $wid ]] || fail "the main window did not appear under a file-size limit"
+click 150 $((menubar + 15))
+xdotool key ctrl+s
+confirm_box 'Error'
+kill -0 "$app" 2>/dev/null || fail "the window died saving under a file-size limit"
+cmp -s "$work/strings-before" "$work/Morlix/morlixstrings.txt" || fail "the strings file changed under a file-size limit"
+kill "$app"
+app=
+
 # The master password, in any form, is in no file the application wrote and in nothing it printed.
 if grep -rqaF 'tbxrbw456' "$work"; then fail "the master password was written somewhere"; fi
 echo "1 passed, 0 failed"
