@@ -1,7 +1,10 @@
 #include "app/mainwindow.h"
+#include "charset/charactersets.h"
 #include "charset/charactersetsettings.h"
 
+#include "characterdialog.h"
 #include "portablefolder.h"
+#include "shown.h"
 #include "widgetlookup.h"
 
 #include <QCheckBox>
@@ -15,24 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-CharacterSetSettings *dialogOf(const MainWindow &window)
-{
-    return window.findChild<CharacterSetSettings *>();
-}
-
-// Opens the dialog through the menu command; while it runs, act(dialog) works it like a user.
-template<class Act>
-void runDialog(MainWindow &window, Act act)
-{
-    CharacterSetSettings *dialog = dialogOf(window);
-    QTimer::singleShot(0, dialog, [dialog, act] {
-        QTRY_VERIFY(dialog->isVisible());
-        act(dialog);
-    });
-    window.findChild<QAction *>(QStringLiteral("characterSetOptionsAction"))->trigger();
-    QVERIFY(!dialog->isVisible());
-}
 
 void changeEverything(CharacterSetSettings *dialog)
 {
@@ -60,6 +45,7 @@ private slots:
 
     void formWidgets_data();
     void formWidgets();
+    void groupLabelsShowTheirCharacters();
     void freshDialogHoldsTheDefaults();
     void rejectingRestoresTheWholeChoice_data();
     void rejectingRestoresTheWholeChoice();
@@ -77,7 +63,6 @@ void TestCharacterSetSettings::formWidgets_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("parentName");
-    QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<bool>("checked");
@@ -86,21 +71,20 @@ void TestCharacterSetSettings::formWidgets_data()
     QString all = QStringLiteral("All characters are: ");
     for (char16_t c = 0x21; c <= 0x7E; ++c)
         all += QChar(c);
-    auto row = [](const char *name, const char *className, const char *parent, QRect geometry,
-                  const QString &text, const QString &toolTip, bool checked, bool enabled) {
+    auto row = [](const char *name, const char *className, const char *parent, const QString &text,
+                  const QString &toolTip, bool checked, bool enabled) {
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(className)
-                            << QString::fromLatin1(parent) << geometry << text << toolTip << checked
-                            << enabled;
+                            << QString::fromLatin1(parent) << text << toolTip << checked << enabled;
     };
+    // The texts as shown. Where each widget is depends on the font: tst_layout.
     const char *dialog = "CharacterSetSettings";
-    row("buttonBox", "QDialogButtonBox", dialog, {66, 258, 163, 32}, {}, {}, false, true);
-    row("qrbAll", "QRadioButton", dialog, {6, 6, 163, 19}, QStringLiteral("All printable ASCII characters"),
-        all, true, true);
-    row("qrbGrouped", "QRadioButton", dialog, {6, 30, 16, 19}, {},
-        QStringLiteral("Choose from these grouped character sets"), false, true);
-    row("qrbCustom", "QRadioButton", dialog, {6, 234, 61, 19}, QStringLiteral("Custom:"),
+    row("buttonBox", "QDialogButtonBox", dialog, {}, {}, false, true);
+    row("qrbAll", "QRadioButton", dialog, QStringLiteral("All printable ASCII characters"), all, true, true);
+    row("qrbGrouped", "QRadioButton", dialog, {}, QStringLiteral("Choose from these grouped character sets"),
+        false, true);
+    row("qrbCustom", "QRadioButton", dialog, QStringLiteral("Custom:"),
         QStringLiteral("Type in your own character set"), false, true);
-    row("qgbGrouped", "QGroupBox", dialog, {24, 30, 205, 151}, QStringLiteral("Character Groups"),
+    row("qgbGrouped", "QGroupBox", dialog, QStringLiteral("Character Groups"),
         QStringLiteral("Choose from these grouped character sets"), false, false);
     const char *groups[][3] = {
             {"qcbAlphaL", "a-z", "All lowercase alphabetical characters: abcdefghijklmnopqrstuvwxyz"},
@@ -112,15 +96,15 @@ void TestCharacterSetSettings::formWidgets_data()
             {"qcbSpecial4", "\"'/\\^`|~", "Special characters group 4"},
     };
     for (int i = 0; i < 7; ++i) {
-        row(groups[i][0], "QCheckBox", "qgbGrouped", {12, 18 + 18 * i, 71, 19},
-            QString::fromLatin1(groups[i][1]), QString::fromLatin1(groups[i][2]), true, false);
+        row(groups[i][0], "QCheckBox", "qgbGrouped", QString::fromLatin1(groups[i][1]),
+            QString::fromLatin1(groups[i][2]), true, false);
     }
-    row("qleCustom", "QLineEdit", dialog, {66, 234, 163, 20}, {}, {}, false, false);
-    row("qrbHexL", "QRadioButton", dialog, {6, 186, 133, 19}, QStringLiteral("Lowercase Hexadecimal"),
+    row("qleCustom", "QLineEdit", dialog, {}, {}, false, false);
+    row("qrbHexL", "QRadioButton", dialog, QStringLiteral("Lowercase Hexadecimal"),
         QStringLiteral("Hash in lowercase hexadecimal representation, for example: "
                        "c9c250bbbefd882735846efea671c690e056122d"),
         false, true);
-    row("qrbHexU", "QRadioButton", dialog, {6, 210, 133, 19}, QStringLiteral("Uppercase Hexadecimal"),
+    row("qrbHexU", "QRadioButton", dialog, QStringLiteral("Uppercase Hexadecimal"),
         QStringLiteral("Hash in uppercase hexadecimal representation, for example: "
                        "C9C250BBBEFD882735846EFEA671C690E056122D"),
         false, true);
@@ -131,7 +115,6 @@ void TestCharacterSetSettings::formWidgets()
     QFETCH(QString, name);
     QFETCH(QString, className);
     QFETCH(QString, parentName);
-    QFETCH(QRect, geometry);
     QFETCH(QString, text);
     QFETCH(QString, toolTip);
     QFETCH(bool, checked);
@@ -140,17 +123,16 @@ void TestCharacterSetSettings::formWidgets()
     const CharacterSetSettings dialog;
     QCOMPARE(dialog.objectName(), QStringLiteral("CharacterSetSettings"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Character Set Settings"));
-    QCOMPARE(dialog.size(), QSize(234, 292));
+    QVERIFY(dialog.width() >= 234 && dialog.height() >= 292);
     QVERIFY(!dialog.windowIcon().isNull());
     auto *w = dialog.findChild<QWidget *>(name);
     QVERIFY(w);
     QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
     QCOMPARE(w->parent()->objectName(), parentName);
-    QCOMPARE(w->geometry(), geometry);
     QCOMPARE(w->toolTip(), toolTip);
     QCOMPARE(w->isEnabled(), enabled);
     if (auto *button = qobject_cast<QAbstractButton *>(w)) {
-        QCOMPARE(button->text(), text);
+        QCOMPARE(shownText(button->text()), text);
         QCOMPARE(button->isChecked(), checked);
     } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
         QCOMPARE(box->title(), text);
@@ -164,6 +146,22 @@ void TestCharacterSetSettings::formWidgets()
         QCOMPARE(buttons->orientation(), Qt::Horizontal);
     }
     QCOMPARE(w->font().pointSize(), 9);
+}
+
+void TestCharacterSetSettings::groupLabelsShowTheirCharacters()
+{
+    const CharacterSetSettings dialog;
+    // Groups 1 to 3 are labelled as ranges, the special groups with their very characters.
+    const char *special[] = {"qcbSpecial1", "qcbSpecial2", "qcbSpecial3", "qcbSpecial4"};
+    for (int group = 4; group <= 7; ++group) {
+        auto *box = widget<QCheckBox>(dialog, special[group - 4]);
+        QCOMPARE(shownText(box->text()), CharacterSets::group(group));
+    }
+    // An "&" taken as a mnemonic would hide itself and underline the next character.
+    for (const QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
+        if (qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button))
+            QCOMPARE(QKeySequence::mnemonic(button->text()), QKeySequence());
+    }
 }
 
 void TestCharacterSetSettings::freshDialogHoldsTheDefaults()

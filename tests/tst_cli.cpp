@@ -1,4 +1,5 @@
-#include "derive/derivation.h"
+#include "cli/commands.h"
+#include "derive/clipboardtext.h"
 #include "io/utf8.h"
 
 #include "files.h"
@@ -10,13 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <QElapsedTimer>
-
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <csignal>
-#include <sys/wait.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +23,8 @@ struct Run
     QByteArray err;
 };
 
+// morlix-cli as a process: arguments, standard input, and what it gave back (status -1 when it
+// did not end by itself within ten seconds).
 Run runCli(const QStringList &arguments, const QByteArray &input = {},
            const QString &program = QStringLiteral(MORLIX_CLI))
 {
@@ -36,13 +33,70 @@ Run runCli(const QStringList &arguments, const QByteArray &input = {},
     process.write(input);
     process.closeWriteChannel();
     Run run;
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
         return run;
+    }
     run.status = process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
 }
+
+// A shell line around morlix-cli ("$0" is the program, "$@" the arguments), for redirections.
+Run runShell(const QString &line, const QStringList &arguments, const QByteArray &input = {})
+{
+    return runCli(QStringList{QStringLiteral("-c"), line, QStringLiteral(MORLIX_CLI)} + arguments, input,
+                  QStringLiteral("/bin/sh"));
+}
+
+QByteArray readAllOf(int fd)
+{
+    QByteArray bytes;
+    lseek(fd, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, got);
+    return bytes;
+}
+
+// A command run in this process, its input and output in memory files.
+template<class Command>
+Run runInProcess(Command command, const QByteArray &input)
+{
+    Cli::Io io{memfd_create("in", 0), memfd_create("out", 0), memfd_create("err", 0)};
+    Run run;
+    if (write(io.in, input.constData(), size_t(input.size())) == input.size()) {
+        lseek(io.in, 0, SEEK_SET);
+        run.status = command(io);
+    }
+    run.out = readAllOf(io.out);
+    run.err = readAllOf(io.err);
+    for (int fd : {io.in, io.out, io.err})
+        close(fd);
+    return run;
+}
+
+QString charsetOf(const DerivationVector &v)
+{
+    if (v.mode == QLatin1String("grouped"))
+        return v.mode + QLatin1Char(':') + v.groups;
+    if (v.mode == QLatin1String("custom"))
+        return v.mode + QLatin1Char(':') + v.custom;
+    return v.mode;
+}
+
+// What morlix-cli prints for a vector: what the window's Copy gives for the expected password.
+QByteArray printedFor(const DerivationVector &v)
+{
+    Derivation::Result result;
+    result.password = v.expected;
+    return clipboardText(result).toUtf8() + '\n';
+}
+
+const QByteArray surrogateNote("morlix-cli: note: this password holds halves of characters beyond U+FFFF");
 
 } // namespace
 
@@ -51,28 +105,49 @@ class TestCli : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY(writeFile(path("strings.txt"), "HFPTW3042\nMy Bank\n    example.org\ncaf\xE9\n"));
+        QVERIFY(writeFile(path("defaults.ini"), {})); // every key missing: the window's defaults
+    }
 
     void everyVectorThroughTheProcess();
+    void everyVectorInProcess();
     void settingsFileSuppliesTheDefaults();
     void findsItsFilesThreeLevelsUp();
-    void listPrintsTheTree();
+    void listPrintsTheTreeWithControlsEscaped();
     void fingerprintPrintsTheNames();
+    void onlyListedNamesUnlessUnlisted_data();
+    void onlyListedNamesUnlessUnlisted();
+    void namedFilesMustExist_data();
+    void namedFilesMustExist();
     void refusals_data();
     void refusals();
     void usageErrors_data();
     void usageErrors();
+    void invalidUtf8IsAUsageError_data();
+    void invalidUtf8IsAUsageError();
+    void passwordLineIsBoundedAndBuffered();
+    void lostOutputIsAnError_data();
+    void lostOutputIsAnError();
     void helpAndVersion();
-    void promptDoesNotEchoThePassword();
 
 private:
     QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
+    QStringList withFiles(const QStringList &arguments) const
+    {
+        return QStringList{QStringLiteral("--strings"), path("strings.txt"), QStringLiteral("--settings"),
+                           path("defaults.ini"), QStringLiteral("--password-stdin")}
+        + arguments;
+    }
     QTemporaryDir dir;
 };
 
 void TestCli::everyVectorThroughTheProcess()
 {
     int carried = 0;
+    int uncarried = 0;
     for (const DerivationVector &v : loadDerivationVectors()) {
         // What an argument list and one line of input cannot carry.
         if (hasLoneSurrogate(v.publicString + v.master + v.custom) || v.publicString.isEmpty()
@@ -80,26 +155,52 @@ void TestCli::everyVectorThroughTheProcess()
             || (v.publicString + v.custom).contains(QChar(0))) {
             continue;
         }
-        QString charset = v.mode;
-        if (v.mode == QLatin1String("grouped"))
-            charset += QLatin1Char(':') + v.groups;
-        else if (v.mode == QLatin1String("custom"))
-            charset += QLatin1Char(':') + v.custom;
-        const Run run = runCli({QStringLiteral("--settings"), path("none.ini"), QStringLiteral("--hash"),
-                                QString::number(v.hashIndex), QStringLiteral("--charset"), charset,
-                                QStringLiteral("--password-stdin"), QStringLiteral("make"), v.publicString},
+        const Run run = runCli({QStringLiteral("--settings"), path("defaults.ini"), QStringLiteral("--hash"),
+                                QString::number(v.hashIndex), QStringLiteral("--charset"), charsetOf(v),
+                                QStringLiteral("--password-stdin"), QStringLiteral("--unlisted"),
+                                QStringLiteral("make"), v.publicString},
                                v.master.toUtf8() + '\n');
         if (v.expectsEmptySet()) {
             QVERIFY2(run.status == 2, qPrintable(v.id));
             QVERIFY2(run.out.isEmpty(), qPrintable(v.id));
         } else {
             QVERIFY2(run.status == 0, qPrintable(v.id + QString::fromUtf8(run.err)));
-            QVERIFY2(run.out == v.expected.toUtf8() + '\n', qPrintable(v.id));
-            QVERIFY2(run.err.isEmpty(), qPrintable(v.id));
+            QVERIFY2(run.out == printedFor(v), qPrintable(v.id));
+            QVERIFY2(run.err.startsWith(surrogateNote) == hasLoneSurrogate(v.expected), qPrintable(v.id));
+            QVERIFY2(run.err.isEmpty() == !hasLoneSurrogate(v.expected), qPrintable(v.id));
+            uncarried += hasLoneSurrogate(v.expected);
         }
         ++carried;
     }
     QCOMPARE(carried, 154); // all but the one line a command line cannot carry
+    QVERIFY(uncarried > 0); // rows whose password UTF-8 cannot carry say so
+}
+
+void TestCli::everyVectorInProcess()
+{
+    // Called in this process the command takes texts, so every vector can be given, lone
+    // surrogates in the custom set and all.
+    const QList<DerivationVector> vectors = loadDerivationVectors();
+    QCOMPARE(vectors.size(), 155);
+    for (const DerivationVector &v : vectors) {
+        if (v.master.contains(QLatin1Char('\n')) || v.master.contains(QLatin1Char('\r')))
+            continue;
+        Cli::Options options;
+        options.settingsFile = path("defaults.ini");
+        options.hashIndex = v.hashIndex;
+        options.charset = charsetOf(v);
+        options.unlisted = options.passwordFromStdin = true;
+        const Run run
+                = runInProcess([&](const Cli::Io &io) { return Cli::runMake(options, v.publicString, io); },
+                               v.master.toUtf8() + '\n');
+        if (v.expectsEmptySet() || v.publicString.isEmpty()) {
+            QVERIFY2(run.status == 2 && run.out.isEmpty(), qPrintable(v.id));
+        } else {
+            QVERIFY2(run.status == 0 && run.out == printedFor(v),
+                     qPrintable(v.id + QString::fromUtf8(run.err)));
+            QVERIFY2(run.err.startsWith(surrogateNote) == hasLoneSurrogate(v.expected), qPrintable(v.id));
+        }
+    }
 }
 
 void TestCli::settingsFileSuppliesTheDefaults()
@@ -108,7 +209,7 @@ void TestCli::settingsFileSuppliesTheDefaults()
                          "CharactersHexLowercaseSelected=true\n");
     QVERIFY(writeFile(path("morlix.ini"), ini));
     const QStringList settings{QStringLiteral("--settings"), path("morlix.ini"),
-                               QStringLiteral("--password-stdin")};
+                               QStringLiteral("--password-stdin"), QStringLiteral("--unlisted")};
     Run run = runCli(settings + QStringList{QStringLiteral("make"), QStringLiteral("a")}, "bc\n");
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray("900150983cd24fb0d6963f7d28e17f72\n")); // MD5("abc")
@@ -123,10 +224,9 @@ void TestCli::settingsFileSuppliesTheDefaults()
     QCOMPARE(readFile(path("morlix.ini")), ini);
 
     // Without a settings file: the window's defaults, MD2 on all printable characters.
-    run = runCli({QStringLiteral("--settings"), path("missing.ini"), QStringLiteral("--password-stdin"),
-                  QStringLiteral("make"), QStringLiteral("HFPTW3042")},
-                 "tbxrbw456&\n");
+    run = runCli(withFiles({QStringLiteral("make"), QStringLiteral("HFPTW3042")}), "tbxrbw456&\n");
     QCOMPARE(run.out, QByteArray("2`qFOhccrgI73CzU\n"));
+    QVERIFY(run.err.isEmpty());
 }
 
 void TestCli::findsItsFilesThreeLevelsUp()
@@ -134,26 +234,43 @@ void TestCli::findsItsFilesThreeLevelsUp()
     const QString bin = path("portable/Morlix.AppDir/usr/bin");
     QVERIFY(QDir().mkpath(bin));
     QVERIFY(QFile::copy(QStringLiteral(MORLIX_CLI), bin + QStringLiteral("/morlix-cli")));
-    QVERIFY(writeFile(path("portable/morlixstrings.txt"), "top\n    nested\n"));
+    const QString program = bin + QStringLiteral("/morlix-cli");
+    // Missing default files are no error, as in the window: an empty tree, the default settings.
+    Run run = runCli({QStringLiteral("list")}, {}, program);
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.isEmpty());
+
+    QVERIFY(writeFile(path("portable/morlixstrings.txt"), "top\n    ab\n"));
     QVERIFY(writeFile(path("portable/morlix.ini"),
                       "[General]\nSelectedHashfunction=2\n"
                       "CharacterAllSelected=false\nCharactersHexLowercaseSelected=true\n"));
-    const QString program = bin + QStringLiteral("/morlix-cli");
-    QCOMPARE(runCli({QStringLiteral("list")}, {}, program).out, QByteArray("top\n    nested\n"));
-    QCOMPARE(runCli({QStringLiteral("--password-stdin"), QStringLiteral("make"), QStringLiteral("ab")}, "c\n",
-                    program)
-                     .out,
-             QByteArray("900150983cd24fb0d6963f7d28e17f72\n"));
+    QCOMPARE(runCli({QStringLiteral("list")}, {}, program).out, QByteArray("top\n    ab\n"));
+    run = runCli({QStringLiteral("--password-stdin"), QStringLiteral("make"), QStringLiteral("ab")}, "c\n",
+                 program);
+    QCOMPARE(run.out, QByteArray("900150983cd24fb0d6963f7d28e17f72\n"));
+    QCOMPARE(run.status, 0);
 }
 
-void TestCli::listPrintsTheTree()
+void TestCli::listPrintsTheTreeWithControlsEscaped()
 {
-    QVERIFY(writeFile(path("strings.txt"), "A\r\n        A1\n\n    A2\n\tB\xE9\n"));
-    const Run run = runCli({QStringLiteral("--strings"), path("strings.txt"), QStringLiteral("list")});
+    // ESC ] 0 ; title BEL would retitle the terminal; C1 controls (0x80-0x9F) and DEL act too.
+    const QByteArray file("A\r\n        A1\n\n    A2\n\tB\xE9\n\x1B]0;owned\x07\nx\x7F\x9B"
+                          "2Jy\\x41\n");
+    QVERIFY(writeFile(path("controls.txt"), file));
+    const Run run = runCli({QStringLiteral("--strings"), path("controls.txt"), QStringLiteral("list")});
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, QByteArray("A\n    A1\nA2\nB\xC3\xA9\n")); // A2 is less indented than A1: top level
-    QCOMPARE(runCli({QStringLiteral("--strings"), path("missing.txt"), QStringLiteral("list")}).out,
-             QByteArray());
+    // A2 is less indented than A1: top level. The backslash stays as it is.
+    QCOMPARE(run.out,
+             QByteArray("A\n    A1\nA2\nB\xC3\xA9\n\\x1b]0;owned\\x07\nx\\x7f\\x9b"
+                        "2Jy\\x41\n"));
+    QCOMPARE(readFile(path("controls.txt")), file);
+
+    // The raw name is what make takes.
+    const Run made = runCli({QStringLiteral("--strings"), path("controls.txt"), QStringLiteral("--settings"),
+                             path("defaults.ini"), QStringLiteral("--password-stdin"), QStringLiteral("make"),
+                             QString::fromLatin1("\x1B]0;owned\x07")},
+                            "pw\n");
+    QCOMPARE(made.status, 0);
 }
 
 void TestCli::fingerprintPrintsTheNames()
@@ -168,8 +285,75 @@ void TestCli::fingerprintPrintsTheNames()
     const Run empty = runCli(fingerprint, "\n");
     QCOMPARE(empty.status, 2);
     QVERIFY(empty.out.isEmpty());
-    QCOMPARE(empty.err,
-             QByteArray("The current master password is empty, please type it in the password field!\n"));
+    QCOMPARE(empty.err, QByteArray("morlix-cli: the master password is empty\n"));
+    QCOMPARE(runCli(fingerprint, "caf\xE9\n").status, 64); // read as make reads it
+}
+
+void TestCli::onlyListedNamesUnlessUnlisted_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("top level") << QStringLiteral("HFPTW3042") << true;
+    QTest::newRow("nested") << QStringLiteral("example.org") << true;
+    QTest::newRow("Latin-1 from the file") << QStringLiteral("café") << true;
+    QTest::newRow("with its inner space") << QStringLiteral("My Bank") << true;
+    QTest::newRow("typo") << QStringLiteral("nosuch.site") << false;
+    QTest::newRow("spaces around") << QStringLiteral("  My Bank  ") << false;
+    QTest::newRow("other case") << QStringLiteral("my bank") << false;
+    QTest::newRow("escape sequence") << QStringLiteral("\x1B[2J") << false;
+}
+
+void TestCli::onlyListedNamesUnlessUnlisted()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, listed);
+    const Run run = runCli(withFiles({QStringLiteral("make"), name}), "pw\n");
+    const Run anyway
+            = runCli(withFiles({QStringLiteral("--unlisted"), QStringLiteral("make"), name}), "pw\n");
+    QCOMPARE(anyway.status, 0);
+    QCOMPARE(anyway.out.size(), 17); // MD2: 16 characters and the newline
+    if (listed) {
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, anyway.out);
+        QVERIFY(run.err.isEmpty());
+    } else {
+        QCOMPARE(run.status, 2);
+        QVERIFY(run.out.isEmpty());
+        const QString shown = name == QLatin1String("\x1B[2J") ? QStringLiteral("\\x1b[2J") : name;
+        QCOMPARE(QString::fromUtf8(run.err),
+                 QStringLiteral("morlix-cli: '%1' is not in %2; --unlisted makes it anyway\n")
+                         .arg(shown, path("strings.txt")));
+    }
+}
+
+void TestCli::namedFilesMustExist_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    const QString missing = path("missing.txt");
+    QTest::newRow("list, missing strings")
+            << QStringList{QStringLiteral("--strings"), missing, QStringLiteral("list")} << missing;
+    QTest::newRow("make, missing strings")
+            << QStringList{QStringLiteral("--strings"), missing, QStringLiteral("--unlisted"),
+                           QStringLiteral("make"), QStringLiteral("x")}
+            << missing;
+    QTest::newRow("make, missing settings")
+            << QStringList{QStringLiteral("--strings"),  path("strings.txt"),
+                           QStringLiteral("--settings"), missing,
+                           QStringLiteral("make"),       QStringLiteral("HFPTW3042")}
+            << missing;
+    QTest::newRow("strings is a folder")
+            << QStringList{QStringLiteral("--strings"), dir.path(), QStringLiteral("list")} << dir.path();
+}
+
+void TestCli::namedFilesMustExist()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    const Run run = runCli(QStringList{QStringLiteral("--password-stdin")} + arguments, "pw\n");
+    QCOMPARE(run.status, 66);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.startsWith(QStringLiteral("morlix-cli: cannot read %1: ").arg(file).toUtf8()), run.err);
 }
 
 void TestCli::refusals_data()
@@ -180,27 +364,29 @@ void TestCli::refusals_data()
 
     QTest::newRow("empty public string")
             << QStringList{QStringLiteral("make"), QString()} << QByteArray("pw\n")
-            << QByteArray("There is no public string selected, please choose one from the tree!\n");
+            << QByteArray("morlix-cli: the public string is empty\n");
     QTest::newRow("empty master password")
-            << QStringList{QStringLiteral("make"), QStringLiteral("site")} << QByteArray("\n")
-            << QByteArray("The current master password is empty, please type it in the password field!\n");
-    QTest::newRow("no input at all")
-            << QStringList{QStringLiteral("make"), QStringLiteral("site")} << QByteArray()
-            << QByteArray("The current master password is empty, please type it in the password field!\n");
+            << QStringList{QStringLiteral("make"), QStringLiteral("HFPTW3042")} << QByteArray("\n")
+            << QByteArray("morlix-cli: the master password is empty\n");
+    QTest::newRow("no input at all") << QStringList{QStringLiteral("make"), QStringLiteral("HFPTW3042")}
+                                     << QByteArray()
+                                     << QByteArray("morlix-cli: the master password is empty\n");
     QTest::newRow("hash index out of range in the settings")
             << QStringList{QStringLiteral("--settings"), QStringLiteral("BAD_INDEX"), QStringLiteral("make"),
-                           QStringLiteral("site")}
-            << QByteArray("pw\n") << QByteArray("The currently selected Hash function isn't recognized!\n");
+                           QStringLiteral("HFPTW3042")}
+            << QByteArray("pw\n")
+            << QByteArray("morlix-cli: BAD_INDEX names no hash function (SelectedHashfunction=42): see "
+                          "--hash\n");
     QTest::newRow("empty custom set")
             << QStringList{QStringLiteral("--charset"), QStringLiteral("custom:"), QStringLiteral("make"),
-                           QStringLiteral("site")}
+                           QStringLiteral("HFPTW3042")}
             << QByteArray("pw\n")
-            << QByteArray("The current character set is empty, check Options to set one up!\n");
+            << QByteArray("morlix-cli: the character set is empty: see --charset or morlix.ini\n");
     QTest::newRow("no group")
             << QStringList{QStringLiteral("--charset"), QStringLiteral("grouped:0000000"),
-                           QStringLiteral("make"), QStringLiteral("site")}
+                           QStringLiteral("make"), QStringLiteral("HFPTW3042")}
             << QByteArray("pw\n")
-            << QByteArray("The current character set is empty, check Options to set one up!\n");
+            << QByteArray("morlix-cli: the character set is empty: see --charset or morlix.ini\n");
 }
 
 void TestCli::refusals()
@@ -209,11 +395,16 @@ void TestCli::refusals()
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, message);
     QVERIFY(writeFile(path("bad.ini"), "[General]\nSelectedHashfunction=42\n"));
-    if (arguments.value(1) == QLatin1String("BAD_INDEX"))
+    if (arguments.value(1) == QLatin1String("BAD_INDEX")) {
         arguments[1] = path("bad.ini");
-    else
-        arguments.prepend(path("none.ini")), arguments.prepend(QStringLiteral("--settings"));
-    const Run run = runCli(QStringList{QStringLiteral("--password-stdin")} + arguments, input);
+        message.replace("BAD_INDEX", path("bad.ini").toUtf8());
+    } else {
+        arguments = QStringList{QStringLiteral("--settings"), path("defaults.ini")} + arguments;
+    }
+    const Run run = runCli(
+            QStringList{QStringLiteral("--strings"), path("strings.txt"), QStringLiteral("--password-stdin")}
+                    + arguments,
+            input);
     QCOMPARE(run.status, 2);
     QCOMPARE(run.err, message);
     QVERIFY(run.out.isEmpty());
@@ -235,6 +426,8 @@ void TestCli::usageErrors_data()
                                                  QStringLiteral("make"), QStringLiteral("a")};
     QTest::newRow("hash index 14") << QStringList{QStringLiteral("--hash"), QStringLiteral("14"),
                                                   QStringLiteral("make"), QStringLiteral("a")};
+    QTest::newRow("hash index with a sign") << QStringList{QStringLiteral("--hash"), QStringLiteral("+2"),
+                                                           QStringLiteral("make"), QStringLiteral("a")};
     QTest::newRow("short group list")
             << QStringList{QStringLiteral("--charset"), QStringLiteral("grouped:101"), QStringLiteral("make"),
                            QStringLiteral("a")};
@@ -251,6 +444,104 @@ void TestCli::usageErrors()
     QVERIFY(run.err.contains("Usage: morlix-cli [options] list | make PUBLIC | fingerprint\n"));
 }
 
+void TestCli::invalidUtf8IsAUsageError_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray strings = path("strings.txt").toUtf8();
+    const QByteArrayList make{"--strings",        strings,      "--settings", path("defaults.ini").toUtf8(),
+                              "--password-stdin", "--unlisted", "make"};
+    QTest::newRow("Latin-1 public string") << make + QByteArrayList{"caf\xE9"} << QByteArray("pw\n")
+                                           << QByteArray("argument 8 is not valid UTF-8: caf\\xe9");
+    QTest::newRow("file name") << QByteArrayList{"--strings", "/tmp/\xFF", "list"} << QByteArray()
+                               << QByteArray("argument 2 is not valid UTF-8: /tmp/\\xff");
+    QTest::newRow("custom set, encoded surrogate")
+            << QByteArrayList{"--charset", "custom:\xED\xA0\x80"} + make + QByteArrayList{"x"}
+            << QByteArray("pw\n") << QByteArray("argument 2 is not valid UTF-8: custom:\\xed\\xa0\\x80");
+    QTest::newRow("overlong slash") << make + QByteArrayList{"\xC0\xAF"} << QByteArray("pw\n")
+                                    << QByteArray("argument 8 is not valid UTF-8: \\xc0\\xaf");
+    for (const char *password : {"caf\xE9\n", "\xFF\n", "pw\xE2\x82\n"})
+        QTest::newRow(password) << make + QByteArrayList{"x"} << QByteArray(password)
+                                << QByteArray("the master password is not valid UTF-8");
+}
+
+void TestCli::invalidUtf8IsAUsageError()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, message);
+    // QProcess would encode texts as UTF-8, so the bytes go through a shell script.
+    QByteArray script = "exec '" MORLIX_CLI "'";
+    for (const QByteArray &argument : arguments)
+        script += " '" + argument + "'";
+    QVERIFY(writeFile(path("args.sh"), script + '\n'));
+    const Run run = runCli({path("args.sh")}, input, QStringLiteral("/bin/sh"));
+    QCOMPARE(run.status, 64);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.startsWith("morlix-cli: " + message + '\n'), run.err);
+    // The same through the library, with the arguments as the process got them.
+    const Run inProcess = runInProcess(
+            [&](const Cli::Io &io) { return Cli::run(QByteArrayList{"morlix-cli"} + arguments, io); }, input);
+    QCOMPARE(inProcess.status, 64);
+    QCOMPARE(inProcess.err, run.err);
+}
+
+void TestCli::passwordLineIsBoundedAndBuffered()
+{
+    const QStringList make = withFiles({QStringLiteral("--unlisted"), QStringLiteral("--hash"),
+                                        QStringLiteral("2"), QStringLiteral("--charset"),
+                                        QStringLiteral("hexl"), QStringLiteral("make"), QStringLiteral("a")});
+    // Endless input ends in a refusal, not in a program that grows without end.
+    QProcess zero;
+    zero.setStandardInputFile(QStringLiteral("/dev/zero"));
+    zero.start(QStringLiteral(MORLIX_CLI), make);
+    QVERIFY(zero.waitForFinished(10000));
+    QCOMPARE(zero.exitCode(), 64);
+    QCOMPARE(zero.readAllStandardError(),
+             QByteArray("morlix-cli: the master password line is longer than 65536 bytes\n"));
+
+    const QByteArray longest(65536, 'x');
+    QCOMPARE(runCli(make, longest + "\r\n").status, 0);
+    QCOMPARE(runCli(make, longest).status, 0);
+    QCOMPARE(runCli(make, longest + "x\n").status, 64);
+
+    // Only the first line is the password, CR LF or LF; what follows is left for the next reader.
+    QVERIFY(writeFile(path("input.txt"), "bc\r\nthe rest\n"));
+    const Run shared = runShell(QStringLiteral("\"$0\" \"$@\" < '%1' && cat").arg(path("input.txt")), make);
+    QCOMPARE(shared.status, 0);
+    QCOMPARE(shared.out, QByteArray("900150983cd24fb0d6963f7d28e17f72\n")); // MD5("abc"), cat reads nothing
+    const Run rest = runShell(QStringLiteral("{ \"$0\" \"$@\"; cat; } < '%1'").arg(path("input.txt")), make);
+    QCOMPARE(rest.out, QByteArray("900150983cd24fb0d6963f7d28e17f72\nthe rest\n"));
+}
+
+void TestCli::lostOutputIsAnError_data()
+{
+    QTest::addColumn<QString>("redirect");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    const QStringList make{QStringLiteral("make"), QStringLiteral("HFPTW3042")};
+    const QByteArray full("morlix-cli: cannot write to standard output: No space left on device\n");
+    const QByteArray closed("morlix-cli: cannot write to standard output: it is closed\n");
+    QTest::newRow("make, full disk") << QStringLiteral(">/dev/full") << make << full;
+    QTest::newRow("list, full disk") << QStringLiteral(">/dev/full") << QStringList{QStringLiteral("list")}
+                                     << full;
+    QTest::newRow("version, full disk")
+            << QStringLiteral(">/dev/full") << QStringList{QStringLiteral("--version")} << full;
+    QTest::newRow("make, closed") << QStringLiteral(">&-") << make << closed;
+    QTest::newRow("list, closed") << QStringLiteral(">&-") << QStringList{QStringLiteral("list")} << closed;
+}
+
+void TestCli::lostOutputIsAnError()
+{
+    QFETCH(QString, redirect);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    const Run run = runShell(QStringLiteral("exec \"$0\" \"$@\" ") + redirect, withFiles(arguments), "pw\n");
+    QCOMPARE(run.status, 74);
+    QCOMPARE(run.err, message);
+}
+
 void TestCli::helpAndVersion()
 {
     const Run version = runCli({QStringLiteral("--version")});
@@ -258,59 +549,8 @@ void TestCli::helpAndVersion()
     QCOMPARE(version.out, QByteArray("morlix-cli 2.0.0\n"));
     const Run help = runCli({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
-    QVERIFY(help.out.contains("make PUBLIC"));
-    QVERIFY(help.out.contains("--password-stdin"));
-    QVERIFY(help.out.contains("fingerprint"));
-}
-
-void TestCli::promptDoesNotEchoThePassword()
-{
-    int master = -1;
-    const QByteArray program = QByteArrayLiteral(MORLIX_CLI);
-    const QByteArray settings = path("none.ini").toUtf8();
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    QVERIFY(pid >= 0);
-    if (pid == 0) {
-        execl(program.constData(), "morlix-cli", "--settings", settings.constData(), "make", "HFPTW3042",
-              static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    QByteArray screen;
-    // Waits at most ten seconds for the text, so that a lost keystroke fails the test, not hangs it.
-    auto readUntil = [&](const QByteArray &wanted) {
-        char buffer[256];
-        QElapsedTimer timer;
-        timer.start();
-        while (!screen.contains(wanted) && timer.elapsed() < 10000) {
-            pollfd ready{master, POLLIN, 0};
-            if (poll(&ready, 1, 100) <= 0)
-                continue;
-            const ssize_t got = read(master, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            screen.append(buffer, got);
-        }
-        return screen.contains(wanted);
-    };
-    const bool prompted = readUntil("Master password: ");
-    const bool typed = prompted && write(master, "tbxrbw456&\n", 11) == 11;
-    const bool answered = typed && readUntil("2`qFOhccrgI73CzU");
-    int status = 0;
-    bool exited = false;
-    for (int i = 0; i < 100 && !exited; ++i) {
-        exited = waitpid(pid, &status, WNOHANG) == pid;
-        if (!exited)
-            usleep(20000);
-    }
-    if (!exited) { // never leave it running, whatever failed
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    close(master);
-    QVERIFY2(prompted && typed && answered, screen.constData());
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
-    QVERIFY2(!screen.contains("tbxrbw456"), screen.constData());
+    for (const char *shown : {"make PUBLIC", "fingerprint", "--password-stdin", "--unlisted", "74"})
+        QVERIFY2(help.out.contains(shown), shown);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

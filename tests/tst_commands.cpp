@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
@@ -91,7 +92,8 @@ private slots:
     void insertChildGoesBeforeExistingChildren();
     void insertRowAddsTheNextSibling_data();
     void insertRowAddsTheNextSibling();
-    void removeRowTakesTheWholeSubtree();
+    void removeRowAsksOnlyForASubtree_data();
+    void removeRowAsksOnlyForASubtree();
     void shortcutsTriggerTheTreeCommands();
     void contextMenuOpensAtTheCursor();
     void saveStringsWritesTheFile();
@@ -105,8 +107,8 @@ private slots:
     void selectionCountFollowsTheSelection();
 
     // Help and About
-    void helpOpensThePageThreeLevelsUp_data();
-    void helpOpensThePageThreeLevelsUp();
+    void helpOpensThePageBesideTheUserFiles_data();
+    void helpOpensThePageBesideTheUserFiles();
     void aboutShowsTheVersion();
 };
 
@@ -292,13 +294,58 @@ void TestCommands::insertRowAddsTheNextSibling()
     QVERIFY(!::tree(window)->findChild<QLineEdit *>()); // and no editor opens
 }
 
-void TestCommands::removeRowTakesTheWholeSubtree()
+void TestCommands::removeRowAsksOnlyForASubtree_data()
 {
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "a\n    a1\n        a1x\nb\n"));
+    QTest::addColumn<QList<int>>("path");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("question"); // empty: removed without a question
+    QTest::addColumn<QString>("tree");
+
+    const QString all = QStringLiteral("Mail\n.a.example\n.b.example\n..deep\nBank\n");
+    const QString mailQuestion = QStringLiteral("Remove “Mail” and the 3 strings below it?");
+    QTest::newRow("top-level leaf") << QList<int>{1} << QString() << QString()
+                                    << QStringLiteral("Mail\n.a.example\n.b.example\n..deep\n");
+    QTest::newRow("nested leaf") << QList<int>{0, 1, 0} << QString() << QString()
+                                 << QStringLiteral("Mail\n.a.example\n.b.example\nBank\n");
+    QTest::newRow("subtree, Remove") << QList<int>{0} << "Remove" << mailQuestion << QStringLiteral("Bank\n");
+    QTest::newRow("subtree, Cancel") << QList<int>{0} << "Cancel" << mailQuestion << all;
+    QTest::newRow("subtree, Escape") << QList<int>{0} << "Escape" << mailQuestion << all;
+    QTest::newRow("one string below")
+            << QList<int>{0, 1} << "Remove" << QStringLiteral("Remove “b.example” and the string below it?")
+            << QStringLiteral("Mail\n.a.example\nBank\n");
+}
+
+void TestCommands::removeRowAsksOnlyForASubtree()
+{
+    QFETCH(QList<int>, path);
+    QFETCH(QString, answer);
+    QFETCH(QString, question);
+    QFETCH(QString, tree);
+
+    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"),
+                              "Mail\n    a.example\n    b.example\n        deep\nBank\n"));
     const MainWindow window;
-    makeCurrent(window, tree(window)->model()->index(0, 0));
-    QVERIFY(!trigger(window, "removeRowAction").shown); // no question asked
-    QCOMPARE(dumpTree(*tree(window)->model()), QStringLiteral("b\n"));
+    QAbstractItemModel *model = ::tree(window)->model();
+    QModelIndex index;
+    for (int row : path)
+        index = model->index(row, 0, index);
+    makeCurrent(window, index);
+
+    const QList<SeenBox> boxes
+            = answerMessageBoxesOf([&] { action(window, "removeRowAction")->trigger(); }, {answer});
+    if (question.isEmpty()) {
+        QCOMPARE(boxes.size(), 0);
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Remove Row"));
+        QCOMPARE(boxes[0].text, question);
+        QCOMPARE(boxes[0].icon, QMessageBox::Question);
+        QStringList buttons = boxes[0].buttonTexts;
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"Cancel", "Remove"}));
+        QCOMPARE(boxes[0].defaultButton, QStringLiteral("Cancel")); // Return does not destroy
+    }
+    QCOMPARE(dumpTree(*model), tree);
 }
 
 void TestCommands::shortcutsTriggerTheTreeCommands()
@@ -462,41 +509,53 @@ void TestCommands::selectionCountFollowsTheSelection()
     QCOMPARE(box->toPlainText(), forty + QStringLiteral("typed"));
 }
 
-void TestCommands::helpOpensThePageThreeLevelsUp_data()
+void TestCommands::helpOpensThePageBesideTheUserFiles_data()
 {
-    QTest::addColumn<QString>("folderName");
-    QTest::newRow("plain") << QStringLiteral("plain");
-    QTest::newRow("URL characters") << QStringLiteral("with #hash ?query %20 and spaces");
+    QTest::addColumn<bool>("pageExists");
+    QTest::addColumn<bool>("programOpensIt");
+    QTest::addColumn<QString>("warning"); // %1: the page's path
+
+    QTest::newRow("opened") << true << true << QString();
+    QTest::newRow("missing") << false << true << QStringLiteral("The help page %1 was not found.");
+    // The offscreen platform has no program for it, as a desktop without a browser would.
+    QTest::newRow("no program") << true << false
+                                << QStringLiteral("No program was found to show the help page %1.");
 }
 
-void TestCommands::helpOpensThePageThreeLevelsUp()
+void TestCommands::helpOpensThePageBesideTheUserFiles()
 {
-    QFETCH(QString, folderName);
-    QTemporaryDir dir;
-    const QString top = dir.filePath(folderName);
-    const QString working = top + QStringLiteral("/Morlix.AppDir/usr/bin");
-    QVERIFY(QDir().mkpath(working));
-    QVERIFY(QDir().mkpath(top + QStringLiteral("/Help")));
-    QFile page(top + QStringLiteral("/Help/index.html"));
-    QVERIFY(page.open(QIODevice::WriteOnly));
-    page.close();
+    QFETCH(bool, pageExists);
+    QFETCH(bool, programOpensIt);
+    QFETCH(QString, warning);
 
+    const QString help = portableFile(QStringLiteral("Help"));
+    const QString page = help + QStringLiteral("/index.html");
+    const auto cleanUp = qScopeGuard([&] { QDir(help).removeRecursively(); });
+    if (pageExists) {
+        QVERIFY(QDir().mkpath(help));
+        QVERIFY(writeFile(page, "<html></html>"));
+    }
     HelpReceiver receiver;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &receiver, "open");
-    const QString previous = QDir::currentPath();
-    const MainWindow window;
-    QVERIFY(QDir::setCurrent(working));
-    action(window, "actionHelp")->trigger();
-    QVERIFY(QDir::setCurrent(QStringLiteral("/")));
-    action(window, "actionHelp")->trigger();
-    QDir::setCurrent(previous);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    if (programOpensIt)
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &receiver, "open");
+    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
 
-    QCOMPARE(receiver.opened.size(), 2);
-    QCOMPARE(receiver.opened[0].toLocalFile(), working + QStringLiteral("/../../../Help/index.html"));
-    QCOMPARE(QFileInfo(receiver.opened[0].toLocalFile()).canonicalFilePath(),
-             QFileInfo(top + QStringLiteral("/Help")).canonicalFilePath() + QStringLiteral("/index.html"));
-    QCOMPARE(receiver.opened[1].toLocalFile(), QStringLiteral("/../../../Help/index.html"));
+    // Started from elsewhere: the working directory plays no part.
+    const QString previous = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    QVERIFY(QDir::setCurrent(QStringLiteral("/")));
+    const MainWindow window;
+    const SeenBox box = trigger(window, "actionHelp");
+
+    if (warning.isEmpty()) {
+        QVERIFY(!box.shown);
+        QCOMPARE(receiver.opened, QList<QUrl>{QUrl::fromLocalFile(page)});
+    } else {
+        QCOMPARE(box.title, QStringLiteral("Help"));
+        QCOMPARE(box.text, warning.arg(page));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QVERIFY(receiver.opened.isEmpty());
+    }
 }
 
 void TestCommands::aboutShowsTheVersion()

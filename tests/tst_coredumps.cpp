@@ -165,7 +165,8 @@ void TestCoreDumps::killedBySegvLeavesNoCore_data()
     QTest::newRow("morlix (the window)") << QStringLiteral("morlix") << QStringList() << true;
     QTest::newRow("morlix-cli waiting for the master password")
             << QStringLiteral("morlix-cli")
-            << QStringList{QStringLiteral("--password-stdin"), QStringLiteral("make"), QStringLiteral("site")}
+            << QStringList{QStringLiteral("--password-stdin"), QStringLiteral("--unlisted"),
+                           QStringLiteral("make"), QStringLiteral("site")}
             << true;
     // The same harness on a program that does nothing about dumps: it must find a core, or the
     // rows above prove nothing.

@@ -2,6 +2,7 @@
 #include "derive/derivation.h"
 
 #include "portablefolder.h"
+#include "shown.h"
 #include "treedump.h"
 #include "widgetlookup.h"
 
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 class TestMainWindow : public QObject
 {
@@ -36,7 +38,6 @@ private slots:
     void actions();
     void menusAndTheirEntries();
     void contextMenuSharesTheStringsActions();
-    void focusFollowsCreationOrder();
     void startsWithoutStringsFile();
     void readsStringsFile_data();
     void readsStringsFile();
@@ -47,43 +48,39 @@ void TestMainWindow::formWidgets_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
-    QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("toolTip");
 
-    auto row = [](const char *name, const char *className, QRect geometry, const char *text,
-                  const char *toolTip) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(className) << geometry
+    auto row = [](const char *name, const char *className, const char *text, const char *toolTip) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(className)
                             << QString::fromLatin1(text) << QString::fromLatin1(toolTip);
     };
-    // In creation order.
-    row("qlPassword", "QLabel", {6, 8, 55, 16}, "Password:", "");
-    row("qlePassword", "QLineEdit", {60, 6, 217, 19}, "",
+    // In creation order; the texts as shown. Where each widget is depends on the font: tst_layout.
+    row("qlPassword", "QLabel", "Password:", "");
+    row("qlePassword", "QLineEdit", "",
         "Type your master password here\nThe three symbols at the end are the fingerprint of the master "
         "password: the same password always shows the same symbols, so unfamiliar ones mean a typing "
         "error.");
-    row("qtwStrings", "QTreeView", {6, 30, 319, 205}, "", "Choose a public string here");
-    row("qcbHide", "QCheckBox", {282, 8, 43, 16}, "Hide", "Hide/Unhide the password input");
-    row("qteHashPassword", "QPlainTextEdit", {6, 306, 319, 67}, "", "");
-    row("qpbMakeMorlix", "QPushButton", {240, 276, 85, 25}, "Make Morlix", "Create your Morlix here");
-    row("qlCurrentHashfunction", "QLabel", {6, 244, 109, 16}, "Hashfunction:", "");
-    row("qlCurrentCharacterSet", "QLabel", {6, 264, 271, 19}, "Current Character Set: 94 characters in use",
-        "");
-    row("qcbHashAlgo", "QComboBox", {78, 240, 91, 22}, "", "");
-    row("qlCharacterSelected", "QLabel", {6, 374, 127, 16}, "Characters Selected: 0", "");
-    row("qpbCopy", "QPushButton", {248, 378, 79, 24}, "Copy",
+    row("qtwStrings", "QTreeView", "", "Choose a public string here");
+    row("qcbHide", "QCheckBox", "Hide", "Hide/Unhide the password input");
+    row("qteHashPassword", "QPlainTextEdit", "", "");
+    row("qpbMakeMorlix", "QPushButton", "Make Morlix", "Create your Morlix here");
+    row("qlCurrentHashfunction", "QLabel", "Hashfunction:", "");
+    row("qlCurrentCharacterSet", "QLabel", "Current Character Set: 94 characters in use", "");
+    row("qcbHashAlgo", "QComboBox", "", "");
+    row("qlCharacterSelected", "QLabel", "Characters Selected: 0", "");
+    row("qpbCopy", "QPushButton", "Copy",
         "Copy the selected characters to clipboard and clear the password display, if nothing is "
         "selected then copy everything to clipboard");
-    row("qpbCopy8", "QPushButton", {138, 378, 109, 24}, "Copy first 8 Chars",
+    row("qpbCopy8", "QPushButton", "Copy first 8 Chars",
         "Copy the first eight characters to clipboard and clear the password display");
-    row("qlCurrentHashPassword", "QLabel", {6, 284, 115, 17}, "Current Hash Password:", "");
+    row("qlCurrentHashPassword", "QLabel", "Current Hash Password:", "");
 }
 
 void TestMainWindow::formWidgets()
 {
     QFETCH(QString, name);
     QFETCH(QString, className);
-    QFETCH(QRect, geometry);
     QFETCH(QString, text);
     QFETCH(QString, toolTip);
 
@@ -94,9 +91,8 @@ void TestMainWindow::formWidgets()
     auto *widget = central->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
     QVERIFY(widget);
     QVERIFY2(widget->inherits(qPrintable(className)), widget->metaObject()->className());
-    QCOMPARE(widget->geometry(), geometry);
     const QVariant shown = widget->property(qobject_cast<QPlainTextEdit *>(widget) ? "plainText" : "text");
-    QCOMPARE(shown.toString(), text);
+    QCOMPARE(shownText(shown.toString()), text);
     QCOMPARE(widget->toolTip(), toolTip);
     if (name != QLatin1String("qteHashPassword"))
         QCOMPARE(widget->font().pointSize(), 9);
@@ -107,12 +103,15 @@ void TestMainWindow::windowIsFixedTitledAndHasTheIcon()
     MainWindow window;
     window.show();
     QCOMPARE(window.objectName(), QStringLiteral("MainWindow"));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Morlix 2.0.0 - strong unique passwords"));
-    QCOMPARE(window.size(), QSize(330, 427));
-    QCOMPARE(window.minimumSize(), QSize(330, 427));
-    QCOMPARE(window.maximumSize(), QSize(330, 427));
+    // As the window system shows it: the modified marker "[*]" appears only for unsaved changes.
+    QCOMPARE(window.windowHandle()->title(), QStringLiteral("Morlix 2.0.0 - strong unique passwords"));
+    // 330 x 427 where the texts fit it (tst_layout), larger where they need more; never resizable.
+    const QSize fitted = window.size();
+    QVERIFY(fitted.width() >= 330 && fitted.height() >= 427);
+    QCOMPARE(window.minimumSize(), fitted);
+    QCOMPARE(window.maximumSize(), fitted);
     window.resize(600, 600);
-    QCOMPARE(window.size(), QSize(330, 427));
+    QCOMPARE(window.size(), fitted);
     QCOMPARE(window.sizePolicy(), QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
     QCOMPARE(window.font().pointSize(), 9);
     QCOMPARE(window.menuBar()->objectName(), QStringLiteral("menubar"));
@@ -284,23 +283,6 @@ void TestMainWindow::contextMenuSharesTheStringsActions()
     QCOMPARE(entries[3], widget<QAction>(window, "removeRowAction"));
 }
 
-void TestMainWindow::focusFollowsCreationOrder()
-{
-    MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QStringList expected{"qlePassword",   "qtwStrings",  "qcbHide", "qteHashPassword",
-                               "qpbMakeMorlix", "qcbHashAlgo", "qpbCopy", "qpbCopy8"};
-    QWidget *next = widget<QWidget>(window, "qlePassword");
-    QStringList chain;
-    do {
-        if (next->focusPolicy() & Qt::TabFocus && expected.contains(next->objectName()))
-            chain << next->objectName();
-        next = next->nextInFocusChain();
-    } while (next->objectName() != QLatin1String("qlePassword"));
-    QCOMPARE(chain, expected);
-}
-
 void TestMainWindow::startsWithoutStringsFile()
 {
     QVERIFY(!QFile::exists(portableFile(QStringLiteral("morlixstrings.txt"))));
@@ -351,7 +333,10 @@ void TestMainWindow::readsStringsFile()
 
 void TestMainWindow::exitQuits()
 {
-    const MainWindow window;
+    // Exit closes the window, and the application quits with its last window.
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTimer::singleShot(0, widget<QAction>(window, "exitAction"), &QAction::trigger);
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QApplication::exec(), 0);

@@ -35,7 +35,10 @@ private slots:
     void editsAreStoredAsTheFileWillRestoreThem_data();
     void editsAreStoredAsTheFileWillRestoreThem();
     void editedTreeComesBackUnchangedAfterSaveAndReload();
-    void textAboveLatin1IsSavedAsQuestionMark();
+    void firstCharacterAboveLatin1_data();
+    void firstCharacterAboveLatin1();
+    void anUnchangedEditAnnouncesNothing();
+    void descendantsAreCountedAtEveryDepth();
     void modelContractHoldsWhileEdited();
     void saveIntoMissingDirectoryFailsAndCreatesNothing();
     void saveKeepsOldFileWhenWriteFails_data();
@@ -179,8 +182,10 @@ void TestTreeModel::editsAreStoredAsTheFileWillRestoreThem_data()
     QTest::newRow("LF inside") << QStringLiteral("a\nb") << true << QStringLiteral("a b");
     QTest::newRow("zero inside") << QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b") << true
                                  << QStringLiteral("a b");
-    QTest::newRow("above Latin-1 stays in memory")
-            << QStringLiteral("Zürich €") << true << QStringLiteral("Zürich €");
+    QTest::newRow("Latin-1 letters") << QStringLiteral("Zürich ÿ") << true << QStringLiteral("Zürich ÿ");
+    // Saved as "?", it would come back as another label and give another label's password.
+    QTest::newRow("above Latin-1") << QStringLiteral("Zürich €") << false << QStringLiteral("old");
+    QTest::newRow("outside the BMP") << QStringLiteral("a😀") << false << QStringLiteral("old");
     QTest::newRow("empty") << QString() << false << QStringLiteral("old");
     QTest::newRow("only spaces") << QStringLiteral("   ") << false << QStringLiteral("old");
     QTest::newRow("only controls") << QStringLiteral("\t\r\n") << false << QStringLiteral("old");
@@ -218,12 +223,56 @@ void TestTreeModel::editedTreeComesBackUnchangedAfterSaveAndReload()
     QCOMPARE(dumpTree(reloaded), QStringLiteral("lead\n.tab here\ntrail\n"));
 }
 
-void TestTreeModel::textAboveLatin1IsSavedAsQuestionMark()
+void TestTreeModel::firstCharacterAboveLatin1_data()
 {
-    TreeModel model(headers, QString());
-    QVERIFY(model.insertRows(0, 1));
-    QVERIFY(model.setData(model.index(0, 0), QStringLiteral("é€😀")));
-    QCOMPARE(model.toFileBytes(), QByteArray("\xE9???\n"));
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("character"); // 0: none
+
+    QTest::newRow("ASCII and Latin-1") << QStringLiteral("a\u00A0\u00E9\u00FF") << 0;
+    QTest::newRow("first of two") << QStringLiteral("x日本") << 0x65E5;
+    QTest::newRow("just above Latin-1") << QStringLiteral("\u0100") << 0x100;
+    QTest::newRow("a pair is one character") << QStringLiteral("é😀€") << 0x1F600;
+    QTest::newRow("lone high half") << QString(QChar(0xD83D)) + QStringLiteral("a") << 0xD83D;
+    QTest::newRow("lone low half") << QString(QChar(0xDE00)) << 0xDE00;
+}
+
+void TestTreeModel::firstCharacterAboveLatin1()
+{
+    QFETCH(QString, text);
+    QFETCH(int, character);
+    const std::optional<char32_t> found = TreeModel::firstCharacterAboveLatin1(text);
+    QCOMPARE(found.has_value(), character != 0);
+    if (found)
+        QCOMPARE(int(*found), character);
+}
+
+void TestTreeModel::anUnchangedEditAnnouncesNothing()
+{
+    TreeModel model(headers, QStringLiteral("site\n"));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(model.setData(model.index(0, 0), QStringLiteral("site")));
+    QVERIFY(model.setData(model.index(0, 0), QStringLiteral("  site\t")));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(model.setData(model.index(0, 0), QStringLiteral("other")));
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestTreeModel::descendantsAreCountedAtEveryDepth()
+{
+    const TreeModel model(headers, QStringLiteral("Mail\n    a\n        a1\n        a2\n    b\nBank\n"));
+    const QModelIndex mail = model.index(0, 0);
+    QCOMPARE(TreeModel::descendantCount(mail), 4);
+    QCOMPARE(TreeModel::descendantCount(model.index(0, 0, mail)), 2);
+    QCOMPARE(TreeModel::descendantCount(model.index(1, 0)), 0);
+
+    // Far deeper than recursion would survive.
+    TreeModel chain(headers, QString());
+    QModelIndex parent;
+    for (int i = 0; i < 200000; ++i) {
+        QVERIFY(chain.insertRows(0, 1, parent));
+        parent = chain.index(0, 0, parent);
+    }
+    QCOMPARE(TreeModel::descendantCount(chain.index(0, 0)), 199999);
 }
 
 void TestTreeModel::modelContractHoldsWhileEdited()

@@ -1,24 +1,67 @@
 #include "app/mainwindow.h"
 
+#include "app/fittedlayout.h"
+#include "app/keyboardcommands.h"
 #include "app/passwordfingerprint.h"
 #include "app/secretclipboard.h"
+#include "app/stringsitemdelegate.h"
+#include "app/treehelpers.h"
 #include "charset/charactersets.h"
 #include "charset/charactersetsettings.h"
 #include "derive/derivation.h"
 #include "io/portablefolder.h"
 #include "settings/settingsfile.h"
+#include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 #include "version.h"
 
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionRange>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
+
+namespace {
+
+// A failed save's box keeps its designed text and adds why, naming the file that failed if another.
+void showSaveFailure(QWidget *parent, const QString &text, const SaveOutcome &outcome)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
+    box.setInformativeText(outcome.failedFile.isEmpty() ? outcome.reason
+                                                        : QDir::cleanPath(outcome.failedFile)
+                                           + QStringLiteral(": ") + outcome.reason);
+    box.exec();
+}
+
+bool confirmOverwrite(QWidget *parent, const QString &title, const QString &text, const QString &detail)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Cancel, parent);
+    QPushButton *overwrite = box.addButton(QStringLiteral("Overwrite"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setInformativeText(detail);
+    box.exec();
+    return box.clickedButton() == overwrite;
+}
+
+// The character as the user typed it, and its code, which also names one that cannot be shown.
+QString describeCharacter(char32_t character)
+{
+    const QString code = QStringLiteral("U+%1").arg(uint(character), 4, 16, QLatin1Char('0')).toUpper();
+    if (QChar::isSurrogate(character))
+        return code;
+    return QStringLiteral("“%1” (%2)").arg(QString::fromUcs4(&character, 1), code);
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
@@ -42,12 +85,16 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     popupMenu->addSeparator();
     popupMenu->addAction(ui.removeRowAction);
 
+    // "[*]" shows only while something is unsaved, so the title is otherwise exactly this text.
     setWindowTitle(QStringLiteral("Morlix ") + QStringLiteral(MORLIX_VERSION)
-                   + QStringLiteral(" - strong unique passwords"));
+                   + QStringLiteral(" - strong unique passwords[*]"));
     ui.qteHashPassword->setWordWrapMode(QTextOption::WrapAnywhere);
 
     const QStringList headers{tr("Strings")};
-    auto *model = new TreeModel(headers, TreeModel::textFromFile(portableFilePath(stringsFileName)));
+    const StringsFile::Contents strings = StringsFile::read(portableFilePath(stringsFileName));
+    stringsVersion = strings.version;
+    stringsReadProblem = strings.problem;
+    auto *model = new TreeModel(headers, strings.text);
 
     ui.qtwStrings->setModel(model);
     for (int column = 0; column < model->columnCount(); ++column)
@@ -55,7 +102,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     connect(ui.saveStringsAction, &QAction::triggered, this, &MainWindow::saveStrings);
     connect(ui.actionSaveSettings, &QAction::triggered, this, &MainWindow::saveSettings);
-    connect(ui.exitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
+    // Closing the window rather than quitting, so that Exit asks about unsaved changes like the
+    // close button; the application still quits when its last window closes.
+    connect(ui.exitAction, &QAction::triggered, this, &QWidget::close);
     connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::updateActions);
     connect(ui.actionsMenu, &QMenu::aboutToShow, this, &MainWindow::updateActions);
@@ -73,6 +122,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     characterSetDialog->setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     loadSettings();
     updateNumCharLabel();
+
+    fitMainWindowForm(ui, this);
+    installKeyboardCommands(ui, this);
+    showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
+    searchWholeTreeWhileTyping(ui.qtwStrings);
+
+    stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
+    ui.qtwStrings->setItemDelegate(stringsDelegate);
+    savedStrings = model->toFileBytes();
+    savedSettings = currentSettings();
+    connectChangeTracking();
 }
 
 MainWindow::~MainWindow() = default;
@@ -105,29 +165,212 @@ void MainWindow::updateNumCharLabel()
             QStringLiteral("Current Character Set: %1 characters in use").arg(count));
 }
 
+void MainWindow::connectChangeTracking()
+{
+    modifiedCheck.setSingleShot(true);
+    modifiedCheck.setInterval(0);
+    connect(&modifiedCheck, &QTimer::timeout, this, &MainWindow::updateWindowModified);
+
+    QAbstractItemModel *model = ui.qtwStrings->model();
+    const auto check = [this] { scheduleModifiedCheck(); };
+    connect(model, &QAbstractItemModel::dataChanged, this, check);
+    connect(model, &QAbstractItemModel::rowsInserted, this, check);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, check);
+    connect(model, &QAbstractItemModel::rowsMoved, this, check);
+    connect(model, &QAbstractItemModel::columnsInserted, this, check);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, check);
+    connect(model, &QAbstractItemModel::layoutChanged, this, check);
+    connect(model, &QAbstractItemModel::modelReset, this, check);
+    connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, check);
+    connect(ui.clearClipboardAction, &QAction::toggled, this, check);
+
+    // A result stays only while it belongs to what the window shows: the public string, its text,
+    // the hash function, the character set and the master password.
+    connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::handleStringsDataChanged);
+    connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::currentChanged, ui.qteHashPassword,
+            &QPlainTextEdit::clear);
+    connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, ui.qteHashPassword, &QPlainTextEdit::clear);
+    connect(ui.qlePassword, &QLineEdit::textChanged, ui.qteHashPassword, &QPlainTextEdit::clear);
+
+    connect(stringsDelegate, &StringsItemDelegate::editRefused, this, &MainWindow::showRefusedEdit,
+            Qt::QueuedConnection);
+}
+
+void MainWindow::handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    const QModelIndex current = ui.qtwStrings->selectionModel()->currentIndex();
+    if (current.isValid() && QItemSelectionRange(topLeft, bottomRight).contains(current))
+        ui.qteHashPassword->clear();
+}
+
+TreeModel *MainWindow::stringsModel() const
+{
+    return static_cast<TreeModel *>(ui.qtwStrings->model());
+}
+
+SettingsFile::Settings MainWindow::currentSettings() const
+{
+    return {ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState(),
+            ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0};
+}
+
+bool MainWindow::stringsModified() const
+{
+    return stringsModel()->toFileBytes() != savedStrings;
+}
+
+bool MainWindow::settingsModified() const
+{
+    return currentSettings() != savedSettings;
+}
+
+void MainWindow::scheduleModifiedCheck()
+{
+    modifiedCheck.start();
+}
+
+void MainWindow::updateWindowModified()
+{
+    modifiedCheck.stop();
+    setWindowModified(stringsModified() || settingsModified());
+}
+
+bool MainWindow::commitOpenEdit()
+{
+    // An editor is only ever open on the current item: the view commits it when the current changes.
+    QWidget *editor = ui.qtwStrings->indexWidget(ui.qtwStrings->selectionModel()->currentIndex());
+    return !editor || stringsDelegate->commitAndClose(editor);
+}
+
+void MainWindow::showRefusedEdit(const QString &text)
+{
+    const std::optional<char32_t> character = TreeModel::firstCharacterAboveLatin1(text);
+    if (!character)
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Label not changed"),
+                    QStringLiteral("%1 cannot be used in a label. The strings file holds only Latin-1 "
+                                   "characters: it would be saved as “?”, and every such "
+                                   "character counts as “?” in the password, so different "
+                                   "labels would give the same password. The label keeps its old text.")
+                            .arg(describeCharacter(*character)),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (maySaveOrDiscardBeforeClosing())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool MainWindow::maySaveOrDiscardBeforeClosing()
+{
+    if (!commitOpenEdit())
+        return false; // the user is about to learn why the edit was refused
+    const bool strings = stringsModified();
+    const bool settings = settingsModified();
+    if (!strings && !settings)
+        return true;
+
+    const QString what = strings && settings
+            ? QStringLiteral("The strings and the settings have unsaved changes.")
+            : strings ? QStringLiteral("The strings have unsaved changes.")
+                      : QStringLiteral("The settings have unsaved changes.");
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Unsaved changes"), what,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setInformativeText(QStringLiteral("Save them before Morlix closes? Discarded changes are lost, "
+                                          "and a password made with them may not be made again."));
+    // The same words on every desktop, whatever the platform theme calls these buttons.
+    box.button(QMessageBox::Save)->setText(QStringLiteral("Save"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("Discard"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+
+    if (box.clickedButton() == box.button(QMessageBox::Discard))
+        return true;
+    if (box.clickedButton() != box.button(QMessageBox::Save))
+        return false;
+    // Both saves are tried, each with its own box; the window stays open unless both succeeded.
+    if (strings)
+        saveStrings();
+    if (settings)
+        saveSettings();
+    return !stringsModified() && !settingsModified();
+}
+
 void MainWindow::loadSettings()
 {
-    const SettingsFile::Settings settings = SettingsFile::load(portableFilePath(settingsFileName));
-    ui.qcbHashAlgo->setCurrentIndex(settings.hashIndex);
-    characterSetDialog->setState(settings.characterSet);
-    ui.clearClipboardAction->setChecked(settings.clearClipboardAfterSeconds > 0);
+    const SettingsFile::Loaded loaded = SettingsFile::read(portableFilePath(settingsFileName));
+    ui.qcbHashAlgo->setCurrentIndex(loaded.settings.hashIndex);
+    characterSetDialog->setState(loaded.settings.characterSet);
+    ui.clearClipboardAction->setChecked(loaded.settings.clearClipboardAfterSeconds > 0);
+    settingsReadProblem = !loaded.problem.isEmpty() ? loaded.problem
+            : loaded.malformedKeys.isEmpty()
+            ? QString()
+            : QStringLiteral("Malformed values, which take their defaults: %1.")
+                      .arg(loaded.malformedKeys.join(QStringLiteral(", ")));
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Once the window is up, so the warning has its window behind it.
+    if (!unreadFilesReported && (!stringsReadProblem.isEmpty() || !settingsReadProblem.isEmpty()))
+        QTimer::singleShot(0, this, &MainWindow::reportUnreadFiles);
+    unreadFilesReported = true;
+}
+
+void MainWindow::reportUnreadFiles()
+{
+    if (!stringsReadProblem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"),
+                        QStringLiteral("The file morlixstrings.txt could not be read whole!"),
+                        QMessageBox::Ok, this);
+        box.setInformativeText(stringsReadProblem
+                               + QStringLiteral("\n\nThe tree shows what could be read. Save Strings asks "
+                                                "before replacing the file."));
+        box.exec();
+    }
+    if (!settingsReadProblem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"),
+                        QStringLiteral("The file morlix.ini could not be read whole!"), QMessageBox::Ok,
+                        this);
+        box.setInformativeText(settingsReadProblem
+                               + QStringLiteral("\n\nSave Settings asks before replacing the file."));
+        box.exec();
+    }
 }
 
 void MainWindow::saveSettings()
 {
-    const SettingsFile::Settings settings{
-            ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState(),
-            ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0};
-    if (SettingsFile::save(portableFilePath(settingsFileName), settings)) {
+    const SettingsFile::Settings settings = currentSettings();
+    const QString fileName = portableFilePath(settingsFileName);
+    SaveOutcome outcome = SettingsFile::saveFile(fileName, settings, false);
+    if (outcome.result == SaveResult::NotConfirmed) {
+        if (!confirmOverwrite(this, QStringLiteral("Save Settings"),
+                              QStringLiteral("The file morlix.ini could not be read whole."),
+                              outcome.reason
+                                      + QStringLiteral("\n\nOverwrite it with the current settings? "
+                                                       "What could not be read is lost.")))
+            return;
+        outcome = SettingsFile::saveFile(fileName, settings, true);
+    }
+    if (outcome.saved()) {
+        settingsReadProblem.clear();
+        savedSettings = settings;
+        updateWindowModified();
         QMessageBox::information(
                 this, QStringLiteral("Settings Saved"),
                 QStringLiteral(
                         "Character set and the current selected Hashfunction have been saved to morlix.ini"),
                 QMessageBox::Ok, QMessageBox::NoButton);
     } else {
-        QMessageBox::warning(this, QStringLiteral("Error"),
-                             QStringLiteral("The file morlix.ini could not be written!"), QMessageBox::Ok,
-                             QMessageBox::NoButton);
+        showSaveFailure(this, QStringLiteral("The file morlix.ini could not be written!"), outcome);
     }
 }
 
@@ -192,31 +435,80 @@ void MainWindow::insertRow()
         model->setData(model->index(row + 1, column, parent), QStringLiteral("[No data]"), Qt::EditRole);
 }
 
+bool MainWindow::mayRemove(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return true; // nothing to remove; the model refuses
+    const qsizetype below = TreeModel::descendantCount(index);
+    if (below == 0)
+        return true;
+    const QString label = index.data(Qt::DisplayRole).toString();
+    const QString question = below == 1
+            ? QStringLiteral("Remove “%1” and the string below it?").arg(label)
+            : QStringLiteral("Remove “%1” and the %2 strings below it?").arg(label, QString::number(below));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Remove Row"), question, QMessageBox::NoButton,
+                    this);
+    box.setTextFormat(Qt::PlainText); // a label is text, never markup
+    QPushButton *remove = box.addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    QAbstractButton *cancel = box.addButton(QMessageBox::Cancel);
+    cancel->setText(QStringLiteral("Cancel"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == remove;
+}
+
 void MainWindow::removeRow()
 {
     const QModelIndex current = ui.qtwStrings->selectionModel()->currentIndex();
+    if (!mayRemove(current))
+        return;
     if (ui.qtwStrings->model()->removeRows(current.row(), 1, current.parent()))
         updateActions();
 }
 
 void MainWindow::saveStrings()
 {
-    auto *model = static_cast<TreeModel *>(ui.qtwStrings->model());
-    switch (model->save(portableFilePath(stringsFileName))) {
-    case TreeModel::SaveResult::Saved:
+    if (!commitOpenEdit())
+        return;
+    const TreeModel *model = stringsModel();
+    const QString fileName = portableFilePath(stringsFileName);
+    // Other bytes than this window read or wrote (another window, a sync tool, a file read only in
+    // part) are replaced only when the user says so.
+    std::optional<FileVersion> expected = stringsVersion;
+    QString startupProblem = stringsReadProblem;
+    SaveOutcome outcome;
+    for (;;) {
+        outcome = StringsFile::save(fileName, *model, expected);
+        if (outcome.result != SaveResult::NotConfirmed)
+            break;
+        const QString text = startupProblem.isEmpty()
+                ? QStringLiteral("The file morlixstrings.txt has changed since Morlix read it.")
+                : QStringLiteral("The file morlixstrings.txt could not be read whole when Morlix started.");
+        const QString reason = startupProblem.isEmpty() ? outcome.reason : startupProblem;
+        if (!confirmOverwrite(this, QStringLiteral("Save Strings"), text,
+                              (reason.isEmpty() ? QString() : reason + QStringLiteral("\n\n"))
+                                      + QStringLiteral("Overwrite it with the strings shown here?")))
+            return;
+        startupProblem.clear();
+        expected = outcome.version.isKnown() ? std::optional(outcome.version) : std::nullopt;
+    }
+    switch (outcome.result) {
+    case SaveResult::Saved:
+        stringsVersion = outcome.version;
+        stringsReadProblem.clear();
+        savedStrings = model->toFileBytes();
+        updateWindowModified();
         QMessageBox::information(this, QStringLiteral("Strings saved"),
                                  QStringLiteral("The strings have been saved to morlixstrings.txt"),
                                  QMessageBox::Ok, QMessageBox::NoButton);
         break;
-    case TreeModel::SaveResult::OpenFailed:
-        QMessageBox::warning(this, QStringLiteral("Error"),
-                             QStringLiteral("The file morlixstrings.txt could not be opened!"),
-                             QMessageBox::Ok, QMessageBox::NoButton);
+    case SaveResult::OpenFailed:
+        showSaveFailure(this, QStringLiteral("The file morlixstrings.txt could not be opened!"), outcome);
         break;
-    case TreeModel::SaveResult::WriteFailed:
-        QMessageBox::warning(this, QStringLiteral("Error"),
-                             QStringLiteral("The file morlixstrings.txt could not be written!"),
-                             QMessageBox::Ok, QMessageBox::NoButton);
+    case SaveResult::WriteFailed:
+    case SaveResult::NotConfirmed:
+        showSaveFailure(this, QStringLiteral("The file morlixstrings.txt could not be written!"), outcome);
         break;
     }
 }
@@ -227,6 +519,10 @@ void MainWindow::handleCharacterSetOptions()
     if (characterSetDialog->exec() == QDialog::Rejected)
         characterSetDialog->setState(snapshot);
     updateNumCharLabel();
+    if (characterSetDialog->getState() != snapshot) {
+        ui.qteHashPassword->clear();
+        scheduleModifiedCheck();
+    }
 }
 
 void MainWindow::handleHideStateChanged(int)
@@ -237,6 +533,8 @@ void MainWindow::handleHideStateChanged(int)
 void MainWindow::handleMakeMorlixButtonClick()
 {
     ui.qteHashPassword->clear();
+    if (!commitOpenEdit())
+        return;
     const QString publicString
             = ui.qtwStrings->selectionModel()->currentIndex().data(Qt::DisplayRole).toString();
     const Derivation::Result result
@@ -276,12 +574,21 @@ void MainWindow::handleCopyButtonClick()
 
 void MainWindow::showHelp()
 {
-    // A file path, not a URL to parse: "#", "?" or "%" in the working directory must stay in the path.
-    QString path = QDir::currentPath();
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    path += QStringLiteral("../../../Help/index.html");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Beside the user's files, wherever Morlix was started from. The executable's folder is a
+    // canonical path, so cleaning the ".." steps away cannot lead elsewhere.
+    const QString page = QDir::cleanPath(portableFilePath(QStringLiteral("Help/index.html")));
+    QString problem;
+    if (!QFileInfo(page).isFile())
+        problem = QStringLiteral("The help page %1 was not found.");
+    // A file path, not a URL to parse: "#", "?" or "%" in a folder name must stay in the path.
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        problem = QStringLiteral("No program was found to show the help page %1.");
+    if (problem.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Help"), problem.arg(QDir::toNativeSeparators(page)),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void MainWindow::showAboutWindow()

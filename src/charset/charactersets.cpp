@@ -92,4 +92,71 @@ int characterCount(const CharacterSettingsState &state)
     return choice.output == Output::Mapped ? int(choice.set.size()) : 16;
 }
 
+namespace {
+
+// The radio buttons in the order setState checks them.
+constexpr std::array<bool CharacterSettingsState::*, 5> modeFlags = {
+        &CharacterSettingsState::characterAllSelected,
+        &CharacterSettingsState::characterGroupedSelected,
+        &CharacterSettingsState::charactersHexLowercaseSelected,
+        &CharacterSettingsState::charactersHexUppercaseSelected,
+        &CharacterSettingsState::charactersCustomSelected,
+};
+
+void chooseOnly(CharacterSettingsState &state, bool CharacterSettingsState::*mode)
+{
+    for (bool CharacterSettingsState::*flag : modeFlags)
+        state.*flag = flag == mode;
+}
+
+} // namespace
+
+CharacterSettingsState applyState(const CharacterSettingsState &previous,
+                                  const CharacterSettingsState &incoming)
+{
+    CharacterSettingsState state = incoming;
+    // A checked button cannot be unchecked directly; checking another one unchecks it.
+    bool CharacterSettingsState::*checked = nullptr;
+    for (bool CharacterSettingsState::*flag : modeFlags) {
+        if (previous.*flag && !checked)
+            checked = flag;
+    }
+    for (bool CharacterSettingsState::*flag : modeFlags) {
+        if (incoming.*flag)
+            checked = flag;
+    }
+    if (checked)
+        chooseOnly(state, checked);
+    state.customCharacterSet.truncate(customTextMaxLength);
+    return state;
+}
+
+std::optional<CharacterSettingsState> parseCharset(QStringView text, const CharacterSettingsState &base)
+{
+    CharacterSettingsState state = base;
+    if (text == u"all") {
+        chooseOnly(state, &CharacterSettingsState::characterAllSelected);
+    } else if (text == u"hexl") {
+        chooseOnly(state, &CharacterSettingsState::charactersHexLowercaseSelected);
+    } else if (text == u"hexu") {
+        chooseOnly(state, &CharacterSettingsState::charactersHexUppercaseSelected);
+    } else if (text.startsWith(u"custom:")) {
+        chooseOnly(state, &CharacterSettingsState::charactersCustomSelected);
+        state.customCharacterSet = text.sliced(7).toString();
+    } else if (text.startsWith(u"grouped:")) {
+        const QStringView bits = text.sliced(8);
+        if (bits.size() != groupCount)
+            return std::nullopt;
+        for (int i = 0; i < groupCount; ++i) {
+            if (bits[i] != u'0' && bits[i] != u'1')
+                return std::nullopt;
+            state.*groupFlags[i] = bits[i] == u'1';
+        }
+        chooseOnly(state, &CharacterSettingsState::characterGroupedSelected);
+    } else {
+        return std::nullopt;
+    }
+    return state;
+}
+
 } // namespace CharacterSets

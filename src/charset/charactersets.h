@@ -3,8 +3,10 @@
 #include "charset/charactersettingsstate.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <array>
+#include <optional>
 
 namespace CharacterSets {
 
@@ -50,5 +52,20 @@ Choice resolve(const CharacterSettingsState &state);
 
 // What the count label shows: 16 for hexadecimal, otherwise the set's length in code units.
 int characterCount(const CharacterSettingsState &state);
+
+// The dialog's custom line edit keeps at most this many UTF-16 units (QLineEdit's default maxLength).
+constexpr qsizetype customTextMaxLength = 32767;
+
+// What the dialog holds after setState(incoming) when it held previous. Its five radio buttons form
+// one exclusive group: the last true mode in the order All, Grouped, HexL, HexU, Custom wins, with none
+// true the previous mode stays. Groups are taken as they are; the custom text is cut to the line edit's
+// length.
+CharacterSettingsState applyState(const CharacterSettingsState &previous,
+                                  const CharacterSettingsState &incoming);
+
+// A character set named on a command line: all, hexl, hexu, grouped:BBBBBBB (seven 0/1 for a-z, A-Z, 0-9
+// and special groups 1 to 4) or custom:TEXT. The mode (and the groups or custom text it names) replaces
+// those of base; the rest of base stays. Nothing for any other text.
+std::optional<CharacterSettingsState> parseCharset(QStringView text, const CharacterSettingsState &base);
 
 } // namespace CharacterSets

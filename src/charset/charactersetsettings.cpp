@@ -1,5 +1,6 @@
 #include "charset/charactersetsettings.h"
 
+#include "app/fittedlayout.h"
 #include "ui_charactersetsettings.h"
 
 #include <QEvent>
@@ -8,6 +9,7 @@ CharacterSetSettings::CharacterSetSettings(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui_CharacterSetSettings>())
 {
     ui->setupUi(this);
+    fitCharacterSetForm(*ui, this);
 }
 
 CharacterSetSettings::~CharacterSetSettings() = default;

@@ -70,6 +70,23 @@ QStringList hashNames()
     return names;
 }
 
+std::optional<int> hashIndexFromName(QStringView name)
+{
+    // Digits only: no sign, spaces or other bases, so that "1e1" or " 2" is not a hash function.
+    const bool isNumber = !name.isEmpty() && name.size() <= 2
+            && std::all_of(name.begin(), name.end(),
+                           [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
+    if (isNumber) {
+        const int index = name.toInt();
+        return hashFunctionAt(index) ? std::optional<int>(index) : std::nullopt;
+    }
+    for (int i = 0; i < hashCount; ++i) {
+        if (name.compare(QLatin1String(hashFunctions[i].name), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return std::nullopt;
+}
+
 int digestLength(int hashIndex)
 {
     const HashFunction *hash = hashFunctionAt(hashIndex);

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <optional>
 
 // Turning a public string and a master password into a password. Crypto++ stays behind this header.
 namespace Derivation {
@@ -13,6 +16,9 @@ constexpr int hashCount = 14;
 
 // The hash functions' names by index, as the window's combo box lists them.
 QStringList hashNames();
+
+// The index of a hash function named as the combo box lists it (any case) or by its index, 0 to 13.
+std::optional<int> hashIndexFromName(QStringView name);
 
 // Digest length in bytes of a hash index; 0 for an index that is not a hash function.
 int digestLength(int hashIndex);

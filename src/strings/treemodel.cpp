@@ -67,8 +67,25 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
     return getItem(index)->data(index.column());
 }
 
+std::optional<char32_t> TreeModel::firstCharacterAboveLatin1(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() <= 0xFF)
+            continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            return QChar::surrogateToUcs4(c, text[i + 1]);
+        return c.unicode();
+    }
+    return std::nullopt;
+}
+
 QString TreeModel::normalizedText(const QString &text)
 {
+    // Above Latin-1, every character would be saved as "?" and count as "?" in the password, so
+    // the label shown would not be the label saved, and different labels would give one password.
+    if (firstCharacterAboveLatin1(text))
+        return {};
     // The file cannot hold control characters (TAB splits columns, LF splits lines, a zero byte
     // ends the file) nor surrounding white space (it is indentation, or trimmed away on reading).
     QString cleaned = text;
@@ -90,10 +107,31 @@ bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int rol
             return false;
         stored = text;
     }
-    if (!getItem(index)->setData(index.column(), stored))
+    TreeItem *item = getItem(index);
+    if (index.isValid() && item->data(index.column()) == stored)
+        return true; // nothing changed, so nothing to announce
+    if (!item->setData(index.column(), stored))
         return false;
     emit dataChanged(index, index);
     return true;
+}
+
+qsizetype TreeModel::descendantCount(const QModelIndex &index)
+{
+    // Pending items in a list, not recursion: a tree read from a file can be as deep as it has lines.
+    const QAbstractItemModel *model = index.model();
+    if (!model)
+        return 0;
+    qsizetype count = 0;
+    QList<QModelIndex> pending{index};
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeLast();
+        const int rows = model->rowCount(parent);
+        count += rows;
+        for (int row = 0; row < rows; ++row)
+            pending << model->index(row, 0, parent);
+    }
+    return count;
 }
 
 QVariant TreeModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -199,8 +237,7 @@ QString TreeModel::textFromFileBytes(const QByteArray &bytes)
 
 QString TreeModel::textFromFile(const QString &fileName)
 {
-    QFile file(fileName);
-    return textFromFileBytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    return textFromFileBytes(readRegularFile(fileName).bytes);
 }
 
 void TreeModel::setupModelData(QStringView data, TreeItem *parent)

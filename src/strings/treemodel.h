@@ -5,6 +5,8 @@
 #include <QAbstractItemModel>
 #include <QStringList>
 
+#include <optional>
+
 class TreeItem;
 
 // The tree of public strings as an editable item model, read from and written to the strings file.
@@ -43,11 +45,17 @@ public:
 
     // The text a strings file stands for: its bytes as Latin-1 up to the first zero byte.
     static QString textFromFileBytes(const QByteArray &bytes);
-    // The same for a file; a missing or unreadable file is an empty text, not an error.
+    // The same for a file; a missing or unreadable file (or one that is no regular file) is an empty
+    // text, not an error.
     static QString textFromFile(const QString &fileName);
 
     // The edited text as the strings file will give it back; empty when the file cannot hold it.
     static QString normalizedText(const QString &text);
+    // The first character of text that the Latin-1 strings file would save as "?", as a code point.
+    static std::optional<char32_t> firstCharacterAboveLatin1(QStringView text);
+
+    // How many items lie below index, at any depth.
+    static qsizetype descendantCount(const QModelIndex &index);
 
 private:
     TreeItem *getItem(const QModelIndex &index) const;

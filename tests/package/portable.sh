@@ -5,7 +5,7 @@
 # Usage: portable.sh ARCHIVE DERIVATION_TSV SYSTEM_MORLIX_CLI
 # (SYSTEM_MORLIX_CLI: a morlix-cli linked against the system's libraries, which must stop working.)
 set -euo pipefail
-archive=$(realpath "$1") vectors=$2 system_cli=$3
+archive=$(realpath -m "$1") vectors=$2 system_cli=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../packaging/base-system.sh"
 skip() { echo "SKIP: $*"; exit 77; }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "cli/passwordinput.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// morlix-cli as functions, so that a test can run a command in its own process as well as through
+// the program.
+namespace Cli {
+
+struct Options
+{
+    QString stringsFile;
+    bool stringsNamed = false; // given with --strings: it must exist
+    QString settingsFile;
+    bool settingsNamed = false;
+    std::optional<int> hashIndex; // --hash
+    std::optional<QString> charset; // --charset, already checked to parse
+    bool passwordFromStdin = false;
+    bool unlisted = false;
+};
+
+// Prints the tree of public strings, four spaces per level, control characters escaped.
+int runList(const Options &options, const Io &io);
+
+// Prints the password for publicString as the window's Copy gives it, and a newline.
+int runMake(const Options &options, const QString &publicString, const Io &io);
+
+// Prints the master password's fingerprint in words, as the window shows it in symbols.
+int runFingerprint(const Options &options, const Io &io);
+
+// The whole program: arguments as the process got them, the program name first. Needs a
+// QCoreApplication for the default files beside the executable.
+int run(const QList<QByteArray> &arguments, const Io &io = {});
+
+// Before anything opens a file: a closed standard input or error becomes /dev/null, so that no
+// file opened later takes its place; a closed standard output is an error. False when it is closed.
+bool claimStandardStreams();
+
+} // namespace Cli

@@ -1,0 +1,13 @@
+#include "settings/windowsettings.h"
+
+#include "charset/charactersets.h"
+#include "derive/derivation.h"
+
+SettingsFile::Settings windowSettings(const SettingsFile::Settings &loaded)
+{
+    SettingsFile::Settings settings;
+    settings.hashIndex
+            = loaded.hashIndex >= 0 && loaded.hashIndex < Derivation::hashCount ? loaded.hashIndex : -1;
+    settings.characterSet = CharacterSets::applyState(CharacterSettingsState(), loaded.characterSet);
+    return settings;
+}

@@ -1,0 +1,327 @@
+#include "app/mainwindow.h"
+
+#include "modalbox.h"
+#include "portablefolder.h"
+#include "shown.h"
+#include "widgetlookup.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+// The window shown and active, as a user has it, with one public string chosen and a master
+// password typed.
+struct ActiveWindow
+{
+    MainWindow main;
+
+    ActiveWindow()
+    {
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+    }
+    QTreeView *tree() { return widget<QTreeView>(main, "qtwStrings"); }
+    QPlainTextEdit *result() { return widget<QPlainTextEdit>(main, "qteHashPassword"); }
+    void prepare()
+    {
+        tree()->setCurrentIndex(tree()->model()->index(0, 0));
+        widget<QLineEdit>(main, "qlePassword")->setText(QStringLiteral("correct horse"));
+    }
+    QString madeByTheButton()
+    {
+        widget<QPushButton>(main, "qpbMakeMorlix")->click();
+        const QString made = result()->toPlainText();
+        result()->clear();
+        return made;
+    }
+};
+
+// A key as the user presses it: to whatever widget has the keyboard focus.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, key, modifiers);
+}
+
+QString focusName()
+{
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+}
+
+// A few hundred sites in closed folders; the first of each name below is what a search must find.
+QByteArray manySites()
+{
+    QByteArray file;
+    auto folder = [&](const char *name, const QList<QByteArray> &specials, int at) {
+        file += QByteArray(name) + '\n';
+        for (int i = 0; i < 60; ++i) {
+            if (i == at) {
+                for (const QByteArray &special : specials)
+                    file += special + '\n';
+            }
+            file += "    " + QByteArray(name).toLower() + '-' + QByteArray::number(i).rightJustified(3, '0')
+                    + ".example\n";
+        }
+    };
+    folder("Archive", {}, 0);
+    folder("Banking", {"    bank.example"}, 40);
+    folder("Mail", {"    posteo.example"}, 20);
+    folder("Photos", {}, 0);
+    folder("Shopping", {"    paypal.example"}, 30);
+    folder("Work", {"    Clients", "        Acme Backup", "        acme.example"}, 0);
+    return file;
+}
+
+QString pathOf(const QModelIndex &index)
+{
+    return index.isValid()
+            ? (index.parent().isValid() ? pathOf(index.parent()) + QLatin1Char('/') : QString())
+                    + index.data().toString()
+            : QString();
+}
+
+} // namespace
+
+class TestKeyboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        removePortableFiles();
+        QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "example.org\n"));
+    }
+    void cleanupTestCase() { removePortableFiles(); }
+
+    void makeMorlixFromTheKeyboard_data();
+    void makeMorlixFromTheKeyboard();
+    void makeMorlixShowsItsMnemonic();
+    void returnInThePasswordFieldMakesNothing();
+    void tabVisitsTheWindowInReadingOrder();
+    void shortcutsWorkAfterABoxCloses_data();
+    void shortcutsWorkAfterABoxCloses();
+    void typingFindsSitesInClosedFolders_data();
+    void typingFindsSitesInClosedFolders();
+    void typingTheSameKeyStepsThroughMatches();
+    void aPauseStartsANewSearch();
+};
+
+void TestKeyboard::makeMorlixFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    for (const char *focus : {"qlePassword", "qtwStrings", "qteHashPassword", "qcbHashAlgo"}) {
+        QTest::addRow("Alt+M in %s", focus)
+                << QString::fromLatin1(focus) << int(Qt::Key_M) << int(Qt::AltModifier);
+        QTest::addRow("Ctrl+Return in %s", focus)
+                << QString::fromLatin1(focus) << int(Qt::Key_Return) << int(Qt::ControlModifier);
+        QTest::addRow("Ctrl+Enter in %s", focus) << QString::fromLatin1(focus) << int(Qt::Key_Enter)
+                                                 << int(Qt::ControlModifier | Qt::KeypadModifier);
+    }
+}
+
+void TestKeyboard::makeMorlixFromTheKeyboard()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    ActiveWindow window;
+    window.prepare();
+    const QString expected = window.madeByTheButton();
+    QCOMPARE(expected.size(), 16);
+
+    window.main.findChild<QWidget *>(focus)->setFocus();
+    QCOMPARE(focusName(), focus);
+    press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(window.result()->toPlainText(), expected);
+    QCOMPARE(widget<QLineEdit>(window.main, "qlePassword")->text(), QStringLiteral("correct horse"));
+}
+
+void TestKeyboard::makeMorlixShowsItsMnemonic()
+{
+    const MainWindow window;
+    auto *make = widget<QPushButton>(window, "qpbMakeMorlix");
+    QCOMPARE(make->text(), QStringLiteral("&Make Morlix"));
+    QCOMPARE(shownText(make->text()), QStringLiteral("Make Morlix"));
+    // No other command of the window answers to Alt+M.
+    for (const QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+        if (button != make)
+            QVERIFY(!button->text().contains(QLatin1String("&M"), Qt::CaseInsensitive));
+    }
+    for (const QAction *action : window.findChildren<QAction *>())
+        QVERIFY(!action->text().contains(QLatin1String("&M"), Qt::CaseInsensitive));
+}
+
+void TestKeyboard::returnInThePasswordFieldMakesNothing()
+{
+    ActiveWindow window;
+    window.prepare();
+    widget<QLineEdit>(window.main, "qlePassword")->setFocus();
+    const SeenBox seen = closeMessageBoxOf([] {
+        press(Qt::Key_Return);
+        press(Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::qWait(200);
+    });
+    QVERIFY(!seen.shown);
+    QCOMPARE(window.result()->toPlainText(), QString());
+    QCOMPARE(focusName(), QStringLiteral("qlePassword"));
+}
+
+void TestKeyboard::tabVisitsTheWindowInReadingOrder()
+{
+    ActiveWindow window;
+    window.prepare();
+    const QString made = window.madeByTheButton();
+    window.result()->setPlainText(made); // Tab must leave the password as it is
+
+    widget<QLineEdit>(window.main, "qlePassword")->setFocus();
+    QStringList forward{focusName()};
+    for (int i = 0; i < 8; ++i) {
+        press(Qt::Key_Tab);
+        forward << focusName();
+    }
+    QCOMPARE(forward,
+             (QStringList{"qlePassword", "qtwStrings", "qcbHide", "qcbHashAlgo", "qpbMakeMorlix",
+                          "qteHashPassword", "qpbCopy8", "qpbCopy", "qlePassword"}));
+    QCOMPARE(window.result()->toPlainText(), made);
+
+    window.result()->setFocus();
+    press(Qt::Key_Backtab);
+    QCOMPARE(focusName(), QStringLiteral("qpbMakeMorlix"));
+    QCOMPARE(window.result()->toPlainText(), made);
+}
+
+void TestKeyboard::shortcutsWorkAfterABoxCloses_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("About box") << QStringLiteral("actionAbout");
+    QTest::newRow("Make Morlix refused") << QStringLiteral("qpbMakeMorlix");
+    QTest::newRow("character set dialog") << QStringLiteral("characterSetOptionsAction");
+}
+
+void TestKeyboard::shortcutsWorkAfterABoxCloses()
+{
+    QFETCH(QString, command);
+
+    ActiveWindow window;
+    window.tree()->setFocus();
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start();
+    if (auto *action = window.main.findChild<QAction *>(command))
+        action->trigger();
+    else
+        widget<QPushButton>(window.main, "qpbMakeMorlix")->click(); // no password: a warning
+    closer.stop();
+    QVERIFY(!QApplication::activeModalWidget());
+
+    QTRY_COMPARE(QApplication::activeWindow(), &window.main);
+    QTRY_VERIFY(QApplication::focusWidget());
+    window.prepare();
+    press(Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE(window.result()->toPlainText().size(), 16);
+    window.result()->clear();
+    press(Qt::Key_M, Qt::AltModifier);
+    QTRY_COMPARE(window.result()->toPlainText().size(), 16);
+}
+
+void TestKeyboard::typingFindsSitesInClosedFolders_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("found");
+
+    QTest::newRow("not the folder Photos") << "paypal"
+                                           << "Shopping/paypal.example";
+    QTest::newRow("case ignored") << "PayPAL"
+                                  << "Shopping/paypal.example";
+    QTest::newRow("a folder itself") << "phot"
+                                     << "Photos";
+    QTest::newRow("two closed folders down") << "acme."
+                                             << "Work/Clients/acme.example";
+    QTest::newRow("the first of two") << "acme"
+                                      << "Work/Clients/Acme Backup";
+    QTest::newRow("deep in a long folder") << "banking-05"
+                                           << "Banking/banking-050.example";
+    QTest::newRow("with a space") << "acme b"
+                                  << "Work/Clients/Acme Backup";
+    QTest::newRow("nothing matches") << "zz"
+                                     << "";
+}
+
+void TestKeyboard::typingFindsSitesInClosedFolders()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+
+    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), manySites()));
+    ActiveWindow window;
+    QTreeView *tree = window.tree();
+    QCOMPARE(tree->model()->rowCount(), 6);
+    tree->collapseAll();
+    tree->setFocus(); // makes the first item current
+    const QString before = pathOf(tree->currentIndex());
+    QTest::keyClicks(tree, typed);
+
+    const QModelIndex current = tree->currentIndex();
+    QCOMPARE(pathOf(current), found.isEmpty() ? before : found);
+    if (found.isEmpty())
+        return;
+    QCOMPARE(tree->selectionModel()->selectedIndexes(), QModelIndexList{current});
+    for (QModelIndex folder = current.parent(); folder.isValid(); folder = folder.parent())
+        QVERIFY(tree->isExpanded(folder));
+    QVERIFY(!tree->isExpanded(current));
+    QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(current)));
+    // Only the folders on the way were opened.
+    int open = 0;
+    for (int row = 0; row < tree->model()->rowCount(); ++row)
+        open += tree->isExpanded(tree->model()->index(row, 0));
+    QCOMPARE(open, current.parent().isValid() ? 1 : 0);
+}
+
+void TestKeyboard::typingTheSameKeyStepsThroughMatches()
+{
+    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), manySites()));
+    ActiveWindow window;
+    QTreeView *tree = window.tree();
+    tree->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(tree, Qt::Key_P);
+        visited << pathOf(tree->currentIndex());
+    }
+    QCOMPARE(visited,
+             (QStringList{"Mail/posteo.example", "Photos", "Photos/photos-000.example",
+                          "Photos/photos-001.example", "Photos/photos-002.example"}));
+}
+
+void TestKeyboard::aPauseStartsANewSearch()
+{
+    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), manySites()));
+    ActiveWindow window;
+    QTreeView *tree = window.tree();
+    tree->setFocus();
+    QTest::keyClicks(tree, QStringLiteral("pay"));
+    QCOMPARE(pathOf(tree->currentIndex()), QStringLiteral("Shopping/paypal.example"));
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    QTest::keyClicks(tree, QStringLiteral("ba"));
+    QCOMPARE(pathOf(tree->currentIndex()), QStringLiteral("Banking"));
+    QTest::keyClicks(tree, QStringLiteral("nk."));
+    QCOMPARE(pathOf(tree->currentIndex()), QStringLiteral("Banking/bank.example"));
+}
+
+QTEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"

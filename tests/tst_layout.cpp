@@ -1,0 +1,327 @@
+#include "app/mainwindow.h"
+#include "charset/charactersetsettings.h"
+
+#include "portablefolder.h"
+#include "widgetlookup.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+namespace {
+
+// A form as a user with this font and style sees it. Widgets that carry their own font (all of the
+// dialog's, as the form gives them 9 pt) get the font too; the result box keeps its own.
+struct Look
+{
+    QString style;
+    QString family; // empty: the platform's default family
+    qreal pointSize;
+};
+
+void applyFont(QWidget *form, const Look &look)
+{
+    QFont font = form->font();
+    if (!look.family.isEmpty())
+        font.setFamily(look.family);
+    font.setPointSizeF(look.pointSize);
+    form->setFont(font);
+    for (QWidget *child : form->findChildren<QWidget *>()) {
+        if (child->testAttribute(Qt::WA_SetFont) && child->objectName() != QLatin1String("qteHashPassword"))
+            child->setFont(font);
+    }
+}
+
+// Builds the main window (which creates the dialog) under a style, then gives it the font.
+std::unique_ptr<MainWindow> windowWith(const Look &look)
+{
+    QApplication::setStyle(QStyleFactory::create(look.style));
+    auto window = std::make_unique<MainWindow>();
+    applyFont(window.get(), look);
+    applyFont(window->findChild<CharacterSetSettings *>(), look);
+    window->show();
+    QCoreApplication::processEvents(); // the forms fit again after the font change
+    return window;
+}
+
+QWidget *formOf(MainWindow &window, const QString &which)
+{
+    return which == QLatin1String("main") ? static_cast<QWidget *>(&window)
+                                          : window.findChild<CharacterSetSettings *>();
+}
+
+// The widgets of a form that lay out their own children at fixed places.
+QList<QWidget *> containers(QWidget *form)
+{
+    QList<QWidget *> list{form->findChild<QWidget *>(QStringLiteral("centralwidget")),
+                          form->findChild<QWidget *>(QStringLiteral("qgbGrouped"))};
+    list.removeAll(nullptr);
+    if (qobject_cast<QDialog *>(form))
+        list.prepend(form);
+    return list;
+}
+
+QString describe(const QWidget *w)
+{
+    const QRect g = w->geometry();
+    return QStringLiteral("%1 at %2,%3 %4x%5 (hint %6x%7)")
+            .arg(w->objectName())
+            .arg(g.x())
+            .arg(g.y())
+            .arg(g.width())
+            .arg(g.height())
+            .arg(w->sizeHint().width())
+            .arg(w->sizeHint().height());
+}
+
+// What is wrong with a form: a text widget smaller than its text, a widget outside its parent,
+// two siblings on top of each other.
+QStringList faults(QWidget *form)
+{
+    QStringList found;
+    for (QWidget *parent : containers(form)) {
+        QList<QWidget *> children;
+        for (QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!child->objectName().isEmpty() && !child->objectName().startsWith(QLatin1String("qt_")))
+                children << child;
+        }
+        for (QWidget *child : children) {
+            const QSize size = child->size();
+            if (qobject_cast<QLabel *>(child) || qobject_cast<QAbstractButton *>(child)
+                || qobject_cast<QComboBox *>(child)) {
+                if (size.width() < child->sizeHint().width() || size.height() < child->sizeHint().height())
+                    found << QStringLiteral("cut: ") + describe(child);
+            } else if (auto *edit = qobject_cast<QLineEdit *>(child)) {
+                const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+                if (size.height() < edit->fontMetrics().height() + 2 + 2 * frame)
+                    found << QStringLiteral("cut: ") + describe(child);
+            }
+            if (!parent->rect().contains(child->geometry()))
+                found << QStringLiteral("outside %1: ").arg(parent->objectName()) + describe(child);
+        }
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            for (qsizetype j = i + 1; j < children.size(); ++j) {
+                if (children[i]->geometry().intersects(children[j]->geometry()))
+                    found << QStringLiteral("overlap: ") + describe(children[i]) + QStringLiteral(" / ")
+                                    + describe(children[j]);
+            }
+        }
+    }
+    return found;
+}
+
+// Liberation Sans (Arial's metrics) at 7 pt with the Windows style: texts as wide as the forms
+// were drawn for.
+const Look designMetrics{QStringLiteral("Windows"), QStringLiteral("Liberation Sans"), 7};
+
+} // namespace
+
+class TestLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { removePortableFiles(); }
+    void cleanup() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+    void cleanupTestCase() { removePortableFiles(); }
+
+    void everyTextShowsWhole_data();
+    void everyTextShowsWhole();
+    void designMetricsKeepTheFormsGeometry_data();
+    void designMetricsKeepTheFormsGeometry();
+    void aLongerCountWidensTheWindow();
+    void makeMorlixTakesClicksOnItsWholeFace();
+    void emptyTreeShowsHowToStart();
+};
+
+void TestLayout::initTestCase()
+{
+    // The same table runs a second time at twice the scale (CMake sets QT_SCALE_FACTOR).
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        QCOMPARE(qApp->devicePixelRatio(), qreal(2));
+    for (const char *family : {"DejaVu Sans", "Liberation Sans"}) {
+        const QFontInfo info(QFont(QString::fromLatin1(family)));
+        QCOMPARE(info.family(), QString::fromLatin1(family)); // installed by scripts/deps.sh
+    }
+}
+
+void TestLayout::everyTextShowsWhole_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<qreal>("pointSize");
+
+    const QString fusion = QStringLiteral("Fusion");
+    for (const char *form : {"main", "dialog"}) {
+        auto row = [&](const char *name, const Look &look) {
+            QTest::addRow("%s, %s", form, name)
+                    << QString::fromLatin1(form) << look.style << look.family << look.pointSize;
+        };
+        row("default font", {fusion, {}, 9});
+        row("DejaVu Sans 9 pt", {fusion, QStringLiteral("DejaVu Sans"), 9});
+        row("Liberation Sans 11 pt", {fusion, QStringLiteral("Liberation Sans"), 11});
+        row("DejaVu Sans 14 pt", {fusion, QStringLiteral("DejaVu Sans"), 14});
+        row("design metrics", designMetrics);
+    }
+}
+
+void TestLayout::everyTextShowsWhole()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, style);
+    QFETCH(QString, family);
+    QFETCH(qreal, pointSize);
+
+    auto window = windowWith({style, family, pointSize});
+    QWidget *shown = formOf(*window, form);
+    const QStringList found = faults(shown);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    QVERIFY(shown->width() >= (form == QLatin1String("main") ? 330 : 234));
+    QVERIFY(shown->height() >= (form == QLatin1String("main") ? 427 : 292));
+    if (form == QLatin1String("main")) {
+        QCOMPARE(window->minimumSize(), window->size());
+        QCOMPARE(window->maximumSize(), window->size());
+        // The central widget, below the menu bar, holds the whole bottom row.
+        auto *central = window->centralWidget();
+        QVERIFY(central->rect().contains(widget(*window, "qpbCopy")->geometry()));
+        QVERIFY(window->menuBar()->geometry().bottom() < central->geometry().top());
+    } else {
+        QCOMPARE(shown->minimumSize(), shown->size());
+    }
+}
+
+void TestLayout::designMetricsKeepTheFormsGeometry_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+
+    auto row = [](const char *form, const char *name, QRect geometry) {
+        QTest::addRow("%s", name) << QString::fromLatin1(form) << QString::fromLatin1(name) << geometry;
+    };
+    // Where the forms put them. Three labels and a radio button end where their right neighbour
+    // begins, and the group's check boxes are one row high: the forms drew them 1 to 37 pixels
+    // into that neighbour, where they took its clicks.
+    row("main", "qlPassword", {6, 8, 54, 16});
+    row("main", "qlePassword", {60, 6, 217, 19});
+    row("main", "qtwStrings", {6, 30, 319, 205});
+    row("main", "qcbHide", {282, 8, 43, 16});
+    row("main", "qteHashPassword", {6, 306, 319, 67});
+    row("main", "qpbMakeMorlix", {240, 276, 85, 25});
+    row("main", "qlCurrentHashfunction", {6, 244, 72, 16});
+    row("main", "qlCurrentCharacterSet", {6, 264, 234, 19});
+    row("main", "qcbHashAlgo", {78, 240, 91, 22});
+    row("main", "qlCharacterSelected", {6, 374, 127, 16});
+    row("main", "qpbCopy", {248, 378, 79, 24});
+    row("main", "qpbCopy8", {138, 378, 109, 24});
+    row("main", "qlCurrentHashPassword", {6, 284, 115, 17});
+    row("dialog", "buttonBox", {66, 258, 163, 32});
+    row("dialog", "qrbAll", {6, 6, 163, 19});
+    row("dialog", "qrbGrouped", {6, 30, 16, 19});
+    row("dialog", "qrbCustom", {6, 234, 60, 19});
+    row("dialog", "qgbGrouped", {24, 30, 205, 151});
+    const char *boxes[] = {"qcbAlphaL",   "qcbAlphaU",   "qcbNum",     "qcbSpecial1",
+                           "qcbSpecial2", "qcbSpecial3", "qcbSpecial4"};
+    for (int i = 0; i < 7; ++i)
+        row("dialog", boxes[i], {12, 18 + 18 * i, 71, 18});
+    row("dialog", "qleCustom", {66, 234, 163, 20});
+    row("dialog", "qrbHexL", {6, 186, 133, 19});
+    row("dialog", "qrbHexU", {6, 210, 133, 19});
+}
+
+void TestLayout::designMetricsKeepTheFormsGeometry()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+
+    auto window = windowWith(designMetrics);
+    QWidget *shown = formOf(*window, form);
+    const QStringList found = faults(shown);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    QCOMPARE(window->size(), QSize(330, 427));
+    QCOMPARE(window->findChild<CharacterSetSettings *>()->size(), QSize(234, 292));
+    auto *w = shown->findChild<QWidget *>(name);
+    QVERIFY(w);
+    QCOMPARE(w->geometry(), geometry);
+}
+
+void TestLayout::aLongerCountWidensTheWindow()
+{
+    auto window = windowWith({QStringLiteral("Fusion"), QStringLiteral("DejaVu Sans"), 11});
+    const QSize before = window->size();
+    auto *box = widget<QPlainTextEdit>(*window, "qteHashPassword");
+    box->setPlainText(QString(123456, QLatin1Char('x')));
+    box->selectAll();
+    QCOMPARE(widget<QLabel>(*window, "qlCharacterSelected")->text(),
+             QStringLiteral("Characters Selected: 123456"));
+    QTRY_VERIFY2(faults(window.get()).isEmpty(), qPrintable(faults(window.get()).join(QLatin1Char('\n'))));
+    QVERIFY(window->width() > before.width());
+
+    // Counts up to three digits leave the window as it is.
+    box->setPlainText(QString(128, QLatin1Char('x')));
+    box->selectAll();
+    QTRY_COMPARE(window->size(), before);
+    QVERIFY(faults(window.get()).isEmpty());
+}
+
+void TestLayout::makeMorlixTakesClicksOnItsWholeFace()
+{
+    // The character set label reaches over Make Morlix's top left corner in the form.
+    auto window = windowWith(designMetrics);
+    auto *make = widget<QPushButton>(*window, "qpbMakeMorlix");
+    auto *central = window->centralWidget();
+    for (const QPoint corner : {QPoint(2, 2), QPoint(make->width() - 3, 2), QPoint(2, make->height() - 3),
+                                QPoint(make->width() - 3, make->height() - 3)}) {
+        QCOMPARE(central->childAt(make->geometry().topLeft() + corner), make);
+    }
+}
+
+void TestLayout::emptyTreeShowsHowToStart()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *tree = widget<QTreeView>(window, "qtwStrings");
+    QPalette palette = tree->palette();
+    const QColor hint(255, 0, 0);
+    palette.setColor(QPalette::PlaceholderText, hint);
+    tree->setPalette(palette);
+
+    // Pixels in the hint's colour, or blended from it and the background.
+    auto hintPixels = [&] {
+        const QImage image = tree->viewport()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() - std::max(c.green(), c.blue()) > 60;
+            }
+        }
+        return count;
+    };
+    QVERIFY(hintPixels() > 100);
+    QCOMPARE(tree->model()->rowCount(), 0);
+
+    widget<QAction>(window, "insertChildAction")->trigger();
+    QCOMPARE(tree->model()->rowCount(), 1);
+    QTRY_COMPARE(hintPixels(), 0);
+
+    // Gone for good only while there is an item.
+    widget<QAction>(window, "removeRowAction")->trigger();
+    QCOMPARE(tree->model()->rowCount(), 0);
+    QTRY_VERIFY(hintPixels() > 100);
+}
+
+QTEST_MAIN(TestLayout)
+#include "tst_layout.moc"

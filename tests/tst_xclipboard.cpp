@@ -1,0 +1,179 @@
+#include "app/mainwindow.h"
+#include "derive/clipboardtext.h"
+#include "io/utf8.h"
+#include "settings/windowsettings.h"
+
+#include "portablefolder.h"
+#include "settingstable.h"
+#include "windowmake.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// An X server of this test's own: Xvfb picks a free display and writes its number to a pipe
+// (-displayfd), so parallel runs never collide. It ends with the test, however the test ends.
+class XServer
+{
+public:
+    XServer()
+    {
+        int display[2];
+        if (pipe(display) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(display[0]);
+            const QByteArray fd = QByteArray::number(display[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1024x768x24", "-nolisten",
+                   "tcp", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(display[1]);
+        QByteArray number;
+        pollfd ready{display[0], POLLIN, 0};
+        char c = 0;
+        while (pid > 0 && !number.endsWith('\n') && poll(&ready, 1, 20000) == 1
+               && read(display[0], &c, 1) == 1)
+            number += c;
+        close(display[0]);
+        if (number.trimmed().isEmpty())
+            return;
+        name = ':' + number.trimmed();
+        qputenv("DISPLAY", name);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    ~XServer()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool running() const { return !name.isEmpty(); }
+
+private:
+    pid_t pid = -1;
+    QByteArray name;
+};
+
+struct Output
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program while this process keeps answering X requests: the clipboard's owner is the window.
+Output runWhileServing(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    Output output;
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000)) {
+        process.kill();
+        process.waitForFinished();
+        return output;
+    }
+    output.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    output.out = process.readAllStandardOutput();
+    output.err = process.readAllStandardError();
+    return output;
+}
+
+} // namespace
+
+// The window's Copy, read back from a real X clipboard, is byte for byte what morlix-cli prints
+// (without its newline), for every settings file of the table, from the same portable folder.
+class TestXClipboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        removePortableFiles();
+        QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), inputsStringsFile));
+        cli = QCoreApplication::applicationDirPath() + QStringLiteral("/morlix-cli");
+        QFile::remove(cli);
+        QVERIFY(QFile::copy(QStringLiteral(MORLIX_CLI), cli));
+    }
+    void cleanupTestCase()
+    {
+        removePortableFiles();
+        QFile::remove(cli);
+    }
+
+    void windowCopyEqualsCommandLine_data();
+    void windowCopyEqualsCommandLine();
+
+private:
+    QString cli;
+};
+
+void TestXClipboard::windowCopyEqualsCommandLine_data()
+{
+    QTest::addColumn<int>("row");
+    const QList<SettingsRow> rows = settingsTable();
+    for (int row = 0; row < rows.size(); ++row)
+        QTest::newRow(rows[row].name) << row;
+}
+
+void TestXClipboard::windowCopyEqualsCommandLine()
+{
+    QFETCH(int, row);
+    const QString file = portableFile(QStringLiteral("morlix.ini"));
+    QVERIFY(writeSettingsRow(file, settingsTable()[row]));
+    MainWindow window; // reads the settings file, as at start-up
+    for (const MakeInput &input : makeInputs()) {
+        const Output made = runWhileServing(
+                cli, {QStringLiteral("--password-stdin"), QStringLiteral("make"), input.publicString},
+                input.masterPassword.toUtf8() + '\n');
+        QVERIFY(selectPublicString(window, input.publicString));
+        const SeenBox box = makeAndCopy(window, input.masterPassword);
+        if (box.shown) {
+            QCOMPARE(made.status, 2);
+            QVERIFY(made.out.isEmpty());
+            continue;
+        }
+        QVERIFY2(made.status == 0, made.err.constData());
+        const Output clipboard = runWhileServing(
+                QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        QCOMPARE(clipboard.status, 0);
+        QVERIFY(made.out.endsWith('\n'));
+        QCOMPARE(clipboard.out, made.out.chopped(1));
+
+        // The core's text explains both, and the command line says when UTF-8 could not carry it.
+        const SettingsFile::Settings settings = windowSettings(SettingsFile::load(file));
+        const QString expected = clipboardText(Derivation::derive(input.publicString, input.masterPassword,
+                                                                  settings.hashIndex, settings.characterSet));
+        QCOMPARE(clipboard.out, expected.toUtf8());
+        QCOMPARE(made.err.contains("UTF-8 cannot carry"), hasLoneSurrogate(expected));
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    const XServer server;
+    if (!server.running()) {
+        std::fputs("tst_xclipboard: Xvfb did not start (scripts/deps.sh test installs it)\n", stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    TestXClipboard test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_xclipboard.moc"
