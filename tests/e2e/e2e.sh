@@ -83,6 +83,16 @@ click 70 $((menubar + 31))
 confirm_box 'Settings Saved'
 eventually grep -qx 'SelectedHashfunction=0' "$work/Morlix/morlix.ini" || fail "morlix.ini was not written"
 
+# The box closed and the pointer left the window: the window still takes the keys. Ctrl+Return makes
+# the password; Copy, clicked last, still has the focus and Space presses it.
+xdotool mousemove 1000 700
+sleep 0.2
+printf '' | xclip -selection clipboard
+xdotool key ctrl+Return
+sleep 0.3
+xdotool key space
+eventually clipboard_holds "$expected" || fail "keys after a closed box did not make and copy the password"
+
 # Quit with a string added but not saved: the question comes, and Save (its default) keeps it.
 click 150 $((menubar + 15))
 xdotool key ctrl+n                    # Insert Child under the current item, HFPTW3042
