@@ -6,6 +6,7 @@
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"
 #include "io/portablefolder.h"
+#include "io/savefile.h"
 #include "io/utf8.h"
 #include "settings/windowsettings.h"
 #include "strings/treemodel.h"
@@ -24,15 +25,18 @@ namespace Cli {
 
 namespace {
 
-// Why a file cannot be read; nothing when it can, or when it may be missing and is.
+// Why a file cannot be read; nothing when it can, or when it may be missing and is. Never waits:
+// a FIFO or device in the file's place is refused at once.
 std::optional<QString> whyUnreadable(const QString &fileName, bool named)
 {
-    if (!named && !QFileInfo::exists(fileName))
-        return std::nullopt;
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly) && !QFileInfo(fileName).isDir())
-        return std::nullopt;
-    return QFileInfo(fileName).isDir() ? QStringLiteral("it is a folder") : file.errorString();
+    if (QFileInfo(fileName).isDir())
+        return QStringLiteral("it is a folder");
+    const ReadOutcome file = readRegularFile(fileName);
+    if (!file.exists)
+        return named ? std::optional(QStringLiteral("No such file or directory")) : std::nullopt;
+    if (!file.error.isEmpty())
+        return file.error;
+    return std::nullopt;
 }
 
 int checkReadable(const Io &io, const QString &fileName, bool named)
