@@ -14,25 +14,36 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Cli {
 
 namespace {
 
-// Why a file cannot be read; nothing when it can, or when it may be missing and is.
+// Why a file cannot be read; nothing when it can, or when it may be missing and is. Opened without
+// waiting, so that a FIFO in the file's place cannot hold the program here.
 std::optional<QString> whyUnreadable(const QString &fileName, bool named)
 {
-    if (!named && !QFileInfo::exists(fileName))
-        return std::nullopt;
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly) && !QFileInfo(fileName).isDir())
-        return std::nullopt;
-    return QFileInfo(fileName).isDir() ? QStringLiteral("it is a folder") : file.errorString();
+    const int fd = open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT && !named)
+            return std::nullopt;
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    struct stat status
+    {
+    };
+    const bool isFolder = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    close(fd);
+    if (isFolder)
+        return QStringLiteral("it is a folder");
+    return std::nullopt;
 }
 
 int checkReadable(const Io &io, const QString &fileName, bool named)
@@ -124,10 +135,10 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     if (publicString.isEmpty())
         return refuse(io, refusalMessage(Derivation::Refusal::EmptyPublicString));
     if (!options.unlisted) {
-        QSet<QString> names;
-        auto collect = [&names](const QString &text, int) { names.insert(text); };
-        forEachString(readStrings(options.stringsFile), {}, 0, collect);
-        if (!names.contains(publicString)) {
+        bool listed = false;
+        auto find = [&](const QString &text, int) { listed = listed || text == publicString; };
+        forEachString(readStrings(options.stringsFile), {}, 0, find);
+        if (!listed) {
             const QString file = escapeControls(options.stringsFile)
                     + (QFileInfo::exists(options.stringsFile) ? QString()
                                                               : QStringLiteral(" (there is no such file)"));
