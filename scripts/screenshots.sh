@@ -23,11 +23,22 @@ click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
 click 150 35
 xdotool type --delay 20 'a master password'
 click 60 62
-click 280 308
+xdotool key ctrl+Return
+sleep 0.3
 import -window "$wid" docs/screenshot-main.png
 xdotool key ctrl+o
 dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Character Set Settings$' | head -1)
 sleep 0.5
 import -window "$dialog" docs/screenshot-dialog.png
 xdotool mousemove --window "$dialog" 20 20 key Escape
-echo "docs/screenshot-main.png docs/screenshot-dialog.png"
+kill "$app"
+wait "$app" 2>/dev/null || true
+
+# The first start (no strings file yet) with fonts shown larger, as on a desktop set to 120 dpi.
+rm "$work/Morlix/morlixstrings.txt"
+QT_FONT_DPI=120 "$work/Morlix/Morlix.AppDir/AppRun" >/dev/null 2>&1 &
+app=$!
+wid=$(timeout 20 xdotool search --sync --name '^Morlix 2' | head -1)
+sleep 0.5
+import -window "$wid" docs/screenshot-first-start-large.png
+echo "docs/screenshot-main.png docs/screenshot-dialog.png docs/screenshot-first-start-large.png"

@@ -72,13 +72,19 @@ void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
         QVERIFY2(now == firstBytes || now == secondBytes,
                  qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
         sawSecond += now == secondBytes;
-        // A killed save may leave its one temporary file behind, which the next save reuses.
+        // A killed save may leave its one temporary file and its lock file behind: the next save
+        // removes the temporary and takes the lock, which died with its holder.
         QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        files.removeOne(QStringLiteral("morlixstrings.txt.saving"));
-        QCOMPARE(files, QStringList{QStringLiteral("morlixstrings.txt")});
+        for (const char *leftover : {".saving", ".lock"})
+            files.removeOne(QStringLiteral("morlixstrings.txt") + QLatin1String(leftover));
+        QCOMPARE(files.join(QLatin1Char(' ')), QStringLiteral("morlixstrings.txt"));
     }
     QCOMPARE(kills, 200);
     QVERIFY(sawSecond > 0); // the saves did run between the kills
+    const SaveOutcome last = replaceFile(fileName, firstBytes);
+    QVERIFY2(last.saved(), qPrintable(last.reason + QLatin1Char(' ') + last.failedFile));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' ')),
+             QStringLiteral("morlixstrings.txt"));
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)

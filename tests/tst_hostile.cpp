@@ -4,16 +4,33 @@
 
 #include "modalbox.h"
 #include "portablefolder.h"
+#include "settingsfiles.h"
 #include "widgetlookup.h"
+
+#include "settings/settingsfile.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeView>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +53,337 @@ QString everyKindOfCodeUnit(int length)
     return text;
 }
 
+constexpr uid_t nobody = 65534;
+
+QByteArray path(const QString &name)
+{
+    return QFile::encodeName(portableFile(name));
+}
+
+bool writeOwned(const QString &name, const QByteArray &bytes, mode_t mode, uid_t owner = 0)
+{
+    return writePortableFile(name, bytes) && ::chmod(path(name), mode) == 0
+            && ::chown(path(name), owner, owner) == 0;
+}
+
+QString visible(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes)
+            .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+            .replace(QChar(0), QLatin1String("\\0"));
+}
+
+// Each entry of the folder (but the application): kind, mode, owner and bytes, or a link's target.
+QStringList describe(const QString &folder, const QString &prefix = {})
+{
+    QStringList lines;
+    const QDir dir(folder);
+    for (const QString &name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (name == QLatin1String("Morlix.AppDir"))
+            continue;
+        const QByteArray entry = QFile::encodeName(dir.filePath(name));
+        struct stat status = {};
+        ::lstat(entry.constData(), &status);
+        QString line = prefix + name;
+        if (S_ISLNK(status.st_mode)) {
+            char target[4096] = {};
+            ::readlink(entry.constData(), target, sizeof target - 1);
+            lines << line + QStringLiteral(" link ") + QString::fromLocal8Bit(target);
+            continue;
+        }
+        const char *kind = S_ISREG(status.st_mode) ? "file"
+                : S_ISDIR(status.st_mode)          ? "dir"
+                : S_ISFIFO(status.st_mode)         ? "fifo"
+                                                   : "other";
+        line += QStringLiteral(" %1 %2 %3:%4")
+                        .arg(QLatin1String(kind))
+                        .arg(uint(status.st_mode & 07777), 4, 8, QLatin1Char('0'))
+                        .arg(status.st_uid)
+                        .arg(status.st_gid);
+        if (S_ISREG(status.st_mode))
+            line += QLatin1Char(' ') + visible(readFile(dir.filePath(name)));
+        lines << line;
+        if (S_ISDIR(status.st_mode))
+            lines << describe(dir.filePath(name), prefix + name + QLatin1Char('/'));
+    }
+    return lines;
+}
+
+void clearPortableFolder()
+{
+    const QDir dir(portableFolder());
+    for (const QString &name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (name == QLatin1String("Morlix.AppDir"))
+            continue;
+        if (!QFile::remove(dir.filePath(name)))
+            QDir(dir.filePath(name)).removeRecursively();
+    }
+}
+
+// A small tmpfs, filled up, for the disk-full row; empty where mounting is not allowed.
+struct FullDisk
+{
+    QByteArray mountPoint;
+
+    bool mount()
+    {
+        char name[] = "/tmp/morlix-full-XXXXXX";
+        if (!::mkdtemp(name))
+            return false;
+        if (::mount("tmpfs", name, "tmpfs", 0, "size=64k") != 0) {
+            ::rmdir(name);
+            return false;
+        }
+        mountPoint = name;
+        QFile file(QString::fromLocal8Bit(mountPoint) + QStringLiteral("/morlixstrings.txt"));
+        if (!file.open(QIODevice::WriteOnly) || file.write("a\n") != 2)
+            return false;
+        file.close();
+        QFile filler(QString::fromLocal8Bit(mountPoint) + QStringLiteral("/filler"));
+        filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) > 0) {
+        }
+        return true;
+    }
+
+    void unmount()
+    {
+        if (!mountPoint.isEmpty()) {
+            ::umount2(mountPoint.constData(), MNT_DETACH);
+            ::rmdir(mountPoint.constData());
+        }
+        mountPoint.clear();
+    }
+};
+
+FullDisk fullDisk;
+
+enum class Save { Strings, Settings };
+
+struct HostileRow
+{
+    const char *name;
+    bool asNobody;
+    Save save;
+    const char *answer; // to a question: "Overwrite" or "Cancel"
+    std::function<bool()> setUp; // false: the row cannot be set up here and is skipped
+    QStringList boxes; // "title | text | detail"; %F stands for the portable folder
+    QStringList after; // describe() of the folder afterwards
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+const QString savedBox
+        = QStringLiteral("Strings saved | The strings have been saved to morlixstrings.txt | ");
+const QString settingsSavedBox = QStringLiteral("Settings Saved | Character set and the current selected "
+                                                "Hashfunction have been saved to morlix.ini | ");
+QString cannotOpen(const QString &detail)
+{
+    return QStringLiteral("Error | The file morlixstrings.txt could not be opened! | ") + detail;
+}
+QString cannotWrite(const QString &file, const QString &detail)
+{
+    return QStringLiteral("Error | The file %1 could not be written! | %2").arg(file, detail);
+}
+QString notReadWhole(const QString &detail)
+{
+    return QStringLiteral("Error | The file morlixstrings.txt could not be read whole! | ") + detail
+            + QStringLiteral(
+                    "\n\nThe tree shows what could be read. Save Strings asks before replacing the file.");
+}
+QString startupQuestion(const QString &detail)
+{
+    return QStringLiteral("Save Strings | The file morlixstrings.txt could not be read whole when Morlix "
+                          "started. | ")
+            + detail + QStringLiteral("\n\nOverwrite it with the strings shown here?");
+}
+
+const QString oldStrings = QStringLiteral("morlixstrings.txt file 0644 0:0 a\\n");
+const QString newStrings = QStringLiteral("morlixstrings.txt file 0644 0:0 [No data]\\na\\n");
+const QByteArray zeroByteFile("a\n\0b\n", 5);
+const QString zeroByteReason = QStringLiteral("It holds a zero byte, and nothing after it is read.");
+
+const QByteArray strayIni("[General]\nnote without an equals sign\n; a comment\nSelectedHashfunction=2\n"
+                          "MyKey=@Variant(\\0\\0\\0\\x7f)\n[Other]\nx=1\n");
+const QByteArray
+        malformedIni("[General]\nSelectedHashfunction=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\xca\\xe4)\n");
+
+bool plainStrings()
+{
+    return writeOwned(QStringLiteral("morlixstrings.txt"), "a\n", 0644);
+}
+
+const QList<HostileRow> &hostileRows()
+{
+    static const QList<HostileRow> rows{
+            {"planted .saving link to another owner's file",
+             false,
+             Save::Strings,
+             "Cancel",
+             [] {
+                 return plainStrings() && writeOwned(QStringLiteral("victim.txt"), "victim\n", 0640, nobody)
+                         && ::symlink("victim.txt", path(QStringLiteral("morlixstrings.txt.saving"))) == 0;
+             },
+             {savedBox},
+             {newStrings, QStringLiteral("victim.txt file 0640 65534:65534 victim\\n")}},
+            {".saving is a FIFO",
+             false,
+             Save::Strings,
+             "Cancel",
+             [] {
+                 return plainStrings()
+                         && ::mkfifo(path(QStringLiteral("morlixstrings.txt.saving")), 0644) == 0;
+             },
+             {savedBox},
+             {newStrings}},
+            {".saving is a directory",
+             false,
+             Save::Strings,
+             "Cancel",
+             [] {
+                 return plainStrings()
+                         && ::mkdir(path(QStringLiteral("morlixstrings.txt.saving")), 0755) == 0;
+             },
+             {cannotOpen(QStringLiteral("%F/morlixstrings.txt.saving: Is a directory"))},
+             {oldStrings, QStringLiteral("morlixstrings.txt.saving dir 0755 0:0")}},
+            {"strings file is a FIFO",
+             false,
+             Save::Strings,
+             "Cancel",
+             [] { return ::mkfifo(path(QStringLiteral("morlixstrings.txt")), 0644) == 0; },
+             {notReadWhole(QStringLiteral("Not a regular file")),
+              cannotOpen(QStringLiteral("Not a regular file"))},
+             {QStringLiteral("morlixstrings.txt fifo 0644 0:0")}},
+            {"unreadable strings file 0000",
+             true,
+             Save::Strings,
+             "Overwrite",
+             [] { return writeOwned(QStringLiteral("morlixstrings.txt"), "a\n", 0000, nobody); },
+             {notReadWhole(QStringLiteral("Permission denied")),
+              cannotOpen(QStringLiteral("Permission denied"))},
+             {QStringLiteral("morlixstrings.txt file 0000 65534:65534 a\\n")}},
+            {"unreadable strings file 0200, Cancel",
+             true,
+             Save::Strings,
+             "Cancel",
+             [] { return writeOwned(QStringLiteral("morlixstrings.txt"), "a\n", 0200, nobody); },
+             {notReadWhole(QStringLiteral("Permission denied")),
+              startupQuestion(QStringLiteral("Permission denied"))},
+             {QStringLiteral("morlixstrings.txt file 0200 65534:65534 a\\n")}},
+            {"unreadable strings file 0200, Overwrite",
+             true,
+             Save::Strings,
+             "Overwrite",
+             [] { return writeOwned(QStringLiteral("morlixstrings.txt"), "a\n", 0200, nobody); },
+             {notReadWhole(QStringLiteral("Permission denied")),
+              startupQuestion(QStringLiteral("Permission denied")), savedBox},
+             {QStringLiteral("morlixstrings.txt file 0200 65534:65534 [No data]\\n")}},
+            {"zero byte, Cancel",
+             false,
+             Save::Strings,
+             "Cancel",
+             [] { return writeOwned(QStringLiteral("morlixstrings.txt"), zeroByteFile, 0644); },
+             {notReadWhole(zeroByteReason), startupQuestion(zeroByteReason)},
+             {QStringLiteral("morlixstrings.txt file 0644 0:0 a\\n\\0b\\n")}},
+            {"zero byte, Overwrite",
+             false,
+             Save::Strings,
+             "Overwrite",
+             [] { return writeOwned(QStringLiteral("morlixstrings.txt"), zeroByteFile, 0644); },
+             {notReadWhole(zeroByteReason), startupQuestion(zeroByteReason), savedBox},
+             {newStrings}},
+            {"read-only strings file",
+             true,
+             Save::Strings,
+             "Overwrite",
+             [] { return writeOwned(QStringLiteral("morlixstrings.txt"), "a\n", 0444, nobody); },
+             {cannotOpen(QStringLiteral("Permission denied"))},
+             {QStringLiteral("morlixstrings.txt file 0444 65534:65534 a\\n")}},
+            {"chain of links",
+             false,
+             Save::Strings,
+             "Cancel",
+             [] {
+                 return ::mkdir(path(QStringLiteral("real")), 0755) == 0
+                         && writeOwned(QStringLiteral("real/final.txt"), "a\n", 0640)
+                         && ::symlink("real/final.txt", path(QStringLiteral("middle"))) == 0
+                         && ::symlink("middle", path(QStringLiteral("morlixstrings.txt"))) == 0;
+             },
+             {savedBox},
+             {QStringLiteral("middle link real/final.txt"), QStringLiteral("morlixstrings.txt link middle"),
+              QStringLiteral("real dir 0755 0:0"),
+              QStringLiteral("real/final.txt file 0640 0:0 [No data]\\na\\n")}},
+            {"another user's file saved by root",
+             false,
+             Save::Strings,
+             "Cancel",
+             [] { return writeOwned(QStringLiteral("morlixstrings.txt"), "a\n", 0640, nobody); },
+             {savedBox},
+             {QStringLiteral("morlixstrings.txt file 0640 65534:65534 [No data]\\na\\n")}},
+            {"file-size limit",
+             false,
+             Save::Strings,
+             "Cancel",
+             plainStrings,
+             {cannotWrite(QStringLiteral("morlixstrings.txt"), QStringLiteral("File too large"))},
+             {oldStrings},
+             8},
+            {"disk full",
+             false,
+             Save::Strings,
+             "Cancel",
+             [] {
+                 return fullDisk.mount()
+                         && ::symlink(fullDisk.mountPoint + "/morlixstrings.txt",
+                                      path(QStringLiteral("morlixstrings.txt")))
+                         == 0;
+             },
+             {cannotWrite(QStringLiteral("morlixstrings.txt"), QStringLiteral("No space left on device"))},
+             {QStringLiteral("morlixstrings.txt link %T/morlixstrings.txt"),
+              QStringLiteral("%T/morlixstrings.txt file 0644 0:0 a\\n")}},
+            {"held lock",
+             false,
+             Save::Strings,
+             "Cancel",
+             plainStrings,
+             {cannotOpen(QStringLiteral("Another Morlix is saving this file"))},
+             {oldStrings, QStringLiteral("morlixstrings.txt.lock file 0600 0:0 ")}},
+            {"stray lines in morlix.ini",
+             false,
+             Save::Settings,
+             "Cancel",
+             [] { return writeOwned(QStringLiteral("morlix.ini"), strayIni, 0640); },
+             {settingsSavedBox},
+             {QStringLiteral("morlix.ini file 0640 0:0 ")
+              + visible("[General]\n" + defaultLinesAfterTheIndex()
+                        + strayIni.sliced(10).replace("=2", "=5"))}},
+            {"read-only morlix.ini",
+             true,
+             Save::Settings,
+             "Overwrite",
+             [] { return writeOwned(QStringLiteral("morlix.ini"), "[General]\n", 0444, nobody); },
+             {cannotWrite(QStringLiteral("morlix.ini"), QStringLiteral("Permission denied"))},
+             {QStringLiteral("morlix.ini file 0444 65534:65534 [General]\\n")}},
+            {"malformed morlix.ini, Cancel",
+             false,
+             Save::Settings,
+             "Cancel",
+             [] { return writeOwned(QStringLiteral("morlix.ini"), malformedIni, 0644); },
+             {QStringLiteral(
+                      "Error | The file morlix.ini could not be read whole! | Malformed values, which take "
+                      "their defaults: SelectedHashfunction.\n\nSave Settings asks before replacing the "
+                      "file."),
+              QStringLiteral(
+                      "Save Settings | The file morlix.ini could not be read whole. | Malformed values: "
+                      "SelectedHashfunction\n\nOverwrite it with the current settings? What could not be "
+                      "read is lost.")},
+             {QStringLiteral("morlix.ini file 0644 0:0 ") + visible(malformedIni)}},
+    };
+    return rows;
+}
+
 } // namespace
 
 class TestHostile : public QObject
@@ -49,6 +397,11 @@ private slots:
     void longestInputsOfEveryKind();
     void fiftyMegabyteStringsFile();
     void garbageInEverySettingsKey();
+    void hostileFolders_data();
+    void hostileFolders();
+    void cliListDoesNotWaitOnAFifo();
+    void malformedSettingsReadAlikeInWindowAndCli_data();
+    void malformedSettingsReadAlikeInWindowAndCli();
 };
 
 void TestHostile::longestInputsOfEveryKind()
@@ -152,6 +505,168 @@ void TestHostile::garbageInEverySettingsKey()
         QVERIFY(result.isEmpty());
     } else {
         QVERIFY(!result.isEmpty());
+    }
+}
+
+void TestHostile::hostileFolders_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < hostileRows().size(); ++row)
+        QTest::newRow(hostileRows()[row].name) << row;
+}
+
+// Each row: a folder set up as an attacker or a careless user leaves it, the window started on it
+// (as root, or as an unprivileged user where permissions matter), one save, and then every box the
+// user saw and the state of every file. The window runs in a child with a deadline, so a save that
+// waits on a FIFO fails its row instead of hanging the suite.
+void TestHostile::hostileFolders()
+{
+    QFETCH(int, row);
+    const HostileRow &hostile = hostileRows()[row];
+    if (::geteuid() != 0)
+        QSKIP("needs root, to set up files of other owners and to drop to another user");
+    clearPortableFolder();
+    const auto cleanUp = qScopeGuard([] {
+        ::chown(QFile::encodeName(portableFolder()), 0, 0);
+        clearPortableFolder();
+        fullDisk.unmount();
+    });
+    const mode_t oldMask = ::umask(022);
+    if (!hostile.setUp())
+        QSKIP("this row cannot be set up here (mounting a tmpfs is not allowed)");
+    int heldLock = -1;
+    if (QByteArrayView(hostile.name) == "held lock") {
+        heldLock = ::open(path(QStringLiteral("morlixstrings.txt.lock")), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(heldLock >= 0 && ::flock(heldLock, LOCK_EX) == 0);
+    }
+    if (hostile.asNobody)
+        QCOMPARE(::chown(QFile::encodeName(portableFolder()), nobody, nobody), 0);
+
+    int report[2];
+    QVERIFY(::pipe(report) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        ::alarm(30);
+        if (hostile.asNobody
+            && (::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0))
+            ::_exit(3);
+        if (hostile.asNobody && ::access(QFile::encodeName(portableFolder()).constData(), W_OK | X_OK) != 0)
+            ::_exit(4);
+        if (hostile.fileSizeLimit != RLIM_INFINITY) {
+            std::signal(SIGXFSZ, SIG_IGN); // as both programs' main() does
+            const rlimit limit{hostile.fileSizeLimit, hostile.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        QStringList seen;
+        {
+            BoxAnswerer answerer(QLatin1String(hostile.answer));
+            MainWindow window;
+            window.show();
+            QTest::qWait(50); // the start-up warnings
+            if (hostile.save == Save::Settings) {
+                widget<QComboBox>(window, "qcbHashAlgo")->setCurrentIndex(5);
+                widget<QAction>(window, "actionSaveSettings")->trigger();
+            } else {
+                widget<QAction>(window, "insertChildAction")->trigger();
+                widget<QAction>(window, "saveStringsAction")->trigger();
+            }
+            seen = answerer.seen;
+        }
+        const QByteArray bytes = seen.join(QChar(0x1E)).toUtf8();
+        ::write(report[1], bytes.constData(), size_t(bytes.size()));
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, got);
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (heldLock >= 0)
+        ::close(heldLock);
+    ::umask(oldMask);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+        QSKIP("the portable folder cannot be reached by an unprivileged user from here");
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+             qPrintable(QStringLiteral("the window hung or died (status %1)").arg(status)));
+
+    const QString folder = portableFolder();
+    QStringList expectedBoxes;
+    for (const QString &box : hostile.boxes)
+        expectedBoxes << QString(box).replace(QStringLiteral("%F"), folder);
+    QCOMPARE(QString::fromUtf8(bytes).split(QChar(0x1E), Qt::SkipEmptyParts), expectedBoxes);
+
+    QStringList after = describe(folder);
+    if (!fullDisk.mountPoint.isEmpty()) {
+        const QString mountPoint = QString::fromLocal8Bit(fullDisk.mountPoint);
+        after << describe(mountPoint, QStringLiteral("%T/"))
+                         .filter(QRegularExpression(QStringLiteral("^%T/(?!filler )")));
+        after.replaceInStrings(mountPoint, QStringLiteral("%T"));
+    }
+    QCOMPARE(after, hostile.after);
+}
+
+void TestHostile::cliListDoesNotWaitOnAFifo()
+{
+    QVERIFY(::mkfifo(path(QStringLiteral("morlixstrings.txt")), 0644) == 0);
+    QProcess cli;
+    cli.start(QStringLiteral(MORLIX_CLI),
+              {QStringLiteral("--strings"), portableFile(QStringLiteral("morlixstrings.txt")),
+               QStringLiteral("list")});
+    QVERIFY(cli.waitForFinished(10 * secondMs));
+    QCOMPARE(cli.exitCode(), 66); // EX_NOINPUT
+    QCOMPARE(cli.readAllStandardOutput(), QByteArray());
+    QCOMPARE(cli.readAllStandardError(),
+             "morlix-cli: cannot read " + QFile::encodeName(portableFile(QStringLiteral("morlixstrings.txt")))
+                     + ": Not a regular file\n");
+}
+
+void TestHostile::malformedSettingsReadAlikeInWindowAndCli_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < malformedValues().size(); ++row)
+        QTest::newRow(malformedValues()[row].name) << row;
+}
+
+// The window and morlix-cli read a malformed morlix.ini to the same state: the same password, or
+// the same refusal, for the same public string and master password.
+void TestHostile::malformedSettingsReadAlikeInWindowAndCli()
+{
+    QFETCH(int, row);
+    const MalformedValue &malformed = malformedValues()[row];
+    QVERIFY(writePortableFile(QStringLiteral("morlix.ini"), malformedFile(malformed)));
+    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "site\n"));
+    const SettingsFile::Settings expected = malformedExpected(malformed);
+    const Derivation::Result designed = Derivation::derive(QStringLiteral("site"), QStringLiteral("pw"),
+                                                           expected.hashIndex, expected.characterSet);
+
+    const MainWindow window;
+    auto *tree = widget<QTreeView>(window, "qtwStrings");
+    tree->setCurrentIndex(tree->model()->index(0, 0));
+    widget<QLineEdit>(window, "qlePassword")->setText(QStringLiteral("pw"));
+    const SeenBox box = closeMessageBoxOf([&] { widget<QPushButton>(window, "qpbMakeMorlix")->click(); });
+    const QString windowSays
+            = box.shown ? box.text : widget<QPlainTextEdit>(window, "qteHashPassword")->toPlainText();
+
+    QProcess cli;
+    cli.start(QStringLiteral(MORLIX_CLI),
+              {QStringLiteral("--settings"), portableFile(QStringLiteral("morlix.ini")),
+               QStringLiteral("--strings"), portableFile(QStringLiteral("morlixstrings.txt")),
+               QStringLiteral("--password-stdin"), QStringLiteral("make"), QStringLiteral("site")});
+    cli.write("pw\n");
+    cli.closeWriteChannel();
+    QVERIFY(cli.waitForFinished(10 * secondMs));
+    if (designed.refusal == Derivation::Refusal::None) {
+        QCOMPARE(windowSays, designed.password);
+        QCOMPARE(cli.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), designed.password + QLatin1Char('\n'));
+    } else {
+        QCOMPARE(windowSays, Derivation::warningFor(designed.refusal).text);
+        QCOMPARE(cli.exitCode(), 2); // refused, in its own words
+        QCOMPARE(cli.readAllStandardOutput(), QByteArray());
     }
 }
 

@@ -119,7 +119,8 @@ void TestKeyboard::makeMorlixFromTheKeyboard_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
 
-    for (const char *focus : {"qlePassword", "qtwStrings", "qteHashPassword", "qcbHashAlgo"}) {
+    // "editor": the tree's item editor, opened with F2 and left as it is.
+    for (const char *focus : {"qlePassword", "qtwStrings", "qteHashPassword", "qcbHashAlgo", "editor"}) {
         QTest::addRow("Alt+M in %s", focus)
                 << QString::fromLatin1(focus) << int(Qt::Key_M) << int(Qt::AltModifier);
         QTest::addRow("Ctrl+Return in %s", focus)
@@ -140,8 +141,15 @@ void TestKeyboard::makeMorlixFromTheKeyboard()
     const QString expected = window.madeByTheButton();
     QCOMPARE(expected.size(), 16);
 
-    window.main.findChild<QWidget *>(focus)->setFocus();
-    QCOMPARE(focusName(), focus);
+    if (focus == QLatin1String("editor")) {
+        window.tree()->setFocus();
+        press(Qt::Key_F2);
+        QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QCOMPARE(QApplication::focusWidget()->parentWidget(), window.tree()->viewport());
+    } else {
+        window.main.findChild<QWidget *>(focus)->setFocus();
+        QCOMPARE(focusName(), focus);
+    }
     press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTRY_COMPARE(window.result()->toPlainText(), expected);
     QCOMPARE(widget<QLineEdit>(window.main, "qlePassword")->text(), QStringLiteral("correct horse"));

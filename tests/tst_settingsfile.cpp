@@ -2,10 +2,47 @@
 
 #include "files.h"
 #include "filesizelimit.h"
+#include "settingsfiles.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray customLineOf(const QByteArray &file)
+{
+    const qsizetype start = file.indexOf("CustomCharacterSet=");
+    return start < 0 ? QByteArray() : file.mid(start, file.indexOf('\n', start) - start);
+}
+
+// Runs work() in a child whose address space is limited to limitMb (where the sanitizers, which
+// reserve terabytes of shadow memory, allow it) and returns its exit code; -1 when it died.
+template<class Work>
+int runWithMemoryLimit(rlim_t limitMb, Work work)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+#ifndef MORLIX_SANITIZED
+        const rlimit memory{limitMb << 20, limitMb << 20};
+        setrlimit(RLIMIT_AS, &memory);
+#else
+        Q_UNUSED(limitMb);
+#endif
+        _exit(work());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
 
 using SettingsFile::Settings;
 
@@ -25,6 +62,14 @@ private slots:
     void savingKeepsOtherKeys();
     void saveReportsAFileThatCannotBeWritten();
     void saveKeepsOldFileWhenWriteFails();
+    void customTextIsWrittenAndReadAsQSettingsDoes_data();
+    void customTextIsWrittenAndReadAsQSettingsDoes();
+    void malformedValuesTakeTheirDefaults_data();
+    void malformedValuesTakeTheirDefaults();
+    void fuzzFindingReadsInBoundedMemory();
+    void savingSetsTheKeysAndKeepsEveryOtherLine_data();
+    void savingSetsTheKeysAndKeepsEveryOtherLine();
+    void saveAsksBeforeReplacingWhatItCouldNotRead();
 };
 
 void TestSettingsFile::missingFileGivesTheDefaults()
@@ -112,10 +157,11 @@ void TestSettingsFile::valuesThatDoNotConvert()
     QVERIFY(writeFile(fileName,
                       "[General]\nSelectedHashfunction=abc\nGroupNumSelected=0\n"
                       "GroupSpecial1Selected=nonsense\nSelectedHashfunction2=99\n"));
-    const Settings loaded = SettingsFile::load(fileName);
-    QCOMPARE(loaded.hashIndex, 0);
-    QVERIFY(!loaded.characterSet.groupNumSelected);
-    QVERIFY(loaded.characterSet.groupSpecial1Selected); // any other text converts to true
+    const SettingsFile::Loaded loaded = SettingsFile::read(fileName);
+    QCOMPARE(loaded.settings, Settings()); // what the save never writes takes the default
+    QCOMPARE(loaded.malformedKeys,
+             QStringList({QStringLiteral("SelectedHashfunction"), QStringLiteral("GroupNumSelected"),
+                          QStringLiteral("GroupSpecial1Selected")}));
 
     QVERIFY(writeFile(fileName, "[General]\nSelectedHashfunction=42\n"));
     QCOMPARE(SettingsFile::load(fileName).hashIndex, 42); // applied unchanged, without a range check
@@ -182,6 +228,146 @@ void TestSettingsFile::saveKeepsOldFileWhenWriteFails()
             = runWithFileSizeLimit(100, [&] { return SettingsFile::save(fileName, settings) ? 1 : 0; });
     QCOMPARE(written, 0);
     QCOMPARE(readFile(fileName), old);
+}
+
+void TestSettingsFile::customTextIsWrittenAndReadAsQSettingsDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    // Every character the save escapes or quotes for, and what an escape does to a following digit.
+    const QStringList pieces{QString(QChar(0)) + QStringLiteral("12ab"),
+                             QStringLiteral("\a\b\f\n\r\t\v"),
+                             QStringLiteral("\x01"
+                                            "f\x1f"
+                                            "1"),
+                             QStringLiteral("\"\\"),
+                             QStringLiteral(";,="),
+                             QStringLiteral(" lead"),
+                             QStringLiteral("trail "),
+                             QStringLiteral("\ttab"),
+                             QStringLiteral("@lead"),
+                             QStringLiteral("@@"),
+                             QStringLiteral("@String(x)"),
+                             QStringLiteral("@Variant(\\0)"),
+                             QStringLiteral("é€😀"),
+                             QStringLiteral("\x7f"
+                                            "del"),
+                             QStringLiteral("[General]"),
+                             QStringLiteral("%41\\x")};
+    for (const QString &piece : pieces)
+        QTest::newRow(qPrintable(piece.toUtf8().toPercentEncoding())) << piece;
+    QRandomGenerator random(16);
+    for (int row = 0; row < 60; ++row) {
+        QString text;
+        for (int i = random.bounded(1, 6); i > 0; --i)
+            text += pieces[random.bounded(int(pieces.size()))];
+        QTest::newRow(qPrintable(QStringLiteral("mixed %1").arg(row))) << text;
+    }
+}
+
+// Files the earlier QSettings-based save wrote read back the same, and QSettings reads ours.
+void TestSettingsFile::customTextIsWrittenAndReadAsQSettingsDoes()
+{
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString theirs = dir.filePath(QStringLiteral("theirs.ini"));
+    QSettings(theirs, QSettings::IniFormat).setValue(QStringLiteral("CustomCharacterSet"), text);
+    const QByteArray theirBytes = readFile(theirs);
+
+    Settings settings;
+    settings.characterSet.customCharacterSet = text;
+    const QByteArray ourBytes = SettingsFile::withSettings({}, settings);
+    QCOMPARE(customLineOf(ourBytes), customLineOf(theirBytes));
+    QCOMPARE(SettingsFile::parse(theirBytes).settings.characterSet.customCharacterSet, text);
+    const QString ours = dir.filePath(QStringLiteral("ours.ini"));
+    QVERIFY(writeFile(ours, ourBytes));
+    QCOMPARE(QSettings(ours, QSettings::IniFormat).value(QStringLiteral("CustomCharacterSet")).toString(),
+             text);
+}
+
+void TestSettingsFile::malformedValuesTakeTheirDefaults_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < malformedValues().size(); ++row)
+        QTest::newRow(malformedValues()[row].name) << row;
+}
+
+// A typed value is never decoded: however large a length it claims, reading stays in a small
+// address space; the bad key takes its default and is named, the other keys are read.
+void TestSettingsFile::malformedValuesTakeTheirDefaults()
+{
+    QFETCH(int, row);
+    const MalformedValue &malformed = malformedValues()[row];
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
+    QVERIFY(writeFile(fileName, malformedFile(malformed)));
+    const int result = runWithMemoryLimit(256, [&] {
+        const SettingsFile::Loaded loaded = SettingsFile::read(fileName);
+        return loaded.settings == malformedExpected(malformed)
+                        && loaded.malformedKeys == QStringList{QLatin1String(malformed.key)}
+                ? 0
+                : 1;
+    });
+    QCOMPARE(result, 0);
+}
+
+void TestSettingsFile::fuzzFindingReadsInBoundedMemory()
+{
+    const QString finding = QStringLiteral(MORLIX_TEST_DATA "/../../fuzz/corpus/settings/huge-variant.ini");
+    QVERIFY(QFile::exists(finding));
+    QCOMPARE(runWithMemoryLimit(256, [&] { return SettingsFile::read(finding).problem.isEmpty() ? 0 : 1; }),
+             0);
+}
+
+void TestSettingsFile::savingSetsTheKeysAndKeepsEveryOtherLine_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray index("SelectedHashfunction=7\n");
+    const QByteArray keys = index + defaultLinesAfterTheIndex();
+    QTest::newRow("no file") << QByteArray() << "[General]\n" + keys;
+    QTest::newRow("stray lines, comments, other sections")
+            << QByteArray("[General]\nnote\n; comment\nSelectedHashfunction=2\n[Other]\nk=@Variant(\\0)\n")
+            << "[General]\n" + defaultLinesAfterTheIndex() + "note\n; comment\n" + index
+                    + "[Other]\nk=@Variant(\\0)\n";
+    QTest::newRow("keys before any header")
+            << QByteArray("SelectedHashfunction=1\n") << "[General]\n" + defaultLinesAfterTheIndex() + index;
+    QTest::newRow("only another section")
+            << QByteArray("[Other]\nx=1\n") << "[General]\n" + keys + "\n[Other]\nx=1\n";
+    QTest::newRow("a repeated key") << QByteArray(
+            "[General]\nSelectedHashfunction=1\nSelectedHashfunction=2\n")
+                                    << "[General]\n" + defaultLinesAfterTheIndex() + index;
+    QTest::newRow("CR LF and a malformed value")
+            << QByteArray("[General]\r\nSelectedHashfunction=@Rect(1 2 3 4)\r\nx=1\r\n")
+            << "[General]\r\n" + defaultLinesAfterTheIndex() + "SelectedHashfunction=7\r\nx=1\r\n";
+    QTest::newRow("header at the end, inside an open quote")
+            << QByteArray("[General\"]") << "[General]\n" + keys + "\n[General\"]";
+    QTest::newRow("General later in the file")
+            << QByteArray("[Other]\nSelectedHashfunction=1\n[general]\nSelectedHashfunction=2\n")
+            << "[Other]\nSelectedHashfunction=1\n[general]\n" + defaultLinesAfterTheIndex() + index;
+}
+
+void TestSettingsFile::savingSetsTheKeysAndKeepsEveryOtherLine()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    Settings settings;
+    settings.hashIndex = 7;
+    QCOMPARE(SettingsFile::withSettings(before, settings), after);
+    QCOMPARE(SettingsFile::parse(after).settings, settings);
+}
+
+void TestSettingsFile::saveAsksBeforeReplacingWhatItCouldNotRead()
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
+    const QByteArray malformed("[General]\nGroupNumSelected=@ByteArray(x)\n");
+    QVERIFY(writeFile(fileName, malformed));
+    const SaveOutcome refused = SettingsFile::saveFile(fileName, Settings(), false);
+    QCOMPARE(refused.result, SaveResult::NotConfirmed);
+    QCOMPARE(refused.reason, QStringLiteral("Malformed values: GroupNumSelected"));
+    QCOMPARE(readFile(fileName), malformed);
+    QVERIFY(SettingsFile::saveFile(fileName, Settings(), true).saved());
+    QVERIFY(SettingsFile::read(fileName).readWhole());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

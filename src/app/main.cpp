@@ -3,9 +3,13 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
     preventCoreDumps();
+    // Past a file-size limit a save fails with EFBIG and says so, instead of killing the window.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
     MainWindow window;
     window.show();

@@ -2,15 +2,16 @@
 
 #include "app/fittedlayout.h"
 #include "app/keyboardcommands.h"
-#include "app/treehelpers.h"
 #include "app/passwordfingerprint.h"
 #include "app/secretclipboard.h"
 #include "app/stringsitemdelegate.h"
+#include "app/treehelpers.h"
 #include "charset/charactersets.h"
 #include "charset/charactersetsettings.h"
 #include "derive/derivation.h"
 #include "io/portablefolder.h"
 #include "settings/settingsfile.h"
+#include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 #include "version.h"
 
@@ -24,11 +25,32 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
 
 namespace {
+
+// A failed save's box keeps its designed text and adds why, naming the file that failed if another.
+void showSaveFailure(QWidget *parent, const QString &text, const SaveOutcome &outcome)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
+    box.setInformativeText(outcome.failedFile.isEmpty() ? outcome.reason
+                                                        : QDir::cleanPath(outcome.failedFile)
+                                           + QStringLiteral(": ") + outcome.reason);
+    box.exec();
+}
+
+bool confirmOverwrite(QWidget *parent, const QString &title, const QString &text, const QString &detail)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Cancel, parent);
+    QPushButton *overwrite = box.addButton(QStringLiteral("Overwrite"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setInformativeText(detail);
+    box.exec();
+    return box.clickedButton() == overwrite;
+}
 
 // The character as the user typed it, and its code, which also names one that cannot be shown.
 QString describeCharacter(char32_t character)
@@ -69,7 +91,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     ui.qteHashPassword->setWordWrapMode(QTextOption::WrapAnywhere);
 
     const QStringList headers{tr("Strings")};
-    auto *model = new TreeModel(headers, TreeModel::textFromFile(portableFilePath(stringsFileName)));
+    const StringsFile::Contents strings = StringsFile::read(portableFilePath(stringsFileName));
+    stringsVersion = strings.version;
+    stringsReadProblem = strings.problem;
+    auto *model = new TreeModel(headers, strings.text);
 
     ui.qtwStrings->setModel(model);
     for (int column = 0; column < model->columnCount(); ++column)
@@ -280,16 +305,63 @@ bool MainWindow::maySaveOrDiscardBeforeClosing()
 
 void MainWindow::loadSettings()
 {
-    const SettingsFile::Settings settings = SettingsFile::load(portableFilePath(settingsFileName));
-    ui.qcbHashAlgo->setCurrentIndex(settings.hashIndex);
-    characterSetDialog->setState(settings.characterSet);
-    ui.clearClipboardAction->setChecked(settings.clearClipboardAfterSeconds > 0);
+    const SettingsFile::Loaded loaded = SettingsFile::read(portableFilePath(settingsFileName));
+    ui.qcbHashAlgo->setCurrentIndex(loaded.settings.hashIndex);
+    characterSetDialog->setState(loaded.settings.characterSet);
+    ui.clearClipboardAction->setChecked(loaded.settings.clearClipboardAfterSeconds > 0);
+    settingsReadProblem = !loaded.problem.isEmpty() ? loaded.problem
+            : loaded.malformedKeys.isEmpty()
+            ? QString()
+            : QStringLiteral("Malformed values, which take their defaults: %1.")
+                      .arg(loaded.malformedKeys.join(QStringLiteral(", ")));
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Once the window is up, so the warning has its window behind it.
+    if (!unreadFilesReported && (!stringsReadProblem.isEmpty() || !settingsReadProblem.isEmpty()))
+        QTimer::singleShot(0, this, &MainWindow::reportUnreadFiles);
+    unreadFilesReported = true;
+}
+
+void MainWindow::reportUnreadFiles()
+{
+    if (!stringsReadProblem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"),
+                        QStringLiteral("The file morlixstrings.txt could not be read whole!"),
+                        QMessageBox::Ok, this);
+        box.setInformativeText(stringsReadProblem
+                               + QStringLiteral("\n\nThe tree shows what could be read. Save Strings asks "
+                                                "before replacing the file."));
+        box.exec();
+    }
+    if (!settingsReadProblem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"),
+                        QStringLiteral("The file morlix.ini could not be read whole!"), QMessageBox::Ok,
+                        this);
+        box.setInformativeText(settingsReadProblem
+                               + QStringLiteral("\n\nSave Settings asks before replacing the file."));
+        box.exec();
+    }
 }
 
 void MainWindow::saveSettings()
 {
     const SettingsFile::Settings settings = currentSettings();
-    if (SettingsFile::save(portableFilePath(settingsFileName), settings)) {
+    const QString fileName = portableFilePath(settingsFileName);
+    SaveOutcome outcome = SettingsFile::saveFile(fileName, settings, false);
+    if (outcome.result == SaveResult::NotConfirmed) {
+        if (!confirmOverwrite(this, QStringLiteral("Save Settings"),
+                              QStringLiteral("The file morlix.ini could not be read whole."),
+                              outcome.reason
+                                      + QStringLiteral("\n\nOverwrite it with the current settings? "
+                                                       "What could not be read is lost.")))
+            return;
+        outcome = SettingsFile::saveFile(fileName, settings, true);
+    }
+    if (outcome.saved()) {
+        settingsReadProblem.clear();
         savedSettings = settings;
         updateWindowModified();
         QMessageBox::information(
@@ -298,9 +370,7 @@ void MainWindow::saveSettings()
                         "Character set and the current selected Hashfunction have been saved to morlix.ini"),
                 QMessageBox::Ok, QMessageBox::NoButton);
     } else {
-        QMessageBox::warning(this, QStringLiteral("Error"),
-                             QStringLiteral("The file morlix.ini could not be written!"), QMessageBox::Ok,
-                             QMessageBox::NoButton);
+        showSaveFailure(this, QStringLiteral("The file morlix.ini could not be written!"), outcome);
     }
 }
 
@@ -401,24 +471,44 @@ void MainWindow::saveStrings()
 {
     if (!commitOpenEdit())
         return;
-    TreeModel *model = stringsModel();
-    switch (model->save(portableFilePath(stringsFileName))) {
-    case TreeModel::SaveResult::Saved:
+    const TreeModel *model = stringsModel();
+    const QString fileName = portableFilePath(stringsFileName);
+    // Other bytes than this window read or wrote (another window, a sync tool, a file read only in
+    // part) are replaced only when the user says so.
+    std::optional<FileVersion> expected = stringsVersion;
+    QString startupProblem = stringsReadProblem;
+    SaveOutcome outcome;
+    for (;;) {
+        outcome = StringsFile::save(fileName, *model, expected);
+        if (outcome.result != SaveResult::NotConfirmed)
+            break;
+        const QString text = startupProblem.isEmpty()
+                ? QStringLiteral("The file morlixstrings.txt has changed since Morlix read it.")
+                : QStringLiteral("The file morlixstrings.txt could not be read whole when Morlix started.");
+        const QString reason = startupProblem.isEmpty() ? outcome.reason : startupProblem;
+        if (!confirmOverwrite(this, QStringLiteral("Save Strings"), text,
+                              (reason.isEmpty() ? QString() : reason + QStringLiteral("\n\n"))
+                                      + QStringLiteral("Overwrite it with the strings shown here?")))
+            return;
+        startupProblem.clear();
+        expected = outcome.version.isKnown() ? std::optional(outcome.version) : std::nullopt;
+    }
+    switch (outcome.result) {
+    case SaveResult::Saved:
+        stringsVersion = outcome.version;
+        stringsReadProblem.clear();
         savedStrings = model->toFileBytes();
         updateWindowModified();
         QMessageBox::information(this, QStringLiteral("Strings saved"),
                                  QStringLiteral("The strings have been saved to morlixstrings.txt"),
                                  QMessageBox::Ok, QMessageBox::NoButton);
         break;
-    case TreeModel::SaveResult::OpenFailed:
-        QMessageBox::warning(this, QStringLiteral("Error"),
-                             QStringLiteral("The file morlixstrings.txt could not be opened!"),
-                             QMessageBox::Ok, QMessageBox::NoButton);
+    case SaveResult::OpenFailed:
+        showSaveFailure(this, QStringLiteral("The file morlixstrings.txt could not be opened!"), outcome);
         break;
-    case TreeModel::SaveResult::WriteFailed:
-        QMessageBox::warning(this, QStringLiteral("Error"),
-                             QStringLiteral("The file morlixstrings.txt could not be written!"),
-                             QMessageBox::Ok, QMessageBox::NoButton);
+    case SaveResult::WriteFailed:
+    case SaveResult::NotConfirmed:
+        showSaveFailure(this, QStringLiteral("The file morlixstrings.txt could not be written!"), outcome);
         break;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/savefile.h"
 #include "settings/settingsfile.h"
 #include "ui_mainwindow.h"
 
@@ -51,8 +52,12 @@ private slots:
     void showAboutWindow();
     void showPopupMenu();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void loadSettings();
+    void reportUnreadFiles();
     void applyClearClipboardChoice();
     void showClearCountdown(int secondsLeft);
 
@@ -75,6 +80,12 @@ private:
     Ui_MainWindow ui;
     QMenu *popupMenu;
     CharacterSetSettings *characterSetDialog;
+
+    // What the strings file held when it was read or last saved, to ask before replacing other bytes.
+    FileVersion stringsVersion;
+    QString stringsReadProblem;
+    QString settingsReadProblem;
+    bool unreadFilesReported = false;
     SecretClipboard *secretClipboard;
     QString copyToolTip;
     QString copy8ToolTip;

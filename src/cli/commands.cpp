@@ -6,6 +6,7 @@
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"
 #include "io/portablefolder.h"
+#include "io/savefile.h"
 #include "io/utf8.h"
 #include "settings/windowsettings.h"
 #include "strings/treemodel.h"
@@ -15,34 +16,25 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Cli {
 
 namespace {
 
-// Why a file cannot be read; nothing when it can, or when it may be missing and is. Opened without
-// waiting, so that a FIFO in the file's place cannot hold the program here.
+// Why a file cannot be read; nothing when it can, or when it may be missing and is. Never waits:
+// a FIFO or device in the file's place is refused at once.
 std::optional<QString> whyUnreadable(const QString &fileName, bool named)
 {
-    const int fd = open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT && !named)
-            return std::nullopt;
-        return QString::fromLocal8Bit(std::strerror(errno));
-    }
-    struct stat status
-    {
-    };
-    const bool isFolder = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
-    close(fd);
-    if (isFolder)
+    if (QFileInfo(fileName).isDir())
         return QStringLiteral("it is a folder");
+    const ReadOutcome file = readRegularFile(fileName);
+    if (!file.exists)
+        return named ? std::optional(QStringLiteral("No such file or directory")) : std::nullopt;
+    if (!file.error.isEmpty())
+        return file.error;
     return std::nullopt;
 }
 

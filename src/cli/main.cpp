@@ -5,9 +5,13 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
     preventCoreDumps();
+    // Past a file-size limit a write fails with EFBIG instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Before the toolkit opens anything that could take a closed descriptor's place.
     if (!Cli::claimStandardStreams())
         return Cli::exitIoError;

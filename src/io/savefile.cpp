@@ -1,35 +1,336 @@
 #include "io/savefile.h"
 
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-// Not QSaveFile: killed between naming its temporary file and the rename, it leaves a file with a
-// new random name each time, and those pile up. A fixed temporary name cannot pile up.
+namespace {
+
+// Long enough for another window's save of a large file, short enough for a frozen-looking window.
+constexpr int lockWaitMs = 3000;
+constexpr int maxLinkHops = 40; // as the kernel's own limit
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString notRegularReason(mode_t mode)
+{
+    return S_ISDIR(mode) ? systemReason(EISDIR) : QStringLiteral("Not a regular file");
+}
+
+SaveOutcome failure(SaveResult result, const QString &reason, const QString &failedFile = {})
+{
+    SaveOutcome outcome;
+    outcome.result = result;
+    outcome.reason = reason;
+    outcome.failedFile = failedFile;
+    return outcome;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The file a save replaces: each link of a chain is followed, so that every link stays a link.
+bool finalTarget(const QString &fileName, QString &target, QString &reason)
+{
+    QString path = QFileInfo(fileName).absoluteFilePath();
+    for (int hops = 0; QFileInfo(path).isSymLink(); ++hops) {
+        if (hops == maxLinkHops) {
+            reason = systemReason(ELOOP);
+            return false;
+        }
+        path = QFileInfo(path).symLinkTarget();
+    }
+    target = path;
+    return true;
+}
+
+// One writer at a time: an flock on "<file>.lock", which the kernel drops when its holder dies,
+// however it dies. (QLockFile, killed while making its lock file, leaves one it takes for a live
+// holder's for half a minute.) The holder removes the file as it lets go.
+class SaveLock
+{
+public:
+    explicit SaveLock(const QString &name) : name(QFile::encodeName(name)) { }
+    SaveLock(const SaveLock &) = delete;
+    SaveLock &operator=(const SaveLock &) = delete;
+    ~SaveLock()
+    {
+        if (fd >= 0) {
+            ::unlink(name.constData());
+            ::close(fd);
+        }
+    }
+
+    bool acquire(QString &reason)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+            struct stat opened = {};
+            if (fd < 0 && errno == ELOOP) { // a link in its place was not made by a save
+                if (::unlink(name.constData()) != 0)
+                    return fail(errno, reason);
+                continue;
+            }
+            if (fd < 0 || ::fstat(fd, &opened) != 0)
+                return fail(errno, reason);
+            if (!S_ISREG(opened.st_mode)) {
+                ::close(fd);
+                fd = -1;
+                if (::unlink(name.constData()) != 0)
+                    return fail(errno, reason);
+                continue;
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                // The previous holder may have removed the name after this open: lock what it names now.
+                struct stat named = {};
+                if (::stat(name.constData(), &named) == 0 && named.st_ino == opened.st_ino
+                    && named.st_dev == opened.st_dev) {
+                    return true;
+                }
+            } else if (errno != EWOULDBLOCK) {
+                return fail(errno, reason);
+            }
+            ::close(fd);
+            fd = -1;
+            if (waited.elapsed() >= lockWaitMs) {
+                reason = QStringLiteral("Another Morlix is saving this file");
+                return false;
+            }
+            ::usleep(10000);
+        }
+    }
+
+private:
+    bool fail(int error, QString &reason)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        reason = systemReason(error);
+        return false;
+    }
+
+    QByteArray name;
+    int fd = -1;
+};
+
+} // namespace
+
+FileVersion FileVersion::missing()
+{
+    FileVersion version;
+    version.kind = Kind::Missing;
+    return version;
+}
+
+FileVersion FileVersion::of(const QByteArray &bytes)
+{
+    FileVersion version;
+    version.kind = Kind::Contents;
+    version.digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return version;
+}
+
+FileVersion FileVersion::unknown()
+{
+    return {};
+}
+
+bool FileVersion::matches(const FileVersion &other) const
+{
+    return kind != Kind::Unknown && kind == other.kind && digest == other.digest;
+}
+
+FileVersion ReadOutcome::version() const
+{
+    if (!error.isEmpty())
+        return FileVersion::unknown();
+    return exists ? FileVersion::of(bytes) : FileVersion::missing();
+}
+
+ReadOutcome readRegularFile(const QString &fileName)
+{
+    ReadOutcome outcome;
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat status = {};
+    if (::stat(name.constData(), &status) != 0) {
+        if (errno != ENOENT) {
+            outcome.exists = true;
+            outcome.error = systemReason(errno);
+        }
+        return outcome;
+    }
+    outcome.exists = true;
+    if (!S_ISREG(status.st_mode)) {
+        outcome.error = notRegularReason(status.st_mode);
+        return outcome;
+    }
+    // Non-blocking and checked again: the name may have been swapped for a FIFO since the stat.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        outcome.error = systemReason(errno);
+        return outcome;
+    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        outcome.error = notRegularReason(status.st_mode);
+        ::close(fd);
+        return outcome;
+    }
+    outcome.bytes.reserve(qsizetype(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            outcome.error = systemReason(errno);
+            outcome.bytes.clear();
+            break;
+        }
+        if (got == 0)
+            break;
+        outcome.bytes.append(buffer, got);
+    }
+    ::close(fd);
+    return outcome;
+}
+
+namespace {
+
+SaveOutcome replace(const QString &fileName, const ComposeContents &compose, bool readsCurrent)
+{
+    QString target;
+    QString reason;
+    if (!finalTarget(fileName, target, reason))
+        return failure(SaveResult::OpenFailed, reason);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return failure(SaveResult::OpenFailed, systemReason(ENOENT), folder);
+
+    const QString lockName = target + QStringLiteral(".lock");
+    SaveLock lock(lockName);
+    if (!lock.acquire(reason)) {
+        const bool busy = reason == QLatin1String("Another Morlix is saving this file");
+        return failure(SaveResult::OpenFailed, reason, busy ? QString() : lockName);
+    }
+
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old = {};
+    const bool exists = ::lstat(targetName.constData(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return failure(SaveResult::OpenFailed, systemReason(errno));
+    if (exists && !S_ISREG(old.st_mode))
+        return failure(SaveResult::OpenFailed, notRegularReason(old.st_mode));
+    // A file the user may not write is not replaced, although the folder would allow the rename.
+    if (exists && ::faccessat(AT_FDCWD, targetName.constData(), W_OK, AT_EACCESS) != 0)
+        return failure(SaveResult::OpenFailed, systemReason(errno));
+
+    const ReadOutcome current = readsCurrent ? readRegularFile(target) : ReadOutcome();
+    const std::optional<QByteArray> bytes = compose(current, reason);
+    if (!bytes) {
+        SaveOutcome outcome = failure(SaveResult::NotConfirmed, reason);
+        outcome.version = current.version();
+        return outcome;
+    }
+
+    // Under the lock a leftover temporary is a killed save's: remove it (a link goes, not its target).
+    const QString temporary = target + QStringLiteral(".saving");
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    struct stat leftover = {};
+    if (::lstat(temporaryName.constData(), &leftover) == 0) {
+        if (S_ISDIR(leftover.st_mode))
+            return failure(SaveResult::OpenFailed, systemReason(EISDIR), temporary);
+        if (::unlink(temporaryName.constData()) != 0)
+            return failure(SaveResult::OpenFailed, systemReason(errno), temporary);
+    }
+    const int fd
+            = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return failure(SaveResult::OpenFailed, systemReason(errno), temporary);
+
+    bool written = writeAll(fd, *bytes);
+    int error = errno;
+    if (written && exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+        // Root saving a user's file leaves it the user's; others may at least keep the group.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+            // Not allowed: the file becomes this user's, as any editor's save would make it.
+        }
+    }
+    if (written && ::fchmod(fd, exists ? old.st_mode & 07777 : newFileMode()) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (written && ::fsync(fd) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written || std::rename(temporaryName.constData(), targetName.constData()) != 0) {
+        if (written)
+            error = errno;
+        ::unlink(temporaryName.constData());
+        return failure(SaveResult::WriteFailed, systemReason(error));
+    }
+    // The rename itself reaches the disk with the folder.
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    SaveOutcome saved;
+    saved.version = FileVersion::of(*bytes);
+    return saved;
+}
+
+} // namespace
+
+SaveOutcome replaceFile(const QString &fileName, const ComposeContents &compose)
+{
+    return replace(fileName, compose, true);
+}
+
+SaveOutcome replaceFile(const QString &fileName, const QByteArray &bytes)
+{
+    return replace(
+            fileName, [&bytes](const ReadOutcome &, QString &) { return std::optional(bytes); }, false);
+}
+
 SaveResult saveFileAtomically(const QString &fileName, const QByteArray &bytes)
 {
-    QFileInfo info(fileName);
-    if (info.isSymLink()) // replace what the link points to, not the link
-        info.setFile(info.symLinkTarget());
-    if (info.isDir())
-        return SaveResult::OpenFailed;
-    const QString target = info.absoluteFilePath();
-    const QString temporary = target + QStringLiteral(".saving");
-
-    QFile file(temporary);
-    // Unbuffered, so that a full disk shows in write() and not only when it is too late.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return SaveResult::OpenFailed;
-    const bool written = file.write(bytes) == bytes.size() && fsync(file.handle()) == 0;
-    file.close();
-    if (written && info.exists())
-        QFile::setPermissions(temporary, QFile::permissions(target));
-    if (!written
-        || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temporary);
-        return SaveResult::WriteFailed;
-    }
-    return SaveResult::Saved;
+    return replaceFile(fileName, bytes).result;
 }

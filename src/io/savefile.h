@@ -3,10 +3,62 @@
 #include <QByteArray>
 #include <QString>
 
-enum class SaveResult { Saved, OpenFailed, WriteFailed };
+#include <functional>
+#include <optional>
 
-// Replaces fileName with bytes: they go to "<fileName>.saving", reach the disk, and only then take
-// the file's place by a rename. A failure at any point (full disk, crash, kill) leaves the previous
-// file whole; at most that one temporary file is left behind, and the next save reuses it.
-// OpenFailed: nothing was written.
+// NotConfirmed: the file holds something this save was not told to replace; nothing was written.
+enum class SaveResult { Saved, OpenFailed, WriteFailed, NotConfirmed };
+
+// What a file held when it was read or written, to notice later that someone else changed it.
+class FileVersion
+{
+public:
+    static FileVersion missing();
+    static FileVersion of(const QByteArray &bytes);
+    // A file that could not be read whole: it matches no version, not even its own.
+    static FileVersion unknown();
+
+    bool isKnown() const { return kind != Kind::Unknown; }
+    bool matches(const FileVersion &other) const;
+
+private:
+    enum class Kind { Missing, Contents, Unknown };
+    Kind kind = Kind::Unknown;
+    QByteArray digest;
+};
+
+// A file read whole, or why it was not.
+struct ReadOutcome
+{
+    bool exists = false;
+    QByteArray bytes;
+    QString error; // empty when the file is missing or was read whole
+
+    FileVersion version() const;
+};
+
+// Never waits: a FIFO, device or directory in the file's place is refused at once.
+ReadOutcome readRegularFile(const QString &fileName);
+
+struct SaveOutcome
+{
+    SaveResult result = SaveResult::Saved;
+    QString reason; // the system's words for a failure, or why the save wants confirming
+    QString failedFile; // the file that failed, when it is not the one being saved
+    FileVersion version; // what the file holds now: the bytes saved, or those not replaced
+
+    bool saved() const { return result == SaveResult::Saved; }
+};
+
+// Makes the new contents from what the file holds now; no bytes (and a reason) leave the file alone.
+using ComposeContents = std::function<std::optional<QByteArray>(const ReadOutcome &current, QString &reason)>;
+
+// Replaces fileName, or the file at the end of its chain of links, so that the links stay. One
+// writer at a time: a lock beside the file is held from reading the old contents to the rename.
+// The bytes go to "<file>.saving", created afresh with mode 0600 (a leftover of that name is
+// removed, never written through), get the old file's mode and owner, reach the disk, and only then
+// take the file's place. A failure at any point leaves the previous file whole.
+SaveOutcome replaceFile(const QString &fileName, const ComposeContents &compose);
+SaveOutcome replaceFile(const QString &fileName, const QByteArray &bytes);
+
 SaveResult saveFileAtomically(const QString &fileName, const QByteArray &bytes);

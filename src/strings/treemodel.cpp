@@ -237,8 +237,7 @@ QString TreeModel::textFromFileBytes(const QByteArray &bytes)
 
 QString TreeModel::textFromFile(const QString &fileName)
 {
-    QFile file(fileName);
-    return textFromFileBytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    return textFromFileBytes(readRegularFile(fileName).bytes);
 }
 
 void TreeModel::setupModelData(QStringView data, TreeItem *parent)

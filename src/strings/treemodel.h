@@ -45,7 +45,8 @@ public:
 
     // The text a strings file stands for: its bytes as Latin-1 up to the first zero byte.
     static QString textFromFileBytes(const QByteArray &bytes);
-    // The same for a file; a missing or unreadable file is an empty text, not an error.
+    // The same for a file; a missing or unreadable file (or one that is no regular file) is an empty
+    // text, not an error.
     static QString textFromFile(const QString &fileName);
 
     // The edited text as the strings file will give it back; empty when the file cannot hold it.

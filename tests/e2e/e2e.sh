@@ -83,6 +83,16 @@ click 70 $((menubar + 31))
 confirm_box 'Settings Saved'
 eventually grep -qx 'SelectedHashfunction=0' "$work/Morlix/morlix.ini" || fail "morlix.ini was not written"
 
+# The box closed and the pointer left the window: the window still takes the keys. Ctrl+Return makes
+# the password; Copy, clicked last, still has the focus and Space presses it.
+xdotool mousemove 1000 700
+sleep 0.2
+printf '' | xclip -selection clipboard
+xdotool key ctrl+Return
+sleep 0.3
+xdotool key space
+eventually clipboard_holds "$expected" || fail "keys after a closed box did not make and copy the password"
+
 # Quit with a string added but not saved: the question comes, and Save (its default) keeps it.
 click 150 $((menubar + 15))
 xdotool key ctrl+n                    # Insert Child under the current item, HFPTW3042
@@ -94,6 +104,21 @@ kill -0 "$app" 2>/dev/null && fail "Ctrl+Q did not quit"
 app=
 printf 'HFPTW3042\n    [No data]\nEmail\n    example.org\n' | cmp -s - "$work/Morlix/morlixstrings.txt" ||
     fail "the string added before quitting is not in the file: $(cat "$work/Morlix/morlixstrings.txt")"
+
+# Past a file-size limit a save is refused with its box and the old file stays: SIGXFSZ, which
+# would kill the window, is ignored.
+cp "$work/Morlix/morlixstrings.txt" "$work/strings-before"
+(ulimit -f 0 && exec "$work/Morlix/Morlix.AppDir/AppRun") >"$work/app-limited.log" 2>&1 &
+app=$!
+wid=$(timeout 20 xdotool search --sync --name '^Morlix 2\.0\.0 - strong unique passwords$' | head -1)
+[[ -n $wid ]] || fail "the main window did not appear under a file-size limit"
+click 150 $((menubar + 15))
+xdotool key ctrl+s
+confirm_box 'Error'
+kill -0 "$app" 2>/dev/null || fail "the window died saving under a file-size limit"
+cmp -s "$work/strings-before" "$work/Morlix/morlixstrings.txt" || fail "the strings file changed under a file-size limit"
+kill "$app"
+app=
 
 # The master password, in any form, is in no file the application wrote and in nothing it printed.
 if grep -rqaF 'tbxrbw456' "$work"; then fail "the master password was written somewhere"; fi
