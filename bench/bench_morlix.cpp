@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
+#include "derive/fingerprint.h"
 #include "strings/treemodel.h"
 
 #include <benchmark/benchmark.h>
@@ -112,6 +113,17 @@ void BM_DeriveCustom32767(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DeriveCustom32767)->Unit(benchmark::kMicrosecond);
+
+// The master password's fingerprint: scrypt with 16 MiB, on a worker thread, so that it only
+// decides how soon after the typing stops the symbols show (the goal: well under 400 ms).
+void BM_Fingerprint(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto symbols = Fingerprint::of(QStringLiteral("correct horse battery staple"));
+        benchmark::DoNotOptimize(symbols);
+    }
+}
+BENCHMARK(BM_Fingerprint)->Unit(benchmark::kMillisecond);
 
 void BM_SortString(benchmark::State &state)
 {
