@@ -29,9 +29,9 @@ struct MalformedValue
     QByteArray value;
 };
 
-inline QList<MalformedValue> malformedValues()
+inline const QList<MalformedValue> &malformedValues()
 {
-    return {
+    static const QList<MalformedValue> values{
             {"@Variant with a 3 GB length", "CustomCharacterSet",
              "@Variant(\\0\\0\\0\\n\\0\\xca\\xe4\\xa6\\xcb)"},
             {"@ByteArray", "GroupNumSelected", "@ByteArray(false)"},
@@ -42,6 +42,7 @@ inline QList<MalformedValue> malformedValues()
             {"list", "CustomCharacterSet", "a,b"},
             {"no boolean", "GroupAlphaLowercaseSelected", "yes"},
     };
+    return values;
 }
 
 inline const QByteArray malformedBase("[General]\nSelectedHashfunction=13\nCharacterAllSelected=false\n"
