@@ -189,6 +189,24 @@ void BM_SaveToFile(benchmark::State &state)
 }
 BENCHMARK(BM_SaveToFile)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// What the window does once per burst of edits: does the tree still hold what its file holds?
+void BM_UnsavedStringsCheck(benchmark::State &state)
+{
+    const TreeModel model(headers, TreeModel::textFromFileBytes(stringsFile(int(state.range(0)))));
+    const QByteArray saved = model.toFileBytes();
+    for (auto _ : state) {
+        const bool modified = model.toFileBytes() != saved;
+        benchmark::DoNotOptimize(modified);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UnsavedStringsCheck)
+        ->Arg(1000)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->Unit(benchmark::kMillisecond);
+
 void BM_MainWindowShown(benchmark::State &state)
 {
     const QString fileName
