@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
+#include "derive/fingerprint.h"
 #include "strings/treemodel.h"
 
 #include <benchmark/benchmark.h>
@@ -113,6 +114,17 @@ void BM_DeriveCustom32767(benchmark::State &state)
 }
 BENCHMARK(BM_DeriveCustom32767)->Unit(benchmark::kMicrosecond);
 
+// The master password's fingerprint: scrypt with 16 MiB, on a worker thread, so that it only
+// decides how soon after the typing stops the symbols show (the goal: well under 400 ms).
+void BM_Fingerprint(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto symbols = Fingerprint::of(QStringLiteral("correct horse battery staple"));
+        benchmark::DoNotOptimize(symbols);
+    }
+}
+BENCHMARK(BM_Fingerprint)->Unit(benchmark::kMillisecond);
+
 void BM_SortString(benchmark::State &state)
 {
     const QString text = randomText(int(state.range(0)));
@@ -176,6 +188,24 @@ void BM_SaveToFile(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SaveToFile)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// What the window does once per burst of edits: does the tree still hold what its file holds?
+void BM_UnsavedStringsCheck(benchmark::State &state)
+{
+    const TreeModel model(headers, TreeModel::textFromFileBytes(stringsFile(int(state.range(0)))));
+    const QByteArray saved = model.toFileBytes();
+    for (auto _ : state) {
+        const bool modified = model.toFileBytes() != saved;
+        benchmark::DoNotOptimize(modified);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UnsavedStringsCheck)
+        ->Arg(1000)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->Unit(benchmark::kMillisecond);
 
 void BM_MainWindowShown(benchmark::State &state)
 {

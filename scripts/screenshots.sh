@@ -24,7 +24,7 @@ click 150 35
 xdotool type --delay 20 'a master password'
 click 60 62
 xdotool key ctrl+Return
-sleep 0.3
+sleep 1 # the password's fingerprint shows a moment after the typing stops
 import -window "$wid" docs/screenshot-main.png
 xdotool key ctrl+o
 dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Character Set Settings$' | head -1)

@@ -122,6 +122,7 @@ private slots:
     void onlyListedNamesUnlessUnlisted();
     void namedFilesMustExist_data();
     void namedFilesMustExist();
+    void unreadableFilesAreErrors();
     void refusals_data();
     void refusals();
     void usageErrors_data();
@@ -354,6 +355,38 @@ void TestCli::namedFilesMustExist()
     QCOMPARE(run.status, 66);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.startsWith(QStringLiteral("morlix-cli: cannot read %1: ").arg(file).toUtf8()), run.err);
+}
+
+void TestCli::unreadableFilesAreErrors()
+{
+    // Root reads any file, so the program runs as nobody; the folders let nobody in.
+    QVERIFY(QFile::setPermissions(dir.path(),
+                                  QFile::permissions(dir.path()) | QFile::ExeOther | QFile::ReadOther));
+    const QString bin = path("unreadable/Morlix.AppDir/usr/bin");
+    QVERIFY(QDir().mkpath(bin));
+    for (const char *folder : {"unreadable", "unreadable/Morlix.AppDir", "unreadable/Morlix.AppDir/usr"})
+        QVERIFY(QFile::setPermissions(path(folder), QFile::permissions(path(folder)) | QFile::ExeOther));
+    QVERIFY(QFile::copy(QStringLiteral(MORLIX_CLI), bin + QStringLiteral("/morlix-cli")));
+    QVERIFY(writeFile(path("unreadable/morlixstrings.txt"), "HFPTW3042\n"));
+    QVERIFY(QFile::setPermissions(path("unreadable/morlixstrings.txt"), QFile::WriteOwner));
+
+    for (const QStringList &arguments :
+         {QStringList{QStringLiteral("list")}, // the default file, there but unreadable
+          QStringList{QStringLiteral("--strings"), path("unreadable/morlixstrings.txt"),
+                      QStringLiteral("list")}}) {
+        QProcess process;
+        process.setChildProcessModifier([] {
+            if (geteuid() == 0
+                && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
+                _exit(99);
+        });
+        process.start(bin + QStringLiteral("/morlix-cli"), arguments);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 66);
+        QVERIFY2(process.readAllStandardError().endsWith("morlixstrings.txt: Permission denied\n"),
+                 qPrintable(arguments.join(QLatin1Char(' '))));
+        QVERIFY(process.readAllStandardOutput().isEmpty());
+    }
 }
 
 void TestCli::refusals_data()

@@ -101,6 +101,7 @@ void TestClipboard::keptWhenAnotherProgramCopiedMeanwhile()
     clipboard.setClearDelay(300ms);
     clipboard.copy(QStringLiteral("pw"));
     otherProgramCopies(QStringLiteral("pw")); // even the very same text: it is not ours any more
+    QCOMPARE(clipboard.secondsLeft(), 0); // and no count is shown for it
     QTest::qWait(500);
     QCOMPARE(clipboardText(), QStringLiteral("pw"));
     otherProgramCopies(QStringLiteral("other"));

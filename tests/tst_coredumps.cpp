@@ -199,14 +199,19 @@ void TestCoreDumps::killedBySegvLeavesNoCore()
 
     const QByteArray status = QByteArrayLiteral("/proc/") + QByteArray::number(started.pid) + "/status";
     const QString exe = QFileInfo(path).canonicalFilePath();
+    // Running the program's image; the child's own switch to nobody made it briefly not dumpable
+    // before that. Unless run as root, the exe link of a process that is not dumpable is unreadable.
+    const QString exeLink = QStringLiteral("/proc/%1/exe").arg(started.pid);
     QVERIFY2(within10s([&] {
-                 return QFileInfo(QStringLiteral("/proc/%1/exe").arg(started.pid)).canonicalFilePath() == exe;
+                 return QFileInfo(exeLink).canonicalFilePath() == exe
+                         || (!runsAsRoot() && ownerOf(status) == 0);
              }),
              "the program did not start");
     if (protectedFromDumps) {
         // Not dumpable: the kernel hands the process's /proc files to root, whoever runs it.
         QVERIFY2(within10s([&] { return ownerOf(status) == 0; }), "the process stays dumpable");
-        QCOMPARE(coreLimitLine(started.pid), QByteArray("Max core file size 0 0 bytes"));
+        QVERIFY2(within10s([&] { return coreLimitLine(started.pid) == "Max core file size 0 0 bytes"; }),
+                 coreLimitLine(started.pid).constData());
     } else {
         QTest::qWait(100);
         QCOMPARE(ownerOf(status), runsAsRoot() ? nobody : geteuid());

@@ -34,18 +34,6 @@ QAction *symbolAction(const MainWindow &window, int i)
     return window.findChild<QAction *>(QStringLiteral("fingerprintAction%1").arg(i));
 }
 
-// What a screen reader would read out: "" while no symbol shows.
-QString shownNames(const MainWindow &window)
-{
-    QStringList names;
-    for (int i = 1; i <= Fingerprint::symbolCount; ++i) {
-        const QAction *action = symbolAction(window, i);
-        if (action->isVisible())
-            names << action->text();
-    }
-    return names.join(QStringLiteral(", "));
-}
-
 const QString pending = QStringLiteral("fingerprint pending, fingerprint pending, fingerprint pending");
 
 QString namesOf(const QString &masterPassword)
@@ -64,6 +52,26 @@ QToolButton *buttonOf(const QLineEdit *field, const QAction *action)
             return button;
     }
     return nullptr;
+}
+
+// What the field shows, as a screen reader would read it out: "" while no symbol shows.
+QString shownNames(const MainWindow &window)
+{
+    QStringList names;
+    for (int i = 1; i <= Fingerprint::symbolCount; ++i) {
+        const QAction *action = symbolAction(window, i);
+        const QToolButton *button = buttonOf(passwordField(window), action);
+        if (button && button->isVisibleTo(passwordField(window)))
+            names << action->text();
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+bool warningShows(const MainWindow &window)
+{
+    const QToolButton *button
+            = buttonOf(passwordField(window), window.findChild<QAction *>(QStringLiteral("questionMarksAction")));
+    return button && button->isVisibleTo(passwordField(window));
 }
 
 QImage render(const QIcon &icon, int size = 32)
@@ -124,16 +132,19 @@ void TestFingerprintWindow::fieldShowsTheVectors()
                                              [](QChar c) { return c.unicode() > 0xFF; });
         auto *warning = window.findChild<QAction *>(QStringLiteral("questionMarksAction"));
         QVERIFY(passwordField(window)->actions().contains(warning));
-        QVERIFY2(warning->isVisible() == aboveLatin1, v.label);
+        QVERIFY2(warningShows(window) == aboveLatin1, v.label);
         QVERIFY(warning->toolTip().contains(QStringLiteral("count as \"?\"")));
         QVERIFY(warning->toolTip().contains(QStringLiteral("weaker than it looks")));
     }
 
-    // Emptied: no symbols at all, now or later, and nothing to warn about.
+    // A fresh field, and one emptied: no symbols at all, now or later, and nothing to warn about.
+    const MainWindow fresh;
+    QCOMPARE(shownNames(fresh), QString());
+    QVERIFY(!warningShows(fresh));
     const MainWindow &window = *windows[5]; // Cyrillic
     passwordField(window)->clear();
     QCOMPARE(shownNames(window), QString());
-    QVERIFY(!window.findChild<QAction *>(QStringLiteral("questionMarksAction"))->isVisible());
+    QVERIFY(!warningShows(window));
     QTest::qWait(debounce + 100);
     QCOMPARE(shownNames(window), QString());
 }

@@ -93,6 +93,9 @@ class TestKeyboard : public QObject
     Q_OBJECT
 
 private slots:
+    // Qt's type-ahead interval is 400 ms; a loaded test machine can pause longer between two
+    // simulated keys, so the search's continuity is tested with a longer one.
+    void initTestCase() { QApplication::setKeyboardInputInterval(1500); }
     void init()
     {
         removePortableFiles();

@@ -35,6 +35,7 @@ private slots:
     void editsAreStoredAsTheFileWillRestoreThem_data();
     void editsAreStoredAsTheFileWillRestoreThem();
     void editedTreeComesBackUnchangedAfterSaveAndReload();
+    void writerSavesAboveLatin1AsQuestionMarks();
     void firstCharacterAboveLatin1_data();
     void firstCharacterAboveLatin1();
     void anUnchangedEditAnnouncesNothing();
@@ -221,6 +222,17 @@ void TestTreeModel::editedTreeComesBackUnchangedAfterSaveAndReload()
     const TreeModel reloaded = modelFromBytes(readFile(fileName));
     QCOMPARE(dumpTree(reloaded), dumpTree(model));
     QCOMPARE(dumpTree(reloaded), QStringLiteral("lead\n.tab here\ntrail\n"));
+}
+
+void TestTreeModel::writerSavesAboveLatin1AsQuestionMarks()
+{
+    // The model refuses such labels, but the writer keeps the file's rule for any it is given.
+    TreeItem root({QStringLiteral("Strings")});
+    QVERIFY(root.insertChildren(0, 1, 1));
+    QVERIFY(root.child(0)->setData(0, QStringLiteral("é€😀ÿ")));
+    QByteArray out("before\n");
+    root.child(0)->saveToFile(out, 1);
+    QCOMPARE(out, QByteArray("before\n    \xE9???\xFF\n"));
 }
 
 void TestTreeModel::firstCharacterAboveLatin1_data()

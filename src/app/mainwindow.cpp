@@ -232,7 +232,13 @@ void MainWindow::scheduleModifiedCheck()
 void MainWindow::updateWindowModified()
 {
     modifiedCheck.stop();
-    setWindowModified(stringsModified() || settingsModified());
+    stringsUnsaved = stringsModified();
+    showWindowModified();
+}
+
+void MainWindow::showWindowModified()
+{
+    setWindowModified(stringsUnsaved || settingsModified());
 }
 
 bool MainWindow::commitOpenEdit()
@@ -270,7 +276,8 @@ bool MainWindow::maySaveOrDiscardBeforeClosing()
 {
     if (!commitOpenEdit())
         return false; // the user is about to learn why the edit was refused
-    const bool strings = stringsModified();
+    stringsUnsaved = stringsModified();
+    const bool strings = stringsUnsaved;
     const bool settings = settingsModified();
     if (!strings && !settings)
         return true;
@@ -300,7 +307,7 @@ bool MainWindow::maySaveOrDiscardBeforeClosing()
         saveStrings();
     if (settings)
         saveSettings();
-    return !stringsModified() && !settingsModified();
+    return !stringsUnsaved && !settingsModified();
 }
 
 void MainWindow::loadSettings()
@@ -363,7 +370,7 @@ void MainWindow::saveSettings()
     if (outcome.saved()) {
         settingsReadProblem.clear();
         savedSettings = settings;
-        updateWindowModified();
+        showWindowModified();
         QMessageBox::information(
                 this, QStringLiteral("Settings Saved"),
                 QStringLiteral(
@@ -497,8 +504,9 @@ void MainWindow::saveStrings()
     case SaveResult::Saved:
         stringsVersion = outcome.version;
         stringsReadProblem.clear();
-        savedStrings = model->toFileBytes();
-        updateWindowModified();
+        savedStrings = outcome.version.contents(); // what was written: no need to serialise again
+        stringsUnsaved = false;
+        showWindowModified();
         QMessageBox::information(this, QStringLiteral("Strings saved"),
                                  QStringLiteral("The strings have been saved to morlixstrings.txt"),
                                  QMessageBox::Ok, QMessageBox::NoButton);

@@ -69,6 +69,8 @@ private:
     // Coalesces the comparison, which serialises the whole tree, into one per burst of changes.
     void scheduleModifiedCheck();
     void updateWindowModified();
+    // The marker from the last comparison of the tree and a fresh, cheap one of the settings.
+    void showWindowModified();
     void connectChangeTracking();
     // Commits an item editor that is still open, as Return would; false when its text was refused.
     bool commitOpenEdit();
@@ -94,5 +96,6 @@ private:
     // What the files hold (or stand for, when missing), as the window would write them.
     QByteArray savedStrings;
     SettingsFile::Settings savedSettings;
+    bool stringsUnsaved = false; // as the last comparison of the tree found
     QTimer modifiedCheck;
 };

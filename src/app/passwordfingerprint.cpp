@@ -23,16 +23,18 @@ PasswordFingerprint::PasswordFingerprint(QLineEdit *field) : QObject(field), fie
     questionMarksAction->setToolTip(
             tr("Characters above U+00FF (Cyrillic, Greek, \u20ac and the like) all count as \"?\", so "
                "this master password is weaker than it looks."));
-    questionMarksAction->setVisible(false);
+    // The field makes a button for each action and shows it, whatever the action says: each is
+    // hidden after it is added, when the button follows the action's changes.
     field->addAction(questionMarksAction, QLineEdit::LeadingPosition);
+    questionMarksAction->setVisible(false);
 
     // The first trailing action sits at the very end: add the last symbol first, so that they read
     // in order from left to right.
     for (int i = Fingerprint::symbolCount - 1; i >= 0; --i) {
         auto *action = new QAction(this);
         action->setObjectName(QStringLiteral("fingerprintAction%1").arg(i + 1));
-        action->setVisible(false);
         field->addAction(action, QLineEdit::TrailingPosition);
+        action->setVisible(false);
         symbolActions[i] = action;
     }
     field->setToolTip(field->toolTip() + QLatin1Char('\n')

@@ -22,7 +22,9 @@ SecretClipboard::SecretClipboard(QObject *parent) : QObject(parent)
 
 SecretClipboard::~SecretClipboard()
 {
-    // At exit: nothing of ours is left behind for a clipboard manager to keep.
+    // At exit: nothing of ours is left behind for a clipboard manager to keep. The window that
+    // listens to the count is being destroyed too, so clearing must not report back.
+    disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
     if (delay.count() > 0)
         clearIfOurs();
 }
@@ -72,8 +74,13 @@ void SecretClipboard::clearIfOurs()
 void SecretClipboard::handleClipboardChanged(QClipboard::Mode mode)
 {
     // Every copy of ours restarts the count: the copy buttons, and the result box's own Ctrl+C.
-    if (mode == QClipboard::Clipboard && delay.count() > 0 && isOurs(mode))
+    // Another program's copy ends it: there is nothing of ours left to clear.
+    if (mode != QClipboard::Clipboard || delay.count() == 0)
+        return;
+    if (isOurs(mode))
         startCount();
+    else
+        stopCount();
 }
 
 void SecretClipboard::setClearDelay(std::chrono::milliseconds newDelay)

@@ -126,8 +126,10 @@ QPainterPath shapePath(int shape)
         path.setFillRule(Qt::OddEvenFill);
         return path;
     }
-    case 11: // crescent
-        return ellipse(0.08, 0.08, 0.84, 0.84).subtracted(ellipse(0.34, 0.0, 0.74, 0.74));
+    case 11: { // crescent, cut out at a larger scale: subtracting turns the curves into lines
+        const QPainterPath cut = ellipse(8, 8, 84, 84).subtracted(ellipse(34, 0, 74, 74));
+        return QTransform::fromScale(0.01, 0.01).map(cut);
+    }
     case 12: { // drop, point up
         QPainterPath path;
         path.moveTo(0.5, 0.04);

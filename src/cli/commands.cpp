@@ -15,7 +15,6 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <climits>
 #include <fcntl.h>
@@ -128,10 +127,10 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     if (publicString.isEmpty())
         return refuse(io, refusalMessage(Derivation::Refusal::EmptyPublicString));
     if (!options.unlisted) {
-        QSet<QString> names;
-        auto collect = [&names](const QString &text, int) { names.insert(text); };
-        forEachString(readStrings(options.stringsFile), {}, 0, collect);
-        if (!names.contains(publicString)) {
+        bool listed = false;
+        auto find = [&](const QString &text, int) { listed = listed || text == publicString; };
+        forEachString(readStrings(options.stringsFile), {}, 0, find);
+        if (!listed) {
             const QString file = escapeControls(options.stringsFile)
                     + (QFileInfo::exists(options.stringsFile) ? QString()
                                                               : QStringLiteral(" (there is no such file)"));

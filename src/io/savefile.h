@@ -20,6 +20,8 @@ public:
     static FileVersion unknown();
 
     bool isKnown() const { return kind != Kind::Unknown; }
+    // The bytes of a file that was read or written whole; empty otherwise.
+    QByteArray contents() const { return bytes; }
     bool matches(const FileVersion &other) const;
 
 private:

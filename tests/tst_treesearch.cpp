@@ -1,0 +1,97 @@
+#include "strings/treemodel.h"
+#include "strings/treesearch.h"
+
+#include <QTest>
+
+namespace {
+
+QString textOf(const QModelIndex &index)
+{
+    return index.isValid() ? index.data().toString() : QStringLiteral("(none)");
+}
+
+// Finds an item by its text, wherever it is.
+QModelIndex item(const QAbstractItemModel &model, const QString &text)
+{
+    const QModelIndexList found = model.match(model.index(0, 0), Qt::DisplayRole, text, 1,
+                                              Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchWrap);
+    return found.value(0);
+}
+
+const QString tree = QStringLiteral("Alpha\n    alpine\n        Alps\n    Beta\nbank\n    Bravo\n");
+
+} // namespace
+
+class TestTreeSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsTheTreeTopToBottomAndRoundAgain();
+    void findsTheFirstPrefixFromTheStart_data();
+    void findsTheFirstPrefixFromTheStart();
+    void emptyTreeFindsNothing();
+};
+
+void TestTreeSearch::readsTheTreeTopToBottomAndRoundAgain()
+{
+    const TreeModel model({QStringLiteral("Strings")}, tree);
+    QStringList order;
+    QModelIndex at = model.index(0, 0);
+    for (int i = 0; i < 7; ++i) {
+        order << textOf(at);
+        at = TreeSearch::nextInTree(model, at);
+    }
+    QCOMPARE(order, (QStringList{"Alpha", "alpine", "Alps", "Beta", "bank", "Bravo", "Alpha"}));
+}
+
+void TestTreeSearch::findsTheFirstPrefixFromTheStart_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("found");
+
+    QTest::newRow("the start itself") << "Alpha"
+                                      << "al"
+                                      << "Alpha";
+    QTest::newRow("down into closed levels") << "Beta"
+                                             << "ALPS"
+                                             << "Alps";
+    QTest::newRow("round past the end") << "Bravo"
+                                        << "be"
+                                        << "Beta";
+    QTest::newRow("out of a subtree") << "Alps"
+                                      << "b"
+                                      << "Beta";
+    QTest::newRow("a folder") << "Beta"
+                              << "ban"
+                              << "bank";
+    QTest::newRow("no match") << "Alpha"
+                              << "x"
+                              << "(none)";
+    QTest::newRow("longer than any text") << "Alpha"
+                                          << "Alpha and more"
+                                          << "(none)";
+}
+
+void TestTreeSearch::findsTheFirstPrefixFromTheStart()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, prefix);
+    QFETCH(QString, found);
+
+    const TreeModel model({QStringLiteral("Strings")}, tree);
+    const QModelIndex from = item(model, start);
+    QVERIFY(from.isValid());
+    QCOMPARE(textOf(TreeSearch::findFrom(model, from, prefix)), found);
+}
+
+void TestTreeSearch::emptyTreeFindsNothing()
+{
+    const TreeModel model({QStringLiteral("Strings")}, QString());
+    QVERIFY(!TreeSearch::findFrom(model, {}, QStringLiteral("a")).isValid());
+    QVERIFY(!TreeSearch::nextInTree(model, {}).isValid());
+}
+
+QTEST_MAIN(TestTreeSearch)
+#include "tst_treesearch.moc"
