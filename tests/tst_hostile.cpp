@@ -25,6 +25,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -549,7 +550,8 @@ void TestHostile::hostileFolders()
         ::close(report[0]);
         ::alarm(30);
         if (hostile.asNobody
-            && (::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0))
+            && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+                || ::setresuid(nobody, nobody, nobody) != 0))
             ::_exit(3);
         if (hostile.asNobody && ::access(QFile::encodeName(portableFolder()).constData(), W_OK | X_OK) != 0)
             ::_exit(4);
