@@ -69,8 +69,8 @@ QString shownNames(const MainWindow &window)
 
 bool warningShows(const MainWindow &window)
 {
-    const QToolButton *button
-            = buttonOf(passwordField(window), window.findChild<QAction *>(QStringLiteral("questionMarksAction")));
+    const QToolButton *button = buttonOf(passwordField(window),
+                                         window.findChild<QAction *>(QStringLiteral("questionMarksAction")));
     return button && button->isVisibleTo(passwordField(window));
 }
 
