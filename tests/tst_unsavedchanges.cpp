@@ -4,7 +4,6 @@
 #include "characterdialog.h"
 #include "modalbox.h"
 #include "portablefolder.h"
-#include "treedump.h"
 #include "widgetlookup.h"
 
 #include <QAction>

@@ -504,7 +504,7 @@ void MainWindow::saveStrings()
     case SaveResult::Saved:
         stringsVersion = outcome.version;
         stringsReadProblem.clear();
-        savedStrings = model->toFileBytes();
+        savedStrings = outcome.version.contents(); // what was written: no need to serialise again
         stringsUnsaved = false;
         showWindowModified();
         QMessageBox::information(this, QStringLiteral("Strings saved"),

@@ -1,6 +1,5 @@
 #include "io/savefile.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -159,7 +158,7 @@ FileVersion FileVersion::of(const QByteArray &bytes)
 {
     FileVersion version;
     version.kind = Kind::Contents;
-    version.digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    version.bytes = bytes;
     return version;
 }
 
@@ -170,7 +169,7 @@ FileVersion FileVersion::unknown()
 
 bool FileVersion::matches(const FileVersion &other) const
 {
-    return kind != Kind::Unknown && kind == other.kind && digest == other.digest;
+    return kind != Kind::Unknown && kind == other.kind && bytes == other.bytes;
 }
 
 FileVersion ReadOutcome::version() const

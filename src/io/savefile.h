@@ -9,7 +9,8 @@
 // NotConfirmed: the file holds something this save was not told to replace; nothing was written.
 enum class SaveResult { Saved, OpenFailed, WriteFailed, NotConfirmed };
 
-// What a file held when it was read or written, to notice later that someone else changed it.
+// What a file held when it was read or written, to notice later that someone else changed it. It
+// keeps the bytes themselves (shared, not copied): comparing them costs less than hashing them.
 class FileVersion
 {
 public:
@@ -19,12 +20,14 @@ public:
     static FileVersion unknown();
 
     bool isKnown() const { return kind != Kind::Unknown; }
+    // The bytes of a file that was read or written whole; empty otherwise.
+    QByteArray contents() const { return bytes; }
     bool matches(const FileVersion &other) const;
 
 private:
     enum class Kind { Missing, Contents, Unknown };
     Kind kind = Kind::Unknown;
-    QByteArray digest;
+    QByteArray bytes;
 };
 
 // A file read whole, or why it was not.
