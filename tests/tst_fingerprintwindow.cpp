@@ -69,8 +69,8 @@ QString shownNames(const MainWindow &window)
 
 bool warningShows(const MainWindow &window)
 {
-    const QToolButton *button
-            = buttonOf(passwordField(window), window.findChild<QAction *>(QStringLiteral("questionMarksAction")));
+    const QToolButton *button = buttonOf(passwordField(window),
+                                         window.findChild<QAction *>(QStringLiteral("questionMarksAction")));
     return button && button->isVisibleTo(passwordField(window));
 }
 
@@ -190,10 +190,12 @@ void TestFingerprintWindow::aResultForAnOlderTextIsDropped()
     // The older text changes while its scrypt runs, at a few points of its run.
     const qint64 scrypt = qMax<qint64>(scryptMilliseconds(), 3);
     for (const qint64 offset : {qint64(1), scrypt / 3, 2 * scrypt / 3}) {
-        shown.clear();
         field->setText(QStringLiteral("correct hprse"));
         QTest::qWait(int(debounce + offset));
         field->setText(QStringLiteral("correct horse"));
+        // On a loaded machine the older result may already have shown before the change; from
+        // the change on, only the newer text's symbols may appear.
+        shown.clear();
         QTRY_COMPARE_WITH_TIMEOUT(shownNames(window), namesOf(QStringLiteral("correct horse")),
                                   fingerprintTimeout);
         QTest::qWait(int(3 * scrypt)); // room for a late result of the older text to show up
