@@ -3,7 +3,10 @@
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"
+#include "io/portablefolder.h"
 #include "strings/treemodel.h"
+
+#include "exchangesort.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,18 +23,6 @@
 namespace {
 
 const QStringList headers{QStringLiteral("Strings")};
-
-// The reference the sort is measured against: the plain exchange sort, about n^2/2 comparisons.
-QString exchangeSort(QString text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        for (qsizetype j = i; j < text.size(); ++j) {
-            if (text[i].unicode() > text[j].unicode())
-                std::swap(text[i], text[j]);
-        }
-    }
-    return text;
-}
 
 QString randomText(int length)
 {
@@ -209,8 +200,7 @@ BENCHMARK(BM_UnsavedStringsCheck)
 
 void BM_MainWindowShown(benchmark::State &state)
 {
-    const QString fileName
-            = QCoreApplication::applicationDirPath() + QStringLiteral("/../../../morlixstrings.txt");
+    const QString fileName = portableFilePath(stringsFileName);
     QFile::remove(fileName);
     if (state.range(0) > 0) {
         QFile file(fileName);

@@ -1,28 +1,28 @@
 #pragma once
 
 #include "files.h"
+#include "io/portablefolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
 
 // The window's tests run from <folder>/Morlix.AppDir/usr/bin, like the installed application, and
 // find their strings and settings files in <folder>, which belongs to that one test executable.
-inline QString portableFolder()
-{
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../../.."));
-}
-
 inline QString portableFile(const QString &name)
 {
-    return portableFolder() + QLatin1Char('/') + name;
+    return QDir::cleanPath(portableFilePath(name));
+}
+
+inline QString portableFolder()
+{
+    return portableFile(QString());
 }
 
 inline void removePortableFiles()
 {
-    for (const char *name : {"morlixstrings.txt", "morlix.ini"}) {
-        const QString path = portableFile(QLatin1String(name));
+    for (const QString &name : {stringsFileName, settingsFileName}) {
+        const QString path = portableFile(name);
         QFile::remove(path);
         QDir(path).removeRecursively(); // a test may have put a directory in the file's place
     }

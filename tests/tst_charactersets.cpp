@@ -1,34 +1,12 @@
 #include "charset/charactersets.h"
 
+#include "charsetstate.h"
+#include "exchangesort.h"
+
 #include <QRandomGenerator>
 #include <QTest>
 
 using namespace CharacterSets;
-
-namespace {
-
-QString exchangeSort(QString text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        for (qsizetype j = i; j < text.size(); ++j) {
-            if (text[i].unicode() > text[j].unicode())
-                std::swap(text[i], text[j]);
-        }
-    }
-    return text;
-}
-
-CharacterSettingsState grouped(const QList<int> &ticked)
-{
-    CharacterSettingsState state;
-    state.characterAllSelected = false;
-    state.characterGroupedSelected = true;
-    for (int i = 0; i < groupCount; ++i)
-        state.*groupFlags[i] = ticked.contains(i + 1);
-    return state;
-}
-
-} // namespace
 
 class TestCharacterSets : public QObject
 {
@@ -93,21 +71,18 @@ void TestCharacterSets::setOfAChoice_data()
 
     const int mapped = int(Output::Mapped);
     QTest::newRow("default is all printable") << CharacterSettingsState() << mapped << allPrintable() << 94;
-    QTest::newRow("all seven groups") << grouped({1, 2, 3, 4, 5, 6, 7}) << mapped << allPrintable() << 94;
-    QTest::newRow("groups 3 and 5") << grouped({3, 5}) << mapped << QStringLiteral("()0123456789<>[]{}")
-                                    << 18;
-    QTest::newRow("no group") << grouped({}) << mapped << QString() << 0;
+    QTest::newRow("all seven groups") << charsetState(u"grouped:1111111") << mapped << allPrintable() << 94;
+    QTest::newRow("groups 3 and 5") << charsetState(u"grouped:0010100") << mapped
+                                    << QStringLiteral("()0123456789<>[]{}") << 18;
+    QTest::newRow("no group") << charsetState(u"grouped:0000000") << mapped << QString() << 0;
 
-    CharacterSettingsState custom;
-    custom.characterAllSelected = false;
-    custom.charactersCustomSelected = true;
-    custom.customCharacterSet = QStringLiteral("zz a Ba😀");
+    CharacterSettingsState custom = charsetState(u"custom:zz a Ba😀");
     QTest::newRow("custom keeps repeats and spaces, surrogates count two")
             << custom << mapped << QStringLiteral("  Baazz") + QChar(0xD83D) + QChar(0xDE00) << 9;
     custom.customCharacterSet.clear();
     QTest::newRow("empty custom") << custom << mapped << QString() << 0;
 
-    CharacterSettingsState hexLower = grouped({});
+    CharacterSettingsState hexLower = charsetState(u"grouped:0000000");
     hexLower.charactersHexLowercaseSelected = true;
     QTest::newRow("lowercase hex wins over grouped")
             << hexLower << int(Output::HexLowercase) << QString() << 16;

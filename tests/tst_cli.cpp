@@ -1,6 +1,8 @@
 #include "cli/commands.h"
 #include "derive/clipboardtext.h"
+#include "io/portablefolder.h"
 #include "io/utf8.h"
+#include "version.h"
 
 #include "files.h"
 #include "fingerprintvectors.h"
@@ -79,15 +81,6 @@ Run runInProcess(Command command, const QByteArray &input)
     return run;
 }
 
-QString charsetOf(const DerivationVector &v)
-{
-    if (v.mode == QLatin1String("grouped"))
-        return v.mode + QLatin1Char(':') + v.groups;
-    if (v.mode == QLatin1String("custom"))
-        return v.mode + QLatin1Char(':') + v.custom;
-    return v.mode;
-}
-
 // What morlix-cli prints for a vector: what the window's Copy gives for the expected password.
 QByteArray printedFor(const DerivationVector &v)
 {
@@ -157,7 +150,7 @@ void TestCli::everyVectorThroughTheProcess()
             continue;
         }
         const Run run = runCli({QStringLiteral("--settings"), path("defaults.ini"), QStringLiteral("--hash"),
-                                QString::number(v.hashIndex), QStringLiteral("--charset"), charsetOf(v),
+                                QString::number(v.hashIndex), QStringLiteral("--charset"), v.charsetText(),
                                 QStringLiteral("--password-stdin"), QStringLiteral("--unlisted"),
                                 QStringLiteral("make"), v.publicString},
                                v.master.toUtf8() + '\n');
@@ -189,7 +182,7 @@ void TestCli::everyVectorInProcess()
         Cli::Options options;
         options.settingsFile = path("defaults.ini");
         options.hashIndex = v.hashIndex;
-        options.charset = charsetOf(v);
+        options.charset = v.charsetText();
         options.unlisted = options.passwordFromStdin = true;
         const Run run
                 = runInProcess([&](const Cli::Io &io) { return Cli::runMake(options, v.publicString, io); },
@@ -241,8 +234,8 @@ void TestCli::findsItsFilesThreeLevelsUp()
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.isEmpty());
 
-    QVERIFY(writeFile(path("portable/morlixstrings.txt"), "top\n    ab\n"));
-    QVERIFY(writeFile(path("portable/morlix.ini"),
+    QVERIFY(writeFile(path("portable/") + stringsFileName, "top\n    ab\n"));
+    QVERIFY(writeFile(path("portable/") + settingsFileName,
                       "[General]\nSelectedHashfunction=2\n"
                       "CharacterAllSelected=false\nCharactersHexLowercaseSelected=true\n"));
     QCOMPARE(runCli({QStringLiteral("list")}, {}, program).out, QByteArray("top\n    ab\n"));
@@ -579,7 +572,7 @@ void TestCli::helpAndVersion()
 {
     const Run version = runCli({QStringLiteral("--version")});
     QCOMPARE(version.status, 0);
-    QCOMPARE(version.out, QByteArray("morlix-cli 2.0.0\n"));
+    QCOMPARE(version.out, QByteArray("morlix-cli " MORLIX_VERSION "\n"));
     const Run help = runCli({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
     for (const char *shown : {"make PUBLIC", "fingerprint", "--password-stdin", "--unlisted", "74"})

@@ -124,13 +124,10 @@ public:
     bool waitUntilStopped() const
     {
         for (int i = 0; i < 500; ++i) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (stat.open(QIODevice::ReadOnly)) {
-                const QByteArray line = stat.readAll();
-                const qsizetype end = line.lastIndexOf(')');
-                if (end > 0 && line.mid(end + 2, 1) == "T")
-                    return true;
-            }
+            const QByteArray line = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+            const qsizetype end = line.lastIndexOf(')');
+            if (end > 0 && line.mid(end + 2, 1) == "T")
+                return true;
             usleep(20000);
         }
         return false;

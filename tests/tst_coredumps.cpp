@@ -1,5 +1,7 @@
 // The real programs, killed by SIGSEGV with the core size limit raised, leave no core file: their
 // memory holds the master password and the passwords made from it.
+#include "files.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,8 +38,7 @@ uid_t ownerOf(const QByteArray &path)
 
 QByteArray readProc(pid_t pid, const char *name)
 {
-    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readFile(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
 }
 
 QByteArray coreLimitLine(pid_t pid)

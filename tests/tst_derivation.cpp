@@ -8,32 +8,6 @@
 
 using Derivation::Refusal;
 
-namespace {
-
-CharacterSettingsState allPrintable()
-{
-    return {};
-}
-
-CharacterSettingsState hex(bool upper)
-{
-    CharacterSettingsState state;
-    state.characterAllSelected = false;
-    (upper ? state.charactersHexUppercaseSelected : state.charactersHexLowercaseSelected) = true;
-    return state;
-}
-
-CharacterSettingsState custom(const QString &text)
-{
-    CharacterSettingsState state;
-    state.characterAllSelected = false;
-    state.charactersCustomSelected = true;
-    state.customCharacterSet = text;
-    return state;
-}
-
-} // namespace
-
 class TestDerivation : public QObject
 {
     Q_OBJECT
@@ -115,22 +89,24 @@ void TestDerivation::standardDigestsOfAbc()
     QCOMPARE(Derivation::digest(index, "abc"), digest);
     QCOMPARE(Derivation::digestLength(index), digest.size());
     // Public string and master password are hashed as one text, in hex exactly the digest.
-    const auto lower = Derivation::derive(QStringLiteral("ab"), QStringLiteral("c"), index, hex(false));
+    const auto lower
+            = Derivation::derive(QStringLiteral("ab"), QStringLiteral("c"), index, charsetState(u"hexl"));
     QCOMPARE(lower.password, QString::fromLatin1(digest.toHex()));
-    const auto upper = Derivation::derive(QStringLiteral("a"), QStringLiteral("bc"), index, hex(true));
+    const auto upper
+            = Derivation::derive(QStringLiteral("a"), QStringLiteral("bc"), index, charsetState(u"hexu"));
     QCOMPARE(upper.password, QString::fromLatin1(digest.toHex().toUpper()));
 }
 
 void TestDerivation::workedExamples()
 {
     // MD5("abc") begins 0x90 0x01 0x50: running index 50, 51, 37 in the 94 characters.
-    const auto all = Derivation::derive(QStringLiteral("a"), QStringLiteral("bc"), 2, allPrintable());
+    const auto all = Derivation::derive(QStringLiteral("a"), QStringLiteral("bc"), 2, charsetState(u"all"));
     QVERIFY(all.password.startsWith(QStringLiteral("STF")));
     const auto digits = Derivation::derive(QStringLiteral("a"), QStringLiteral("bc"), 2,
-                                           custom(QStringLiteral("9876543210")));
+                                           charsetState(u"custom:9876543210"));
     QVERIFY(digits.password.startsWith(QStringLiteral("455")));
     const auto one
-            = Derivation::derive(QStringLiteral("a"), QStringLiteral("bc"), 11, custom(QStringLiteral("x")));
+            = Derivation::derive(QStringLiteral("a"), QStringLiteral("bc"), 11, charsetState(u"custom:x"));
     QCOMPARE(one.password, QString(64, QLatin1Char('x')));
     QCOMPARE(Derivation::mapOntoSet(reinterpret_cast<const unsigned char *>("\x90\x01\x50"), 3,
                                     QStringLiteral("0123456789")),
@@ -142,13 +118,14 @@ void TestDerivation::mappedLengthIsTheDigestLength()
     const int lengths[] = {16, 16, 16, 16, 20, 32, 40, 20, 28, 32, 48, 64, 24, 64};
     for (int index = 0; index < Derivation::hashCount; ++index) {
         for (const QString &set : {QStringLiteral("ab"), QStringLiteral("é€😀 x")}) {
-            const auto result
-                    = Derivation::derive(QStringLiteral("site"), QStringLiteral("pw"), index, custom(set));
+            const auto result = Derivation::derive(QStringLiteral("site"), QStringLiteral("pw"), index,
+                                                   charsetState(QStringLiteral("custom:") + set));
             QCOMPARE(result.password.size(), lengths[index]);
         }
-        QCOMPARE(Derivation::derive(QStringLiteral("site"), QStringLiteral("pw"), index, hex(false))
-                         .password.size(),
-                 2 * lengths[index]);
+        QCOMPARE(
+                Derivation::derive(QStringLiteral("site"), QStringLiteral("pw"), index, charsetState(u"hexl"))
+                        .password.size(),
+                2 * lengths[index]);
     }
 }
 
@@ -156,7 +133,7 @@ void TestDerivation::inputIsOneBytePerCodeUnit()
 {
     QCOMPARE(Derivation::inputBytes(QStringLiteral("aé€😀")), QByteArray("a\xE9???"));
     auto md5 = [](const QString &publicString, const QString &master) {
-        return Derivation::derive(publicString, master, 2, hex(false)).password;
+        return Derivation::derive(publicString, master, 2, charsetState(u"hexl")).password;
     };
     QCOMPARE(md5(QStringLiteral("€"), QStringLiteral("x")), md5(QStringLiteral("?"), QStringLiteral("x")));
     QCOMPARE(md5(QStringLiteral("ab"), QStringLiteral("cd")),
@@ -171,7 +148,7 @@ void TestDerivation::refusalsComeInOrder_data()
     QTest::addColumn<QString>("publicString");
     QTest::addColumn<QString>("master");
     QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("charset");
     QTest::addColumn<int>("refusal");
 
     const QString site = QStringLiteral("site");
@@ -180,12 +157,13 @@ void TestDerivation::refusalsComeInOrder_data()
             << QString() << QString() << 2 << "all" << int(Refusal::EmptyPublicString);
     QTest::newRow("no password") << site << QString() << 2 << "all" << int(Refusal::EmptyMasterPassword);
     QTest::newRow("unknown hash before empty set")
-            << site << pw << 14 << "empty" << int(Refusal::UnknownHash);
+            << site << pw << 14 << "custom:" << int(Refusal::UnknownHash);
     QTest::newRow("no hash selected") << site << pw << -1 << "all" << int(Refusal::UnknownHash);
-    QTest::newRow("empty custom set") << site << pw << 2 << "empty" << int(Refusal::EmptyCharacterSet);
-    QTest::newRow("no group ticked") << site << pw << 2 << "nogroup" << int(Refusal::EmptyCharacterSet);
+    QTest::newRow("empty custom set") << site << pw << 2 << "custom:" << int(Refusal::EmptyCharacterSet);
+    QTest::newRow("no group ticked") << site << pw << 2 << "grouped:0000000"
+                                     << int(Refusal::EmptyCharacterSet);
     QTest::newRow("no mode at all") << site << pw << 2 << "none" << int(Refusal::EmptyCharacterSet);
-    QTest::newRow("hex ignores the set") << site << pw << 2 << "hexl" << int(Refusal::None);
+    QTest::newRow("hex ignores the set") << site << pw << 2 << "hexl with custom:" << int(Refusal::None);
 }
 
 void TestDerivation::refusalsComeInOrder()
@@ -193,20 +171,18 @@ void TestDerivation::refusalsComeInOrder()
     QFETCH(QString, publicString);
     QFETCH(QString, master);
     QFETCH(int, index);
-    QFETCH(QString, mode);
+    QFETCH(QString, charset);
     QFETCH(int, refusal);
 
-    CharacterSettingsState state = custom(QString());
-    if (mode == QLatin1String("all")) {
-        state = allPrintable();
-    } else if (mode == QLatin1String("nogroup")) {
-        state = characterStateFor(QStringLiteral("grouped"), QStringLiteral("0000000"),
-                                  QStringLiteral("abc"));
-    } else if (mode == QLatin1String("none")) {
+    // Two states the command line cannot name: no mode at all, and lowercase hex chosen while Custom
+    // with an empty set is still chosen too.
+    CharacterSettingsState state = charsetState(u"custom:");
+    if (charset == QLatin1String("none"))
         state.charactersCustomSelected = false;
-    } else if (mode == QLatin1String("hexl")) {
-        state.charactersHexLowercaseSelected = true; // with an empty custom set and Custom still on
-    }
+    else if (charset == QLatin1String("hexl with custom:"))
+        state.charactersHexLowercaseSelected = true;
+    else
+        state = charsetState(charset);
     const auto result = Derivation::derive(publicString, master, index, state);
     QCOMPARE(int(result.refusal), refusal);
     QCOMPARE(result.password.isEmpty(), refusal != int(Refusal::None));

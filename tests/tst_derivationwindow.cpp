@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "charset/charactersetsettings.h"
 
+#include "charsetstate.h"
 #include "modalbox.h"
 #include "portablefolder.h"
 #include "widgetlookup.h"
@@ -36,24 +37,6 @@ struct Window
     QString result() const { return widget<QPlainTextEdit>(main, "qteHashPassword")->toPlainText(); }
 };
 
-CharacterSettingsState withMode(const QString &mode)
-{
-    CharacterSettingsState state;
-    state.characterAllSelected = mode == QLatin1String("all");
-    state.charactersHexLowercaseSelected = mode == QLatin1String("hexl");
-    state.charactersHexUppercaseSelected = mode == QLatin1String("hexu");
-    state.characterGroupedSelected = mode == QLatin1String("nogroups");
-    state.charactersCustomSelected = mode == QLatin1String("custom") || mode == QLatin1String("empty");
-    if (mode == QLatin1String("nogroups")) {
-        state.groupAlphaLowercaseSelected = state.groupAlphaUppercaseSelected = state.groupNumSelected
-                = state.groupSpecial1Selected = state.groupSpecial2Selected = state.groupSpecial3Selected
-                = state.groupSpecial4Selected = false;
-    }
-    if (mode == QLatin1String("custom"))
-        state.customCharacterSet = QStringLiteral("9876543210");
-    return state;
-}
-
 } // namespace
 
 class TestDerivationWindow : public QObject
@@ -64,7 +47,7 @@ private slots:
     void initTestCase()
     {
         removePortableFiles();
-        QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "a\n    child\n"));
+        QVERIFY(writePortableFile(stringsFileName, "a\n    child\n"));
     }
     void cleanupTestCase() { removePortableFiles(); }
 
@@ -78,7 +61,7 @@ private slots:
 void TestDerivationWindow::makeShowsThePassword_data()
 {
     QTest::addColumn<int>("hash");
-    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("charset");
     QTest::addColumn<QString>("expected");
 
     // MD5("abc") = 900150983cd24fb0d6963f7d28e17f72
@@ -90,26 +73,26 @@ void TestDerivationWindow::makeShowsThePassword_data()
                                          << "a9993e364706816aba3e25717850c26c9cd0d89d";
     QTest::newRow("MD5 all printable") << 2 << "all"
                                        << "STF";
-    QTest::newRow("MD5 digits") << 2 << "custom"
+    QTest::newRow("MD5 digits") << 2 << "custom:9876543210"
                                 << "455";
 }
 
 void TestDerivationWindow::makeShowsThePassword()
 {
     QFETCH(int, hash);
-    QFETCH(QString, mode);
+    QFETCH(QString, charset);
     QFETCH(QString, expected);
 
     Window window;
     window.select(0);
     window.type(QStringLiteral("bc"));
     window.chooseHash(hash);
-    window.choose(withMode(mode));
+    window.choose(charsetState(charset));
     widget<QPlainTextEdit>(window.main, "qteHashPassword")->setPlainText(QStringLiteral("old result"));
     const SeenBox box = window.make();
     QVERIFY(!box.shown);
     QVERIFY(window.result().startsWith(expected));
-    QCOMPARE(window.result().size(), mode.startsWith(QLatin1String("hex")) ? expected.size() : 16);
+    QCOMPARE(window.result().size(), charset.startsWith(QLatin1String("hex")) ? expected.size() : 16);
     QVERIFY(!window.result().contains(QLatin1Char('\n')));
 }
 
@@ -117,7 +100,7 @@ void TestDerivationWindow::refusalsShowOneWarningAndNoPassword_data()
 {
     QTest::addColumn<bool>("selected");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("charset");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
@@ -135,12 +118,12 @@ void TestDerivationWindow::refusalsShowOneWarningAndNoPassword_data()
                                                       << "all" << noString << noStringText;
     QTest::newRow("no password") << true << QString() << "all" << emptyPassword << emptyPasswordText;
     QTest::newRow("no password, empty set")
-            << true << QString() << "empty" << emptyPassword << emptyPasswordText;
+            << true << QString() << "custom:" << emptyPassword << emptyPasswordText;
     QTest::newRow("empty custom set") << true << "pw"
-                                      << "empty"
+                                      << "custom:"
                                       << "Error" << emptySetText;
     QTest::newRow("no group ticked") << true << "pw"
-                                     << "nogroups"
+                                     << "grouped:0000000"
                                      << "Error" << emptySetText;
 }
 
@@ -148,7 +131,7 @@ void TestDerivationWindow::refusalsShowOneWarningAndNoPassword()
 {
     QFETCH(bool, selected);
     QFETCH(QString, password);
-    QFETCH(QString, mode);
+    QFETCH(QString, charset);
     QFETCH(QString, title);
     QFETCH(QString, text);
 
@@ -156,7 +139,7 @@ void TestDerivationWindow::refusalsShowOneWarningAndNoPassword()
     if (selected)
         window.select(0);
     window.type(password);
-    window.choose(withMode(mode));
+    window.choose(charsetState(charset));
     widget<QPlainTextEdit>(window.main, "qteHashPassword")->setPlainText(QStringLiteral("old result"));
     const SeenBox box = window.make();
     QVERIFY(box.shown);
@@ -173,7 +156,7 @@ void TestDerivationWindow::anOutOfRangeHashIndexIsRefused()
     window.select(0);
     window.type(QStringLiteral("pw"));
     window.chooseHash(-1); // what a stored index outside 0..13 leaves in the combo box
-    window.choose(withMode(QStringLiteral("empty")));
+    window.choose(charsetState(u"custom:"));
     const SeenBox box = window.make();
     QCOMPARE(box.title, QStringLiteral("Error"));
     QCOMPARE(box.text, QStringLiteral("The currently selected Hash function isn't recognized!"));

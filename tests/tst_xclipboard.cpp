@@ -104,7 +104,7 @@ private slots:
     void initTestCase()
     {
         removePortableFiles();
-        QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), inputsStringsFile));
+        QVERIFY(writePortableFile(stringsFileName, inputsStringsFile));
         cli = QCoreApplication::applicationDirPath() + QStringLiteral("/morlix-cli");
         QFile::remove(cli);
         QVERIFY(QFile::copy(QStringLiteral(MORLIX_CLI), cli));
@@ -133,7 +133,7 @@ void TestXClipboard::windowCopyEqualsCommandLine_data()
 void TestXClipboard::windowCopyEqualsCommandLine()
 {
     QFETCH(int, row);
-    const QString file = portableFile(QStringLiteral("morlix.ini"));
+    const QString file = portableFile(settingsFileName);
     QVERIFY(writeSettingsRow(file, settingsTable()[row]));
     MainWindow window; // reads the settings file, as at start-up
     for (const MakeInput &input : makeInputs()) {

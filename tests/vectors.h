@@ -1,8 +1,8 @@
 #pragma once
 
-#include "charset/charactersets.h"
+#include "charsetstate.h"
+#include "files.h"
 
-#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -32,44 +32,34 @@ inline QString unescapeVectorField(const QString &field)
     return out;
 }
 
-// mode: all, grouped, hexl, hexu or custom; groups: seven 0/1 for a-z, A-Z, 0-9, special 1 to 4.
-inline CharacterSettingsState characterStateFor(const QString &mode, const QString &groups,
-                                                const QString &custom)
-{
-    CharacterSettingsState state;
-    state.characterAllSelected = mode == QLatin1String("all");
-    state.characterGroupedSelected = mode == QLatin1String("grouped");
-    state.charactersHexLowercaseSelected = mode == QLatin1String("hexl");
-    state.charactersHexUppercaseSelected = mode == QLatin1String("hexu");
-    state.charactersCustomSelected = mode == QLatin1String("custom");
-    for (int i = 0; i < CharacterSets::groupCount; ++i)
-        state.*CharacterSets::groupFlags[i] = groups.at(i) == QLatin1Char('1');
-    state.customCharacterSet = custom;
-    return state;
-}
-
 struct DerivationVector
 {
     QString id;
     int hashIndex = 0;
-    QString mode;
-    QString groups;
+    QString mode; // all, grouped, hexl, hexu or custom
+    QString groups; // seven 0/1 for a-z, A-Z, 0-9, special 1 to 4
     QString custom;
     QString publicString;
     QString master;
     QString expected;
 
-    CharacterSettingsState state() const { return characterStateFor(mode, groups, custom); }
+    // The character set as morlix-cli names it: the mode, with its groups or custom text.
+    QString charsetText() const
+    {
+        if (mode == QLatin1String("grouped"))
+            return mode + QLatin1Char(':') + groups;
+        if (mode == QLatin1String("custom"))
+            return mode + QLatin1Char(':') + custom;
+        return mode;
+    }
+    CharacterSettingsState state() const { return charsetState(charsetText()); }
     bool expectsEmptySet() const { return expected == QLatin1String("ERROR_EMPTY_SET"); }
 };
 
 inline QList<DerivationVector> loadDerivationVectors()
 {
     QList<DerivationVector> vectors;
-    QFile file(QStringLiteral(MORLIX_TEST_DATA "/derivation.tsv"));
-    if (!file.open(QIODevice::ReadOnly))
-        return vectors;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = readFile(QStringLiteral(MORLIX_TEST_DATA "/derivation.tsv")).split('\n');
     if (lines.value(0) != "id\thash_index\tmode\tgroups\tcustom\tpublic\tmaster\texpected")
         return vectors;
     for (const QByteArray &line : lines.mid(1)) {
