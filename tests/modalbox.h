@@ -95,8 +95,9 @@ SeenBox closeMessageBoxOf(Command command)
     return seen.isEmpty() ? SeenBox() : seen.first();
 }
 
-// While it lives, answers every modal message box that opens: one with an "Overwrite" button by
-// pressing the button named by answer, any other by OK. Records each as "title | text | detail".
+// While it lives (across several commands, and boxes queued for later), answers every modal message
+// box that opens: a question with the button named by answer, any other with OK. Records each as
+// "title | text | detail".
 class BoxAnswerer
 {
 public:
@@ -117,15 +118,7 @@ private:
             return;
         seen << box->windowTitle() + QStringLiteral(" | ") + box->text() + QStringLiteral(" | ")
                         + box->informativeText();
-        const bool isQuestion = box->icon() == QMessageBox::Question;
-        for (QAbstractButton *button : box->buttons()) {
-            const QString name = button->text().remove(QLatin1Char('&'));
-            if (name == (isQuestion ? answer : QStringLiteral("OK"))) {
-                button->click();
-                return;
-            }
-        }
-        box->reject(); // a box this helper does not know must not hang the test
+        ModalBox::answer(box, box->icon() == QMessageBox::Question ? answer : QStringLiteral("OK"));
     }
 
     QString answer;
