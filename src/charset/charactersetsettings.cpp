@@ -5,6 +5,37 @@
 
 #include <QEvent>
 
+#include <array>
+
+namespace {
+
+struct ButtonField
+{
+    bool CharacterSettingsState::*flag;
+    QAbstractButton *button;
+};
+
+// The twelve flags of the choice and the buttons that hold them, in the record's order: the five
+// radio buttons, then the seven check boxes.
+std::array<ButtonField, 12> buttonFields(const Ui_CharacterSetSettings &ui)
+{
+    using S = CharacterSettingsState;
+    return {{{&S::characterAllSelected, ui.qrbAll},
+             {&S::characterGroupedSelected, ui.qrbGrouped},
+             {&S::charactersHexLowercaseSelected, ui.qrbHexL},
+             {&S::charactersHexUppercaseSelected, ui.qrbHexU},
+             {&S::charactersCustomSelected, ui.qrbCustom},
+             {&S::groupAlphaLowercaseSelected, ui.qcbAlphaL},
+             {&S::groupAlphaUppercaseSelected, ui.qcbAlphaU},
+             {&S::groupNumSelected, ui.qcbNum},
+             {&S::groupSpecial1Selected, ui.qcbSpecial1},
+             {&S::groupSpecial2Selected, ui.qcbSpecial2},
+             {&S::groupSpecial3Selected, ui.qcbSpecial3},
+             {&S::groupSpecial4Selected, ui.qcbSpecial4}}};
+}
+
+} // namespace
+
 CharacterSetSettings::CharacterSetSettings(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui_CharacterSetSettings>())
 {
@@ -17,18 +48,8 @@ CharacterSetSettings::~CharacterSetSettings() = default;
 CharacterSettingsState CharacterSetSettings::getState() const
 {
     CharacterSettingsState state;
-    state.characterAllSelected = ui->qrbAll->isChecked();
-    state.characterGroupedSelected = ui->qrbGrouped->isChecked();
-    state.charactersHexLowercaseSelected = ui->qrbHexL->isChecked();
-    state.charactersHexUppercaseSelected = ui->qrbHexU->isChecked();
-    state.charactersCustomSelected = ui->qrbCustom->isChecked();
-    state.groupAlphaLowercaseSelected = ui->qcbAlphaL->isChecked();
-    state.groupAlphaUppercaseSelected = ui->qcbAlphaU->isChecked();
-    state.groupNumSelected = ui->qcbNum->isChecked();
-    state.groupSpecial1Selected = ui->qcbSpecial1->isChecked();
-    state.groupSpecial2Selected = ui->qcbSpecial2->isChecked();
-    state.groupSpecial3Selected = ui->qcbSpecial3->isChecked();
-    state.groupSpecial4Selected = ui->qcbSpecial4->isChecked();
+    for (const auto &[flag, button] : buttonFields(*ui))
+        state.*flag = button->isChecked();
     state.customCharacterSet = ui->qleCustom->text();
     return state;
 }
@@ -37,18 +58,8 @@ void CharacterSetSettings::setState(CharacterSettingsState state)
 {
     // The radio group refuses to uncheck its checked button: with several modes set the last
     // wins, with none the previous one stays.
-    ui->qrbAll->setChecked(state.characterAllSelected);
-    ui->qrbGrouped->setChecked(state.characterGroupedSelected);
-    ui->qrbHexL->setChecked(state.charactersHexLowercaseSelected);
-    ui->qrbHexU->setChecked(state.charactersHexUppercaseSelected);
-    ui->qrbCustom->setChecked(state.charactersCustomSelected);
-    ui->qcbAlphaL->setChecked(state.groupAlphaLowercaseSelected);
-    ui->qcbAlphaU->setChecked(state.groupAlphaUppercaseSelected);
-    ui->qcbNum->setChecked(state.groupNumSelected);
-    ui->qcbSpecial1->setChecked(state.groupSpecial1Selected);
-    ui->qcbSpecial2->setChecked(state.groupSpecial2Selected);
-    ui->qcbSpecial3->setChecked(state.groupSpecial3Selected);
-    ui->qcbSpecial4->setChecked(state.groupSpecial4Selected);
+    for (const auto &[flag, button] : buttonFields(*ui))
+        button->setChecked(state.*flag);
     ui->qleCustom->setText(state.customCharacterSet);
     // Only a change of qrbGrouped reaches the enabling rule by itself; apply it for every mode.
     handleRadioButtonClick();

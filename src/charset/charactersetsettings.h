@@ -25,7 +25,7 @@ protected:
 
 private slots:
     void handleRadioButtonClick();
-    void handleGroupBoxClick();
+    void handleGroupBoxClick(); // kept though no signal reaches it: part of the dialog's fixed interface
 
 private:
     std::unique_ptr<Ui_CharacterSetSettings> ui;
