@@ -4,8 +4,10 @@
 # 10 Seconds" clears after 10 s when on, not when off, not when another program copied meanwhile, and
 # counts again from a newer copy. The real 10 s: three sessions, each with its own X server and
 # portable folder, run side by side so that their waits overlap.
-# Usage: clipboard.sh BUILD_DIR
+# Usage: clipboard.sh BUILD_DIR (with MORLIX_VERSION set, as CTest does)
 set -euo pipefail
+version=${MORLIX_VERSION:?the project version, set by CTest}
+title="^Morlix ${version//./\\.} - strong unique passwords\$" # the main window's title, dots escaped
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 sessions=()
@@ -40,7 +42,7 @@ session() {
         mkdir -p "$HOME"
         "$dir/Morlix.AppDir/AppRun" >"$dir/app.log" 2>&1 &
         app=$!
-        wid=$(timeout 20 xdotool search --sync --name '^Morlix 2\.0\.0 - strong unique passwords$' | head -1)
+        wid=$(timeout 20 xdotool search --sync --name "$title" | head -1)
         [[ -n $wid ]] || fail "the main window did not appear"
         menubar=20
         click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
