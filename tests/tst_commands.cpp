@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "charset/charactersetsettings.h"
+#include "version.h"
 
 #include "filesizelimit.h"
 #include "modalbox.h"
@@ -119,7 +120,7 @@ void TestCommands::firstStartUsesTheDefaults()
     QCOMPARE(window.findChild<CharacterSetSettings *>()->getState(), CharacterSettingsState());
     QCOMPARE(widget<QLabel>(window, "qlCurrentCharacterSet")->text(),
              QStringLiteral("Current Character Set: 94 characters in use"));
-    QVERIFY(!QFile::exists(portableFile(QStringLiteral("morlix.ini"))));
+    QVERIFY(!QFile::exists(portableFile(settingsFileName)));
 }
 
 void TestCommands::settingsComeBackAfterARestart()
@@ -143,7 +144,7 @@ void TestCommands::settingsComeBackAfterARestart()
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
-    const QByteArray file = readPortableFile(QStringLiteral("morlix.ini"));
+    const QByteArray file = readPortableFile(settingsFileName);
     QVERIFY(file.startsWith("[General]\n"));
     QCOMPARE(file.count('\n'), 16); // the section line and fifteen keys
     QVERIFY(file.contains("ClearClipboardAfterSeconds=10\n"));
@@ -158,7 +159,7 @@ void TestCommands::settingsComeBackAfterARestart()
 
 void TestCommands::aFileWithOnlyTheHashIndex()
 {
-    QVERIFY(writePortableFile(QStringLiteral("morlix.ini"), "[General]\nSelectedHashfunction=13\n"));
+    QVERIFY(writePortableFile(settingsFileName, "[General]\nSelectedHashfunction=13\n"));
     const MainWindow window;
     QCOMPARE(widget<QComboBox>(window, "qcbHashAlgo")->currentText(), QStringLiteral("WHIRLPOOL"));
     QCOMPARE(window.findChild<CharacterSetSettings *>()->getState(), CharacterSettingsState());
@@ -166,7 +167,7 @@ void TestCommands::aFileWithOnlyTheHashIndex()
 
 void TestCommands::noModeFlagKeepsAllPrintable()
 {
-    QVERIFY(writePortableFile(QStringLiteral("morlix.ini"),
+    QVERIFY(writePortableFile(settingsFileName,
                               "[General]\nCharacterAllSelected=false\nGroupNumSelected=false\n"));
     const MainWindow window;
     const CharacterSettingsState state = window.findChild<CharacterSetSettings *>()->getState();
@@ -178,7 +179,7 @@ void TestCommands::noModeFlagKeepsAllPrintable()
 
 void TestCommands::anOutOfRangeIndexLeavesNoHashChosen()
 {
-    QVERIFY(writePortableFile(QStringLiteral("morlix.ini"), "[General]\nSelectedHashfunction=42\n"));
+    QVERIFY(writePortableFile(settingsFileName, "[General]\nSelectedHashfunction=42\n"));
     const MainWindow window;
     QCOMPARE(widget<QComboBox>(window, "qcbHashAlgo")->currentIndex(), -1);
 }
@@ -186,7 +187,7 @@ void TestCommands::anOutOfRangeIndexLeavesNoHashChosen()
 void TestCommands::unsavedChangesLeaveTheFileAlone()
 {
     const QByteArray original("[General]\nSelectedHashfunction=3\n");
-    QVERIFY(writePortableFile(QStringLiteral("morlix.ini"), original));
+    QVERIFY(writePortableFile(settingsFileName, original));
     {
         MainWindow window;
         widget<QComboBox>(window, "qcbHashAlgo")->setCurrentIndex(5);
@@ -195,12 +196,12 @@ void TestCommands::unsavedChangesLeaveTheFileAlone()
         state.charactersHexUppercaseSelected = true;
         window.findChild<CharacterSetSettings *>()->setState(state);
     }
-    QCOMPARE(readPortableFile(QStringLiteral("morlix.ini")), original);
+    QCOMPARE(readPortableFile(settingsFileName), original);
 }
 
 void TestCommands::saveSettingsReportsAFailure()
 {
-    QVERIFY(QDir(portableFolder()).mkdir(QStringLiteral("morlix.ini")));
+    QVERIFY(QDir(portableFolder()).mkdir(settingsFileName));
     const MainWindow window;
     const SeenBox box = trigger(window, "actionSaveSettings");
     QCOMPARE(box.title, QStringLiteral("Error"));
@@ -211,19 +212,19 @@ void TestCommands::saveSettingsReportsAFailure()
 void TestCommands::saveSettingsKeepsOldFileWhenWriteFails()
 {
     const QByteArray original("[General]\nSelectedHashfunction=3\n");
-    QVERIFY(writePortableFile(QStringLiteral("morlix.ini"), original));
+    QVERIFY(writePortableFile(settingsFileName, original));
     const MainWindow window;
     const int status = runWithFileSizeLimit(60, [&] {
         const SeenBox box = trigger(window, "actionSaveSettings");
         return box.text == QLatin1String("The file morlix.ini could not be written!") ? 0 : 1;
     });
     QCOMPARE(status, 0);
-    QCOMPARE(readPortableFile(QStringLiteral("morlix.ini")), original);
+    QCOMPARE(readPortableFile(settingsFileName), original);
 }
 
 void TestCommands::rowCommandsNeedACurrentItem()
 {
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "a\nb\n"));
+    QVERIFY(writePortableFile(stringsFileName, "a\nb\n"));
     const MainWindow window;
     QVERIFY(!action(window, "insertRowAction")->isEnabled());
     QVERIFY(!action(window, "removeRowAction")->isEnabled());
@@ -245,7 +246,7 @@ void TestCommands::rowCommandsNeedACurrentItem()
 
 void TestCommands::insertChildWithoutCurrentAddsAFirstTopLevelItem()
 {
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "a\n"));
+    QVERIFY(writePortableFile(stringsFileName, "a\n"));
     const MainWindow window;
     action(window, "insertChildAction")->trigger();
     QCOMPARE(dumpTree(*tree(window)->model()), QStringLiteral("[No data]\na\n"));
@@ -258,7 +259,7 @@ void TestCommands::insertChildWithoutCurrentAddsAFirstTopLevelItem()
 
 void TestCommands::insertChildGoesBeforeExistingChildren()
 {
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "a\n    a1\n    a2\n"));
+    QVERIFY(writePortableFile(stringsFileName, "a\n    a1\n    a2\n"));
     const MainWindow window;
     const QModelIndex a = tree(window)->model()->index(0, 0);
     makeCurrent(window, a);
@@ -280,7 +281,7 @@ void TestCommands::insertRowAddsTheNextSibling()
 {
     QFETCH(QList<int>, path);
     QFETCH(QString, tree);
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "a\n    a1\n    a2\nb\n"));
+    QVERIFY(writePortableFile(stringsFileName, "a\n    a1\n    a2\nb\n"));
     const MainWindow window;
     QAbstractItemModel *model = ::tree(window)->model();
     QModelIndex index;
@@ -322,8 +323,7 @@ void TestCommands::removeRowAsksOnlyForASubtree()
     QFETCH(QString, question);
     QFETCH(QString, tree);
 
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"),
-                              "Mail\n    a.example\n    b.example\n        deep\nBank\n"));
+    QVERIFY(writePortableFile(stringsFileName, "Mail\n    a.example\n    b.example\n        deep\nBank\n"));
     const MainWindow window;
     QAbstractItemModel *model = ::tree(window)->model();
     QModelIndex index;
@@ -393,36 +393,36 @@ void TestCommands::contextMenuOpensAtTheCursor()
 
 void TestCommands::saveStringsWritesTheFile()
 {
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "a\r\n    b\r\n  \nc\n"));
+    QVERIFY(writePortableFile(stringsFileName, "a\r\n    b\r\n  \nc\n"));
     const MainWindow window;
     SeenBox box = trigger(window, "saveStringsAction");
     QCOMPARE(box.title, QStringLiteral("Strings saved"));
     QCOMPARE(box.text, QStringLiteral("The strings have been saved to morlixstrings.txt"));
     QCOMPARE(box.icon, QMessageBox::Information);
-    QCOMPARE(readPortableFile(QStringLiteral("morlixstrings.txt")), QByteArray("a\n    b\nc\n"));
+    QCOMPARE(readPortableFile(stringsFileName), QByteArray("a\n    b\nc\n"));
 
     QVERIFY(tree(window)->model()->removeRows(0, 2));
     box = trigger(window, "saveStringsAction");
     QCOMPARE(box.title, QStringLiteral("Strings saved"));
-    QVERIFY(QFile::exists(portableFile(QStringLiteral("morlixstrings.txt"))));
-    QCOMPARE(readPortableFile(QStringLiteral("morlixstrings.txt")), QByteArray());
+    QVERIFY(QFile::exists(portableFile(stringsFileName)));
+    QCOMPARE(readPortableFile(stringsFileName), QByteArray());
 }
 
 void TestCommands::saveStringsReportsAFileThatCannotBeOpened()
 {
     const MainWindow window;
-    QVERIFY(QDir(portableFolder()).mkdir(QStringLiteral("morlixstrings.txt")));
+    QVERIFY(QDir(portableFolder()).mkdir(stringsFileName));
     const SeenBox box = trigger(window, "saveStringsAction");
     QCOMPARE(box.title, QStringLiteral("Error"));
     QCOMPARE(box.text, QStringLiteral("The file morlixstrings.txt could not be opened!"));
     QCOMPARE(box.icon, QMessageBox::Warning);
-    QVERIFY(QFileInfo(portableFile(QStringLiteral("morlixstrings.txt"))).isDir());
+    QVERIFY(QFileInfo(portableFile(stringsFileName)).isDir());
 }
 
 void TestCommands::saveStringsKeepsOldFileWhenWriteFails()
 {
     const QByteArray original("kept\n    as it was\n");
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), original));
+    QVERIFY(writePortableFile(stringsFileName, original));
     const MainWindow window;
     QAbstractItemModel *model = tree(window)->model();
     QVERIFY(model->insertRows(0, 50));
@@ -433,7 +433,7 @@ void TestCommands::saveStringsKeepsOldFileWhenWriteFails()
         return box.text == QLatin1String("The file morlixstrings.txt could not be written!") ? 0 : 1;
     });
     QCOMPARE(status, 0);
-    QCOMPARE(readPortableFile(QStringLiteral("morlixstrings.txt")), original);
+    QCOMPARE(readPortableFile(stringsFileName), original);
 }
 
 void TestCommands::hideTogglesTheEchoMode()
@@ -563,7 +563,7 @@ void TestCommands::aboutShowsTheVersion()
     const MainWindow window;
     const SeenBox box = trigger(window, "actionAbout");
     QCOMPARE(box.title, QStringLiteral("About"));
-    QCOMPARE(box.text, QStringLiteral("This is Morlix 2.0.0 by Dravok"));
+    QCOMPARE(box.text, QStringLiteral("This is Morlix " MORLIX_VERSION " by Dravok"));
     QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }

@@ -87,8 +87,8 @@ void TestConcurrency::twoWindowsSavingAtOnce()
     timer.start();
     const int rounds = 100;
     for (int round = 0; round < rounds; ++round) {
-        QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), baseStrings));
-        QVERIFY(writePortableFile(QStringLiteral("morlix.ini"), baseSettings));
+        QVERIFY(writePortableFile(stringsFileName, baseStrings));
+        QVERIFY(writePortableFile(settingsFileName, baseSettings));
         int ready[2];
         int go[2];
         QVERIFY(::pipe(ready) == 0 && ::pipe(go) == 0);
@@ -118,7 +118,7 @@ void TestConcurrency::twoWindowsSavingAtOnce()
         for (int fd : {ready[0], ready[1], go[0], go[1]})
             ::close(fd);
 
-        const QByteArray strings = readPortableFile(QStringLiteral("morlixstrings.txt"));
+        const QByteArray strings = readPortableFile(stringsFileName);
         const int winner = strings == label(1).toLatin1() + '\n' + baseStrings ? 1 : 0;
         const QString context = QStringLiteral("round %1: %2 / %3, file %4")
                                         .arg(round)
@@ -128,7 +128,7 @@ void TestConcurrency::twoWindowsSavingAtOnce()
         QVERIFY2(strings == label(winner).toLatin1() + '\n' + baseStrings, qPrintable(context));
         QVERIFY2(seen[winner] == (StringsSaved | SettingsSaved), qPrintable(context));
         QVERIFY2(seen[1 - winner] == (StringsChangedQuestion | SettingsSaved), qPrintable(context));
-        const QByteArray settings = readPortableFile(QStringLiteral("morlix.ini"));
+        const QByteArray settings = readPortableFile(settingsFileName);
         QVERIFY2(settings == settingsOf(0) || settings == settingsOf(1), qPrintable(context));
     }
     qInfo("%d rounds of two windows saving at once: %lld ms", rounds, timer.elapsed());

@@ -1,3 +1,4 @@
+#include "io/portablefolder.h"
 #include "strings/treemodel.h"
 
 #include "files.h"
@@ -43,7 +44,7 @@ void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
     QVERIFY(firstBytes.size() > 500000);
 
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("morlixstrings.txt"));
+    const QString fileName = dir.filePath(stringsFileName);
     // Kill within a few saves' time, however fast this machine or build is.
     QElapsedTimer timer;
     timer.start();
@@ -76,15 +77,15 @@ void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
         // removes the temporary and takes the lock, which died with its holder.
         QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         for (const char *leftover : {".saving", ".lock"})
-            files.removeOne(QStringLiteral("morlixstrings.txt") + QLatin1String(leftover));
-        QCOMPARE(files.join(QLatin1Char(' ')), QStringLiteral("morlixstrings.txt"));
+            files.removeOne(stringsFileName + QLatin1String(leftover));
+        QCOMPARE(files.join(QLatin1Char(' ')), stringsFileName);
     }
     QCOMPARE(kills, 200);
     QVERIFY(sawSecond > 0); // the saves did run between the kills
     const SaveOutcome last = replaceFile(fileName, firstBytes);
     QVERIFY2(last.saved(), qPrintable(last.reason + QLatin1Char(' ') + last.failedFile));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' ')),
-             QStringLiteral("morlixstrings.txt"));
+             stringsFileName);
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)

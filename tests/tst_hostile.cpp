@@ -213,7 +213,7 @@ const QByteArray
 
 bool plainStrings()
 {
-    return writeOwned(QStringLiteral("morlixstrings.txt"), "a\n", 0644);
+    return writeOwned(stringsFileName, "a\n", 0644);
 }
 
 const QList<HostileRow> &hostileRows()
@@ -253,7 +253,7 @@ const QList<HostileRow> &hostileRows()
              false,
              Save::Strings,
              "Cancel",
-             [] { return ::mkfifo(path(QStringLiteral("morlixstrings.txt")), 0644) == 0; },
+             [] { return ::mkfifo(path(stringsFileName), 0644) == 0; },
              {notReadWhole(QStringLiteral("Not a regular file")),
               cannotOpen(QStringLiteral("Not a regular file"))},
              {QStringLiteral("morlixstrings.txt fifo 0644 0:0")}},
@@ -261,7 +261,7 @@ const QList<HostileRow> &hostileRows()
              true,
              Save::Strings,
              "Overwrite",
-             [] { return writeOwned(QStringLiteral("morlixstrings.txt"), "a\n", 0000, nobody); },
+             [] { return writeOwned(stringsFileName, "a\n", 0000, nobody); },
              {notReadWhole(QStringLiteral("Permission denied")),
               cannotOpen(QStringLiteral("Permission denied"))},
              {QStringLiteral("morlixstrings.txt file 0000 65534:65534 a\\n")}},
@@ -269,7 +269,7 @@ const QList<HostileRow> &hostileRows()
              true,
              Save::Strings,
              "Cancel",
-             [] { return writeOwned(QStringLiteral("morlixstrings.txt"), "a\n", 0200, nobody); },
+             [] { return writeOwned(stringsFileName, "a\n", 0200, nobody); },
              {notReadWhole(QStringLiteral("Permission denied")),
               startupQuestion(QStringLiteral("Permission denied"))},
              {QStringLiteral("morlixstrings.txt file 0200 65534:65534 a\\n")}},
@@ -277,7 +277,7 @@ const QList<HostileRow> &hostileRows()
              true,
              Save::Strings,
              "Overwrite",
-             [] { return writeOwned(QStringLiteral("morlixstrings.txt"), "a\n", 0200, nobody); },
+             [] { return writeOwned(stringsFileName, "a\n", 0200, nobody); },
              {notReadWhole(QStringLiteral("Permission denied")),
               startupQuestion(QStringLiteral("Permission denied")), savedBox},
              {QStringLiteral("morlixstrings.txt file 0200 65534:65534 [No data]\\n")}},
@@ -285,21 +285,21 @@ const QList<HostileRow> &hostileRows()
              false,
              Save::Strings,
              "Cancel",
-             [] { return writeOwned(QStringLiteral("morlixstrings.txt"), zeroByteFile, 0644); },
+             [] { return writeOwned(stringsFileName, zeroByteFile, 0644); },
              {notReadWhole(zeroByteReason), startupQuestion(zeroByteReason)},
              {QStringLiteral("morlixstrings.txt file 0644 0:0 a\\n\\0b\\n")}},
             {"zero byte, Overwrite",
              false,
              Save::Strings,
              "Overwrite",
-             [] { return writeOwned(QStringLiteral("morlixstrings.txt"), zeroByteFile, 0644); },
+             [] { return writeOwned(stringsFileName, zeroByteFile, 0644); },
              {notReadWhole(zeroByteReason), startupQuestion(zeroByteReason), savedBox},
              {newStrings}},
             {"read-only strings file",
              true,
              Save::Strings,
              "Overwrite",
-             [] { return writeOwned(QStringLiteral("morlixstrings.txt"), "a\n", 0444, nobody); },
+             [] { return writeOwned(stringsFileName, "a\n", 0444, nobody); },
              {cannotOpen(QStringLiteral("Permission denied"))},
              {QStringLiteral("morlixstrings.txt file 0444 65534:65534 a\\n")}},
             {"chain of links",
@@ -310,7 +310,7 @@ const QList<HostileRow> &hostileRows()
                  return ::mkdir(path(QStringLiteral("real")), 0755) == 0
                          && writeOwned(QStringLiteral("real/final.txt"), "a\n", 0640)
                          && ::symlink("real/final.txt", path(QStringLiteral("middle"))) == 0
-                         && ::symlink("middle", path(QStringLiteral("morlixstrings.txt"))) == 0;
+                         && ::symlink("middle", path(stringsFileName)) == 0;
              },
              {savedBox},
              {QStringLiteral("middle link real/final.txt"), QStringLiteral("morlixstrings.txt link middle"),
@@ -320,7 +320,7 @@ const QList<HostileRow> &hostileRows()
              false,
              Save::Strings,
              "Cancel",
-             [] { return writeOwned(QStringLiteral("morlixstrings.txt"), "a\n", 0640, nobody); },
+             [] { return writeOwned(stringsFileName, "a\n", 0640, nobody); },
              {savedBox},
              {QStringLiteral("morlixstrings.txt file 0640 65534:65534 [No data]\\na\\n")}},
             {"file-size limit",
@@ -328,7 +328,7 @@ const QList<HostileRow> &hostileRows()
              Save::Strings,
              "Cancel",
              plainStrings,
-             {cannotWrite(QStringLiteral("morlixstrings.txt"), QStringLiteral("File too large"))},
+             {cannotWrite(stringsFileName, QStringLiteral("File too large"))},
              {oldStrings},
              8},
             {"disk full",
@@ -337,11 +337,9 @@ const QList<HostileRow> &hostileRows()
              "Cancel",
              [] {
                  return fullDisk.mount()
-                         && ::symlink(fullDisk.mountPoint + "/morlixstrings.txt",
-                                      path(QStringLiteral("morlixstrings.txt")))
-                         == 0;
+                         && ::symlink(fullDisk.mountPoint + "/morlixstrings.txt", path(stringsFileName)) == 0;
              },
-             {cannotWrite(QStringLiteral("morlixstrings.txt"), QStringLiteral("No space left on device"))},
+             {cannotWrite(stringsFileName, QStringLiteral("No space left on device"))},
              {QStringLiteral("morlixstrings.txt link %T/morlixstrings.txt"),
               QStringLiteral("%T/morlixstrings.txt file 0644 0:0 a\\n")}},
             {"held lock",
@@ -355,7 +353,7 @@ const QList<HostileRow> &hostileRows()
              false,
              Save::Settings,
              "Cancel",
-             [] { return writeOwned(QStringLiteral("morlix.ini"), strayIni, 0640); },
+             [] { return writeOwned(settingsFileName, strayIni, 0640); },
              {settingsSavedBox},
              {QStringLiteral("morlix.ini file 0640 0:0 ")
               + visible("[General]\n" + defaultLinesAfterTheIndex()
@@ -364,14 +362,14 @@ const QList<HostileRow> &hostileRows()
              true,
              Save::Settings,
              "Overwrite",
-             [] { return writeOwned(QStringLiteral("morlix.ini"), "[General]\n", 0444, nobody); },
-             {cannotWrite(QStringLiteral("morlix.ini"), QStringLiteral("Permission denied"))},
+             [] { return writeOwned(settingsFileName, "[General]\n", 0444, nobody); },
+             {cannotWrite(settingsFileName, QStringLiteral("Permission denied"))},
              {QStringLiteral("morlix.ini file 0444 65534:65534 [General]\\n")}},
             {"malformed morlix.ini, Cancel",
              false,
              Save::Settings,
              "Cancel",
-             [] { return writeOwned(QStringLiteral("morlix.ini"), malformedIni, 0644); },
+             [] { return writeOwned(settingsFileName, malformedIni, 0644); },
              {QStringLiteral(
                       "Error | The file morlix.ini could not be read whole! | Malformed values, which take "
                       "their defaults: SelectedHashfunction.\n\nSave Settings asks before replacing the "
@@ -456,7 +454,7 @@ void TestHostile::fiftyMegabyteStringsFile()
         line += i % 3 ? "\n" : "\r\n\n";
         file += line;
     }
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), file));
+    QVERIFY(writePortableFile(stringsFileName, file));
 
     QElapsedTimer timer;
     timer.start();
@@ -486,7 +484,7 @@ void TestHostile::garbageInEverySettingsKey()
         ini += QByteArray(key) + "=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\xff\xff\xfe)\x01\"\\x\n";
     }
     ini += "[General\n=\n\\\\\\\n";
-    QVERIFY(writePortableFile(QStringLiteral("morlix.ini"), ini));
+    QVERIFY(writePortableFile(settingsFileName, ini));
 
     const MainWindow window;
     QVERIFY(widget<QLabel>(window, "qlCurrentCharacterSet")
@@ -613,16 +611,15 @@ void TestHostile::hostileFolders()
 
 void TestHostile::cliListDoesNotWaitOnAFifo()
 {
-    QVERIFY(::mkfifo(path(QStringLiteral("morlixstrings.txt")), 0644) == 0);
+    QVERIFY(::mkfifo(path(stringsFileName), 0644) == 0);
     QProcess cli;
     cli.start(QStringLiteral(MORLIX_CLI),
-              {QStringLiteral("--strings"), portableFile(QStringLiteral("morlixstrings.txt")),
-               QStringLiteral("list")});
+              {QStringLiteral("--strings"), portableFile(stringsFileName), QStringLiteral("list")});
     QVERIFY(cli.waitForFinished(10 * secondMs));
     QCOMPARE(cli.exitCode(), 66); // EX_NOINPUT
     QCOMPARE(cli.readAllStandardOutput(), QByteArray());
     QCOMPARE(cli.readAllStandardError(),
-             "morlix-cli: cannot read " + QFile::encodeName(portableFile(QStringLiteral("morlixstrings.txt")))
+             "morlix-cli: cannot read " + QFile::encodeName(portableFile(stringsFileName))
                      + ": Not a regular file\n");
 }
 
@@ -639,8 +636,8 @@ void TestHostile::malformedSettingsReadAlikeInWindowAndCli()
 {
     QFETCH(int, row);
     const MalformedValue &malformed = malformedValues()[row];
-    QVERIFY(writePortableFile(QStringLiteral("morlix.ini"), malformedFile(malformed)));
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "site\n"));
+    QVERIFY(writePortableFile(settingsFileName, malformedFile(malformed)));
+    QVERIFY(writePortableFile(stringsFileName, "site\n"));
     const SettingsFile::Settings expected = malformedExpected(malformed);
     const Derivation::Result designed = Derivation::derive(QStringLiteral("site"), QStringLiteral("pw"),
                                                            expected.hashIndex, expected.characterSet);
@@ -655,9 +652,9 @@ void TestHostile::malformedSettingsReadAlikeInWindowAndCli()
 
     QProcess cli;
     cli.start(QStringLiteral(MORLIX_CLI),
-              {QStringLiteral("--settings"), portableFile(QStringLiteral("morlix.ini")),
-               QStringLiteral("--strings"), portableFile(QStringLiteral("morlixstrings.txt")),
-               QStringLiteral("--password-stdin"), QStringLiteral("make"), QStringLiteral("site")});
+              {QStringLiteral("--settings"), portableFile(settingsFileName), QStringLiteral("--strings"),
+               portableFile(stringsFileName), QStringLiteral("--password-stdin"), QStringLiteral("make"),
+               QStringLiteral("site")});
     cli.write("pw\n");
     cli.closeWriteChannel();
     QVERIFY(cli.waitForFinished(10 * secondMs));

@@ -99,7 +99,7 @@ private slots:
     void init()
     {
         removePortableFiles();
-        QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "example.org\n"));
+        QVERIFY(writePortableFile(stringsFileName, "example.org\n"));
     }
     void cleanupTestCase() { removePortableFiles(); }
 
@@ -278,7 +278,7 @@ void TestKeyboard::typingFindsSitesInClosedFolders()
     QFETCH(QString, typed);
     QFETCH(QString, found);
 
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), manySites()));
+    QVERIFY(writePortableFile(stringsFileName, manySites()));
     ActiveWindow window;
     QTreeView *tree = window.tree();
     QCOMPARE(tree->model()->rowCount(), 6);
@@ -305,7 +305,7 @@ void TestKeyboard::typingFindsSitesInClosedFolders()
 
 void TestKeyboard::typingTheSameKeyStepsThroughMatches()
 {
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), manySites()));
+    QVERIFY(writePortableFile(stringsFileName, manySites()));
     ActiveWindow window;
     QTreeView *tree = window.tree();
     tree->setFocus();
@@ -321,7 +321,7 @@ void TestKeyboard::typingTheSameKeyStepsThroughMatches()
 
 void TestKeyboard::aPauseStartsANewSearch()
 {
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), manySites()));
+    QVERIFY(writePortableFile(stringsFileName, manySites()));
     ActiveWindow window;
     QTreeView *tree = window.tree();
     tree->setFocus();

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "derive/derivation.h"
+#include "version.h"
 
 #include "portablefolder.h"
 #include "shown.h"
@@ -104,7 +105,8 @@ void TestMainWindow::windowIsFixedTitledAndHasTheIcon()
     window.show();
     QCOMPARE(window.objectName(), QStringLiteral("MainWindow"));
     // As the window system shows it: the modified marker "[*]" appears only for unsaved changes.
-    QCOMPARE(window.windowHandle()->title(), QStringLiteral("Morlix 2.0.0 - strong unique passwords"));
+    QCOMPARE(window.windowHandle()->title(),
+             QStringLiteral("Morlix " MORLIX_VERSION " - strong unique passwords"));
     // 330 x 427 where the texts fit it (tst_layout), larger where they need more; never resizable.
     const QSize fitted = window.size();
     QVERIFY(fitted.width() >= 330 && fitted.height() >= 427);
@@ -141,7 +143,7 @@ void TestMainWindow::resultBoxShowsAMonospacedWrappingText()
 
 void TestMainWindow::treeEditsInPlaceButNeverDragsOrDoubleClicks()
 {
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), "alpha\nbeta\n"));
+    QVERIFY(writePortableFile(stringsFileName, "alpha\nbeta\n"));
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -285,7 +287,7 @@ void TestMainWindow::contextMenuSharesTheStringsActions()
 
 void TestMainWindow::startsWithoutStringsFile()
 {
-    QVERIFY(!QFile::exists(portableFile(QStringLiteral("morlixstrings.txt"))));
+    QVERIFY(!QFile::exists(portableFile(stringsFileName)));
     const MainWindow window;
     QVERIFY(!QApplication::activeModalWidget());
     auto *tree = widget<QTreeView>(window, "qtwStrings");
@@ -326,7 +328,7 @@ void TestMainWindow::readsStringsFile()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, tree);
-    QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), file));
+    QVERIFY(writePortableFile(stringsFileName, file));
     const MainWindow window;
     QCOMPARE(dumpTree(*widget<QTreeView>(window, "qtwStrings")->model()), tree);
 }

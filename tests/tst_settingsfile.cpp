@@ -1,3 +1,4 @@
+#include "io/portablefolder.h"
 #include "settings/settingsfile.h"
 
 #include "files.h"
@@ -75,7 +76,7 @@ private slots:
 void TestSettingsFile::missingFileGivesTheDefaults()
 {
     QTemporaryDir dir;
-    QCOMPARE(SettingsFile::load(dir.filePath(QStringLiteral("morlix.ini"))), Settings());
+    QCOMPARE(SettingsFile::load(dir.filePath(settingsFileName)), Settings());
     QCOMPARE(Settings().hashIndex, 0);
 }
 
@@ -95,7 +96,7 @@ void TestSettingsFile::everyFieldRoundTrips()
 {
     QFETCH(QString, custom);
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
+    const QString fileName = dir.filePath(settingsFileName);
 
     Settings settings;
     settings.hashIndex = 13;
@@ -122,7 +123,7 @@ void TestSettingsFile::loneSurrogateHalfDoesNotStopTheSave()
 {
     // The INI file holds UTF-8, which has no form for a lone half: it comes back replaced.
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
+    const QString fileName = dir.filePath(settingsFileName);
     Settings settings;
     settings.hashIndex = 4;
     settings.characterSet.customCharacterSet = QString(QChar(0xDC00)) + QStringLiteral("x");
@@ -136,7 +137,7 @@ void TestSettingsFile::loneSurrogateHalfDoesNotStopTheSave()
 void TestSettingsFile::missingKeysTakeTheirDefaults()
 {
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
+    const QString fileName = dir.filePath(settingsFileName);
     QVERIFY(writeFile(fileName, "[General]\nSelectedHashfunction=13\n"));
     Settings expected;
     expected.hashIndex = 13;
@@ -153,7 +154,7 @@ void TestSettingsFile::missingKeysTakeTheirDefaults()
 void TestSettingsFile::valuesThatDoNotConvert()
 {
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
+    const QString fileName = dir.filePath(settingsFileName);
     QVERIFY(writeFile(fileName,
                       "[General]\nSelectedHashfunction=abc\nGroupNumSelected=0\n"
                       "GroupSpecial1Selected=nonsense\nSelectedHashfunction2=99\n"));
@@ -185,7 +186,7 @@ void TestSettingsFile::clearClipboardKey()
     QFETCH(QByteArray, line);
     QFETCH(int, seconds);
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
+    const QString fileName = dir.filePath(settingsFileName);
     QVERIFY(writeFile(fileName, "[General]\nSelectedHashfunction=3\n" + line));
     const Settings loaded = SettingsFile::load(fileName);
     QCOMPARE(loaded.clearClipboardAfterSeconds, seconds);
@@ -198,7 +199,7 @@ void TestSettingsFile::clearClipboardKey()
 void TestSettingsFile::savingKeepsOtherKeys()
 {
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
+    const QString fileName = dir.filePath(settingsFileName);
     QVERIFY(writeFile(fileName, "[General]\nMyOwnKey=kept\nSelectedHashfunction=3\n[Other]\nx=1\n"));
     QVERIFY(SettingsFile::save(fileName, Settings()));
     const QByteArray bytes = readFile(fileName);
@@ -210,15 +211,15 @@ void TestSettingsFile::savingKeepsOtherKeys()
 void TestSettingsFile::saveReportsAFileThatCannotBeWritten()
 {
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("morlix.ini")));
+    const QString fileName = dir.filePath(settingsFileName);
+    QVERIFY(QDir(dir.path()).mkdir(settingsFileName));
     QVERIFY(!SettingsFile::save(fileName, Settings()));
 }
 
 void TestSettingsFile::saveKeepsOldFileWhenWriteFails()
 {
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
+    const QString fileName = dir.filePath(settingsFileName);
     const QByteArray old("[General]\nSelectedHashfunction=5\nMyOwnKey=kept\n");
     QVERIFY(writeFile(fileName, old));
 
@@ -298,7 +299,7 @@ void TestSettingsFile::malformedValuesTakeTheirDefaults()
     QFETCH(int, row);
     const MalformedValue &malformed = malformedValues()[row];
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
+    const QString fileName = dir.filePath(settingsFileName);
     QVERIFY(writeFile(fileName, malformedFile(malformed)));
     const int result = runWithMemoryLimit(256, [&] {
         const SettingsFile::Loaded loaded = SettingsFile::read(fileName);
@@ -359,7 +360,7 @@ void TestSettingsFile::savingSetsTheKeysAndKeepsEveryOtherLine()
 void TestSettingsFile::saveAsksBeforeReplacingWhatItCouldNotRead()
 {
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("morlix.ini"));
+    const QString fileName = dir.filePath(settingsFileName);
     const QByteArray malformed("[General]\nGroupNumSelected=@ByteArray(x)\n");
     QVERIFY(writeFile(fileName, malformed));
     const SaveOutcome refused = SettingsFile::saveFile(fileName, Settings(), false);

@@ -1,3 +1,4 @@
+#include "io/portablefolder.h"
 #include "strings/treeitem.h"
 #include "strings/treemodel.h"
 
@@ -98,7 +99,7 @@ void TestTreeModel::readsStringsFile()
     QCOMPARE(model.toFileBytes(), saved);
 
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("morlixstrings.txt"));
+    const QString fileName = dir.filePath(stringsFileName);
     QVERIFY(model.saveToFile(fileName));
     QCOMPARE(readFile(fileName), saved);
 }
@@ -217,7 +218,7 @@ void TestTreeModel::editedTreeComesBackUnchangedAfterSaveAndReload()
     QVERIFY(!model.setData(model.index(1, 0), QStringLiteral(" ")));
 
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("morlixstrings.txt"));
+    const QString fileName = dir.filePath(stringsFileName);
     QVERIFY(model.saveToFile(fileName));
     const TreeModel reloaded = modelFromBytes(readFile(fileName));
     QCOMPARE(dumpTree(reloaded), dumpTree(model));
@@ -325,7 +326,7 @@ void TestTreeModel::saveKeepsOldFileWhenWriteFails()
 {
     QFETCH(int, items);
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("morlixstrings.txt"));
+    const QString fileName = dir.filePath(stringsFileName);
     const QByteArray old("old site\n    old child\n");
     QVERIFY(writeFile(fileName, old));
 
@@ -338,15 +339,14 @@ void TestTreeModel::saveKeepsOldFileWhenWriteFails()
     const int result = runWithFileSizeLimit(100, [&] { return int(model.save(fileName)); });
     QCOMPARE(result, int(TreeModel::SaveResult::WriteFailed));
     QCOMPARE(readFile(fileName), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("morlixstrings.txt")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{stringsFileName});
 }
 
 void TestTreeModel::saveKeepsLinkPermissionsAndReusesALeftover()
 {
     QTemporaryDir dir;
     const QString real = dir.filePath(QStringLiteral("synced/morlixstrings.txt"));
-    const QString link = dir.filePath(QStringLiteral("morlixstrings.txt"));
+    const QString link = dir.filePath(stringsFileName);
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("synced")));
     QVERIFY(writeFile(real, "old\n"));
     QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner));
@@ -360,7 +360,7 @@ void TestTreeModel::saveKeepsLinkPermissionsAndReusesALeftover()
     QCOMPARE(readFile(real), QByteArray("new\n"));
     QCOMPARE(QFile::permissions(real), permissions);
     QCOMPARE(QDir(dir.filePath(QStringLiteral("synced"))).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("morlixstrings.txt")});
+             QStringList{stringsFileName});
 }
 
 void TestTreeModel::veryDeepTreeDoesNotOverflowTheStack()

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "derive/derivation.h"
+#include "version.h"
 
 #include "characterdialog.h"
 #include "modalbox.h"
@@ -23,12 +24,10 @@
 
 namespace {
 
-const QString stringsName = QStringLiteral("morlixstrings.txt");
-const QString settingsName = QStringLiteral("morlix.ini");
 const QByteArray originalStrings("Mail\n    example.org\nBank\n");
 const QByteArray renamedStrings("Mail\n    example.org\nMy Bank\n");
 const QByteArray originalSettings("[General]\nSelectedHashfunction=3\n");
-const QString title = QStringLiteral("Morlix 2.0.0 - strong unique passwords");
+const QString title = QStringLiteral("Morlix " MORLIX_VERSION " - strong unique passwords");
 
 using Change = std::function<void(MainWindow &)>;
 
@@ -143,8 +142,8 @@ private slots:
     void init()
     {
         removePortableFiles();
-        QVERIFY(writePortableFile(stringsName, originalStrings));
-        QVERIFY(writePortableFile(settingsName, originalSettings));
+        QVERIFY(writePortableFile(stringsFileName, originalStrings));
+        QVERIFY(writePortableFile(settingsFileName, originalSettings));
     }
     void cleanupTestCase() { removePortableFiles(); }
 
@@ -254,9 +253,9 @@ void TestUnsavedChanges::filesAsReadAreNotChanges()
     QFETCH(QByteArray, settings);
     removePortableFiles();
     if (!strings.isEmpty())
-        QVERIFY(writePortableFile(stringsName, strings));
+        QVERIFY(writePortableFile(stringsFileName, strings));
     if (!settings.isEmpty())
-        QVERIFY(writePortableFile(settingsName, settings));
+        QVERIFY(writePortableFile(settingsFileName, settings));
 
     MainWindow window;
     QVERIFY(showActive(window));
@@ -327,8 +326,8 @@ void TestUnsavedChanges::quitting()
 
     const bool cancelled = answer == QLatin1String("Cancel");
     QCOMPARE(window.isVisible(), cancelled);
-    QCOMPARE(readPortableFile(stringsName), save && strings ? renamedStrings : originalStrings);
-    const QByteArray ini = readPortableFile(settingsName);
+    QCOMPARE(readPortableFile(stringsFileName), save && strings ? renamedStrings : originalStrings);
+    const QByteArray ini = readPortableFile(settingsFileName);
     if (save && settings)
         QVERIFY2(ini.contains("\nSelectedHashfunction=9\n"), ini.constData());
     else
@@ -343,10 +342,10 @@ void TestUnsavedChanges::aFailedSaveKeepsTheWindowOpen_data()
     QTest::addColumn<bool>("settings");
     QTest::addColumn<QStringList>("boxes");
 
-    QTest::newRow("strings") << stringsName << false << QStringList{"Unsaved changes", "Error"};
-    QTest::newRow("settings") << settingsName << true << QStringList{"Unsaved changes", "Error"};
+    QTest::newRow("strings") << stringsFileName << false << QStringList{"Unsaved changes", "Error"};
+    QTest::newRow("settings") << settingsFileName << true << QStringList{"Unsaved changes", "Error"};
     QTest::newRow("strings fail, settings saved")
-            << stringsName << true << QStringList{"Unsaved changes", "Error", "Settings Saved"};
+            << stringsFileName << true << QStringList{"Unsaved changes", "Error", "Settings Saved"};
 }
 
 void TestUnsavedChanges::aFailedSaveKeepsTheWindowOpen()
@@ -354,7 +353,7 @@ void TestUnsavedChanges::aFailedSaveKeepsTheWindowOpen()
     QFETCH(QString, failing);
     QFETCH(bool, settings);
     QFETCH(QStringList, boxes);
-    const bool strings = failing == stringsName || !settings;
+    const bool strings = failing == stringsFileName || !settings;
 
     MainWindow window;
     QVERIFY(showActive(window));
@@ -372,7 +371,7 @@ void TestUnsavedChanges::aFailedSaveKeepsTheWindowOpen()
     // Asked again, only about what is still unsaved.
     const QList<SeenBox> again = answerMessageBoxesOf([&] { window.close(); }, {"Discard"});
     QCOMPARE(titles(again), QStringList{"Unsaved changes"});
-    QCOMPARE(again[0].text, question(failing == stringsName, failing == settingsName));
+    QCOMPARE(again[0].text, question(failing == stringsFileName, failing == settingsFileName));
     QVERIFY(!window.isVisible());
 }
 
@@ -419,7 +418,7 @@ void TestUnsavedChanges::anOpenEditorIsCommittedFirst()
             answers);
     QCOMPARE(titles(seen), boxes);
     QCOMPARE(window.isVisible(), open);
-    QCOMPARE(readPortableFile(stringsName), file);
+    QCOMPARE(readPortableFile(stringsFileName), file);
     QCOMPARE(bank(window).data().toString(), QStringLiteral("My Bank"));
     QVERIFY(!tree(window)->findChild<QLineEdit *>() || !tree(window)->findChild<QLineEdit *>()->isVisible());
     if (command == QLatin1String("Make Morlix")) {
@@ -537,7 +536,7 @@ void TestUnsavedChanges::labelAboveLatin1IsRefused()
     QVERIFY(!markedModified(window));
 
     QVERIFY(closeMessageBoxOf([&] { widget<QAction>(window, "saveStringsAction")->trigger(); }).shown);
-    QCOMPARE(readPortableFile(stringsName), originalStrings);
+    QCOMPARE(readPortableFile(stringsFileName), originalStrings);
 }
 
 QTEST_MAIN(TestUnsavedChanges)

@@ -23,7 +23,7 @@ private slots:
     void initTestCase()
     {
         removePortableFiles();
-        QVERIFY(writePortableFile(QStringLiteral("morlixstrings.txt"), inputsStringsFile));
+        QVERIFY(writePortableFile(stringsFileName, inputsStringsFile));
     }
     void cleanupTestCase() { removePortableFiles(); }
 
@@ -59,7 +59,7 @@ void TestWindowChoice::windowHoldsWhatTheCoreReads_data()
 void TestWindowChoice::windowHoldsWhatTheCoreReads()
 {
     QFETCH(int, row);
-    const QString file = portableFile(QStringLiteral("morlix.ini"));
+    const QString file = portableFile(settingsFileName);
     QVERIFY(writeSettingsRow(file, settingsTable()[row]));
     const SettingsFile::Settings loaded = SettingsFile::load(file);
     const SettingsFile::Settings expected = windowSettings(loaded);
@@ -91,7 +91,7 @@ void TestWindowChoice::copyGivesClipboardText()
 {
     QFETCH(int, row);
     QFETCH(MakeInput, input);
-    const QString file = portableFile(QStringLiteral("morlix.ini"));
+    const QString file = portableFile(settingsFileName);
     QVERIFY(writeSettingsRow(file, settingsTable()[row]));
     const SettingsFile::Settings settings = windowSettings(SettingsFile::load(file));
     const Derivation::Result result = Derivation::derive(input.publicString, input.masterPassword,

@@ -79,7 +79,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(ui.clearClipboardAction, &QAction::toggled, this, &MainWindow::applyClearClipboardChoice);
     new PasswordFingerprint(ui.qlePassword);
 
-    popupMenu = new QMenu;
+    popupMenu = new QMenu; // without a parent on purpose: it lives until the process ends
     popupMenu->addAction(ui.insertRowAction);
     popupMenu->addAction(ui.insertChildAction);
     popupMenu->addSeparator();
@@ -94,7 +94,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     const StringsFile::Contents strings = StringsFile::read(portableFilePath(stringsFileName));
     stringsVersion = strings.version;
     stringsReadProblem = strings.problem;
-    auto *model = new TreeModel(headers, strings.text);
+    auto *model = new TreeModel(headers, strings.text); // no parent: lives until the process ends
 
     ui.qtwStrings->setModel(model);
     for (int column = 0; column < model->columnCount(); ++column)

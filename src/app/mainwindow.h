@@ -21,7 +21,9 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Thin readers of the widgets and the dialog; the logic lives in morlix_core.
+    // Thin readers of the widgets and the dialog; the logic lives in morlix_core. byte2hex, sortString
+    // and getCharacterSetFromGrouped/Custom have no caller here: they are kept as the window's fixed
+    // interface and only hand on to the core, so they are not dead code to remove.
     static int byte2hex(unsigned char *bytes, unsigned int count, char *out, bool upper,
                         bool countTerminator);
     static QString sortString(QString text);

@@ -3,6 +3,8 @@
 # Usage: e2e.sh BUILD_DIR            the folder that `cmake --install BUILD_DIR` lays out
 #        e2e.sh --archive ARCHIVE    the folder that the portable archive unpacks to
 set -euo pipefail
+version=${MORLIX_VERSION:?the project version, set by CTest}
+title="^Morlix ${version//./\\.} - strong unique passwords\$" # the main window's title, dots escaped
 work=$(mktemp -d)
 cleanup() {
     [[ -n ${app:-} ]] && kill "$app" 2>/dev/null || true
@@ -37,7 +39,7 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 "$work/Morlix/Morlix.AppDir/AppRun" >"$work/app.log" 2>&1 &
 app=$!
-wid=$(timeout 20 xdotool search --sync --name '^Morlix 2\.0\.0 - strong unique passwords$' | head -1)
+wid=$(timeout 20 xdotool search --sync --name "$title" | head -1)
 [[ -n $wid ]] || fail "the main window did not appear"
 
 # Window coordinates are the central widget's plus the menu bar (about 20 pixels high).
@@ -110,7 +112,7 @@ printf 'HFPTW3042\n    [No data]\nEmail\n    example.org\n' | cmp -s - "$work/Mo
 cp "$work/Morlix/morlixstrings.txt" "$work/strings-before"
 (ulimit -f 0 && exec "$work/Morlix/Morlix.AppDir/AppRun") >"$work/app-limited.log" 2>&1 &
 app=$!
-wid=$(timeout 20 xdotool search --sync --name '^Morlix 2\.0\.0 - strong unique passwords$' | head -1)
+wid=$(timeout 20 xdotool search --sync --name "$title" | head -1)
 [[ -n $wid ]] || fail "the main window did not appear under a file-size limit"
 click 150 $((menubar + 15))
 xdotool key ctrl+s
