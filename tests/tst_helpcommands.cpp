@@ -1,0 +1,99 @@
+#include "app/mainwindow.h"
+#include "version.h"
+
+#include "actions.h"
+#include "modalbox.h"
+#include "portablefolder.h"
+#include "widgetlookup.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QScopeGuard>
+#include <QTest>
+#include <QUrl>
+
+// Help and About.
+
+class HelpReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class TestHelpCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { removePortableFiles(); }
+    void cleanupTestCase() { removePortableFiles(); }
+
+    void helpOpensThePageBesideTheUserFiles_data();
+    void helpOpensThePageBesideTheUserFiles();
+    void aboutShowsTheVersion();
+};
+
+void TestHelpCommands::helpOpensThePageBesideTheUserFiles_data()
+{
+    QTest::addColumn<bool>("pageExists");
+    QTest::addColumn<bool>("programOpensIt");
+    QTest::addColumn<QString>("warning"); // %1: the page's path
+
+    QTest::newRow("opened") << true << true << QString();
+    QTest::newRow("missing") << false << true << QStringLiteral("The help page %1 was not found.");
+    // The offscreen platform has no program for it, as a desktop without a browser would.
+    QTest::newRow("no program") << true << false
+                                << QStringLiteral("No program was found to show the help page %1.");
+}
+
+void TestHelpCommands::helpOpensThePageBesideTheUserFiles()
+{
+    QFETCH(bool, pageExists);
+    QFETCH(bool, programOpensIt);
+    QFETCH(QString, warning);
+
+    const QString help = portableFile(QStringLiteral("Help"));
+    const QString page = help + QStringLiteral("/index.html");
+    const auto cleanUp = qScopeGuard([&] { QDir(help).removeRecursively(); });
+    if (pageExists) {
+        QVERIFY(QDir().mkpath(help));
+        QVERIFY(writeFile(page, "<html></html>"));
+    }
+    HelpReceiver receiver;
+    if (programOpensIt)
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &receiver, "open");
+    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+
+    // Started from elsewhere: the working directory plays no part.
+    const QString previous = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    QVERIFY(QDir::setCurrent(QStringLiteral("/")));
+    const MainWindow window;
+    const SeenBox box = trigger(window, "actionHelp");
+
+    if (warning.isEmpty()) {
+        QVERIFY(!box.shown);
+        QCOMPARE(receiver.opened, QList<QUrl>{QUrl::fromLocalFile(page)});
+    } else {
+        QCOMPARE(box.title, QStringLiteral("Help"));
+        QCOMPARE(box.text, warning.arg(page));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QVERIFY(receiver.opened.isEmpty());
+    }
+}
+
+void TestHelpCommands::aboutShowsTheVersion()
+{
+    const MainWindow window;
+    const SeenBox box = trigger(window, "actionAbout");
+    QCOMPARE(box.title, QStringLiteral("About"));
+    QCOMPARE(box.text, QStringLiteral("This is Morlix " MORLIX_VERSION " by Dravok"));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+QTEST_MAIN(TestHelpCommands)
+#include "tst_helpcommands.moc"

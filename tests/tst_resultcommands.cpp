@@ -1,0 +1,116 @@
+#include "app/mainwindow.h"
+
+#include "portablefolder.h"
+#include "widgetlookup.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+// The result box commands: Hide, Copy and the selection count.
+
+namespace {
+
+QPlainTextEdit *resultBox(const MainWindow &window)
+{
+    return widget<QPlainTextEdit>(window, "qteHashPassword");
+}
+
+const QString forty = QStringLiteral("0123456789abcdefghijABCDEFGHIJ!#$%&()*+,");
+
+} // namespace
+
+class TestResultCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { removePortableFiles(); }
+    void cleanupTestCase() { removePortableFiles(); }
+
+    void hideTogglesTheEchoMode();
+    void copy_data();
+    void copy();
+    void selectionCountFollowsTheSelection();
+};
+
+void TestResultCommands::hideTogglesTheEchoMode()
+{
+    const MainWindow window;
+    auto *hide = widget<QCheckBox>(window, "qcbHide");
+    auto *password = widget<QLineEdit>(window, "qlePassword");
+    password->setText(QStringLiteral("secret"));
+    hide->click();
+    QCOMPARE(password->echoMode(), QLineEdit::Normal);
+    hide->click();
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QCOMPARE(password->text(), QStringLiteral("secret"));
+}
+
+void TestResultCommands::copy_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("selectFrom");
+    QTest::addColumn<int>("selectLength");
+    QTest::addColumn<QString>("clipboard");
+
+    QTest::newRow("Copy a selection") << "qpbCopy" << forty << 10 << 5 << forty.mid(10, 5);
+    QTest::newRow("Copy without selection") << "qpbCopy" << forty << 0 << 0 << forty;
+    QTest::newRow("Copy an empty box") << "qpbCopy" << QString() << 0 << 0 << QString();
+    QTest::newRow("Copy 8 ignores the selection") << "qpbCopy8" << forty << 20 << 6 << forty.left(8);
+    QTest::newRow("Copy 8 of fewer") << "qpbCopy8" << QStringLiteral("abc") << 0 << 0
+                                     << QStringLiteral("abc");
+}
+
+void TestResultCommands::copy()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    QFETCH(int, selectFrom);
+    QFETCH(int, selectLength);
+    QFETCH(QString, clipboard);
+
+    const MainWindow window;
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QPlainTextEdit *box = resultBox(window);
+    box->setPlainText(text);
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(selectFrom);
+    cursor.setPosition(selectFrom + selectLength, QTextCursor::KeepAnchor);
+    box->setTextCursor(cursor);
+
+    window.findChild<QPushButton *>(button)->click();
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    QCOMPARE(copied->text(), clipboard);
+    QCOMPARE(copied->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+    QVERIFY(box->toPlainText().isEmpty());
+    QCOMPARE(widget<QLabel>(window, "qlCharacterSelected")->text(), QStringLiteral("Characters Selected: 0"));
+}
+
+void TestResultCommands::selectionCountFollowsTheSelection()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QPlainTextEdit *box = resultBox(window);
+    auto *label = widget<QLabel>(window, "qlCharacterSelected");
+    box->setPlainText(forty);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(label->text(), QStringLiteral("Characters Selected: 12"));
+    QTest::keyClick(box, Qt::Key_End);
+    QCOMPARE(label->text(), QStringLiteral("Characters Selected: 0"));
+    QTest::keyClicks(box, QStringLiteral("typed"));
+    QCOMPARE(box->toPlainText(), forty + QStringLiteral("typed"));
+}
+
+QTEST_MAIN(TestResultCommands)
+#include "tst_resultcommands.moc"
