@@ -148,22 +148,30 @@ void TestDerivation::refusalsComeInOrder_data()
     QTest::addColumn<QString>("publicString");
     QTest::addColumn<QString>("master");
     QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("charset");
-    QTest::addColumn<int>("refusal");
+    QTest::addColumn<CharacterSettingsState>("state");
+    QTest::addColumn<Refusal>("refusal");
 
     const QString site = QStringLiteral("site");
     const QString pw = QStringLiteral("pw");
+    const CharacterSettingsState all = charsetState(u"all");
+    const CharacterSettingsState emptyCustom = charsetState(u"custom:");
+    // Two states the command line cannot name: no mode at all, and lowercase hex chosen while Custom
+    // with an empty set is still chosen too.
+    CharacterSettingsState noMode = emptyCustom;
+    noMode.charactersCustomSelected = false;
+    CharacterSettingsState hexAndEmptyCustom = emptyCustom;
+    hexAndEmptyCustom.charactersHexLowercaseSelected = true;
+
     QTest::newRow("no public string, no password")
-            << QString() << QString() << 2 << "all" << int(Refusal::EmptyPublicString);
-    QTest::newRow("no password") << site << QString() << 2 << "all" << int(Refusal::EmptyMasterPassword);
-    QTest::newRow("unknown hash before empty set")
-            << site << pw << 14 << "custom:" << int(Refusal::UnknownHash);
-    QTest::newRow("no hash selected") << site << pw << -1 << "all" << int(Refusal::UnknownHash);
-    QTest::newRow("empty custom set") << site << pw << 2 << "custom:" << int(Refusal::EmptyCharacterSet);
-    QTest::newRow("no group ticked") << site << pw << 2 << "grouped:0000000"
-                                     << int(Refusal::EmptyCharacterSet);
-    QTest::newRow("no mode at all") << site << pw << 2 << "none" << int(Refusal::EmptyCharacterSet);
-    QTest::newRow("hex ignores the set") << site << pw << 2 << "hexl with custom:" << int(Refusal::None);
+            << QString() << QString() << 2 << all << Refusal::EmptyPublicString;
+    QTest::newRow("no password") << site << QString() << 2 << all << Refusal::EmptyMasterPassword;
+    QTest::newRow("unknown hash before empty set") << site << pw << 14 << emptyCustom << Refusal::UnknownHash;
+    QTest::newRow("no hash selected") << site << pw << -1 << all << Refusal::UnknownHash;
+    QTest::newRow("empty custom set") << site << pw << 2 << emptyCustom << Refusal::EmptyCharacterSet;
+    QTest::newRow("no group ticked") << site << pw << 2 << charsetState(u"grouped:0000000")
+                                     << Refusal::EmptyCharacterSet;
+    QTest::newRow("no mode at all") << site << pw << 2 << noMode << Refusal::EmptyCharacterSet;
+    QTest::newRow("hex ignores the set") << site << pw << 2 << hexAndEmptyCustom << Refusal::None;
 }
 
 void TestDerivation::refusalsComeInOrder()
@@ -171,21 +179,12 @@ void TestDerivation::refusalsComeInOrder()
     QFETCH(QString, publicString);
     QFETCH(QString, master);
     QFETCH(int, index);
-    QFETCH(QString, charset);
-    QFETCH(int, refusal);
+    QFETCH(CharacterSettingsState, state);
+    QFETCH(Refusal, refusal);
 
-    // Two states the command line cannot name: no mode at all, and lowercase hex chosen while Custom
-    // with an empty set is still chosen too.
-    CharacterSettingsState state = charsetState(u"custom:");
-    if (charset == QLatin1String("none"))
-        state.charactersCustomSelected = false;
-    else if (charset == QLatin1String("hexl with custom:"))
-        state.charactersHexLowercaseSelected = true;
-    else
-        state = charsetState(charset);
     const auto result = Derivation::derive(publicString, master, index, state);
-    QCOMPARE(int(result.refusal), refusal);
-    QCOMPARE(result.password.isEmpty(), refusal != int(Refusal::None));
+    QCOMPARE(result.refusal, refusal);
+    QCOMPARE(result.password.isEmpty(), refusal != Refusal::None);
 }
 
 void TestDerivation::byte2hexWritesTwoDigitsPerByte()
