@@ -163,6 +163,16 @@ const QByteArray prompt("Master password: ");
 const QByteArray master("tbxrbw456&");
 const QByteArray password("2`qFOhccrgI73CzU"); // HFPTW3042 with that master password, MD2, all printable
 
+// Types the master password and checks that the program prints the password and exits 0.
+void typeMasterAndExpectPassword(TerminalSession &session)
+{
+    QVERIFY(session.type(master + '\n'));
+    QVERIFY2(session.readUntil(password), session.screen.constData());
+    const std::optional<int> status = session.waitStatus();
+    QVERIFY(status && WIFEXITED(*status));
+    QCOMPARE(WEXITSTATUS(*status), 0);
+}
+
 } // namespace
 
 class TestCliTerminal : public QObject
@@ -200,11 +210,9 @@ void TestCliTerminal::promptDoesNotEchoThePassword()
     QVERIFY(session.started());
     QVERIFY2(session.readUntil(prompt), session.screen.constData());
     QVERIFY(!session.echoes());
-    QVERIFY(session.type(master + '\n'));
-    QVERIFY2(session.readUntil(password), session.screen.constData());
-    const std::optional<int> status = session.waitStatus();
-    QVERIFY(status && WIFEXITED(*status));
-    QCOMPARE(WEXITSTATUS(*status), 0);
+    typeMasterAndExpectPassword(session);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(session.echoes());
     QVERIFY2(!session.screen.contains(master), session.screen.constData());
 }
@@ -223,11 +231,9 @@ void TestCliTerminal::stopAndContinueKeepEchoOff()
     QCOMPARE(kill(session.pid, SIGCONT), 0); // fg
     QVERIFY2(session.readUntil(prompt, 2), session.screen.constData());
     QVERIFY(!session.echoes());
-    QVERIFY(session.type(master + '\n'));
-    QVERIFY2(session.readUntil(password), session.screen.constData());
-    const std::optional<int> status = session.waitStatus();
-    QVERIFY(status && WIFEXITED(*status));
-    QCOMPARE(WEXITSTATUS(*status), 0);
+    typeMasterAndExpectPassword(session);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(session.echoes());
     QVERIFY2(!session.screen.contains(master.left(3)), session.screen.constData());
 }
@@ -270,11 +276,9 @@ void TestCliTerminal::anIgnoredSignalStaysIgnored()
     QVERIFY(session.started());
     QVERIFY(session.readUntil(prompt));
     QCOMPARE(kill(session.pid, SIGHUP), 0);
-    QVERIFY(session.type(master + '\n'));
-    QVERIFY2(session.readUntil(password), session.screen.constData());
-    const std::optional<int> status = session.waitStatus();
-    QVERIFY(status && WIFEXITED(*status));
-    QCOMPARE(WEXITSTATUS(*status), 0);
+    typeMasterAndExpectPassword(session);
+    if (QTest::currentTestFailed())
+        return;
 }
 
 void TestCliTerminal::withoutATerminalItAsksForStdin()

@@ -32,6 +32,15 @@ void makeCurrent(const MainWindow &window, const QModelIndex &index)
     tree(window)->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
+// The item reached by taking these rows from the top, one level each.
+QModelIndex indexAt(const QAbstractItemModel &model, const QList<int> &path)
+{
+    QModelIndex index;
+    for (int row : path)
+        index = model.index(row, 0, index);
+    return index;
+}
+
 } // namespace
 
 class TestTreeCommands : public QObject
@@ -118,9 +127,7 @@ void TestTreeCommands::insertRowAddsTheNextSibling()
     QVERIFY(writePortableFile(stringsFileName, "a\n    a1\n    a2\nb\n"));
     const MainWindow window;
     QAbstractItemModel *model = ::tree(window)->model();
-    QModelIndex index;
-    for (int row : path)
-        index = model->index(row, 0, index);
+    const QModelIndex index = indexAt(*model, path);
     makeCurrent(window, index);
     const QPersistentModelIndex before(index);
     action(window, "insertRowAction")->trigger();
@@ -160,9 +167,7 @@ void TestTreeCommands::removeRowAsksOnlyForASubtree()
     QVERIFY(writePortableFile(stringsFileName, "Mail\n    a.example\n    b.example\n        deep\nBank\n"));
     const MainWindow window;
     QAbstractItemModel *model = ::tree(window)->model();
-    QModelIndex index;
-    for (int row : path)
-        index = model->index(row, 0, index);
+    const QModelIndex index = indexAt(*model, path);
     makeCurrent(window, index);
 
     const QList<SeenBox> boxes
