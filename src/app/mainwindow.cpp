@@ -36,9 +36,10 @@ namespace {
 void showSaveFailure(QWidget *parent, const QString &text, const SaveOutcome &outcome)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
-    box.setInformativeText(outcome.failedFile.isEmpty() ? outcome.reason
-                                                        : QDir::cleanPath(outcome.failedFile)
-                                           + QStringLiteral(": ") + outcome.reason);
+    const FileError &error = *outcome.error;
+    box.setInformativeText(error.path.isEmpty()
+                                   ? error.message
+                                   : QDir::cleanPath(error.path) + QStringLiteral(": ") + error.message);
     box.exec();
 }
 
@@ -93,8 +94,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     const QStringList headers{tr("Strings")};
     const StringsFile::Contents strings = StringsFile::read(portableFilePath(stringsFileName));
     stringsVersion = strings.version;
-    stringsReadProblem = strings.problem;
-    auto *model = new TreeModel(headers, strings.text); // no parent: lives until the process ends
+    stringsReadProblem = strings.error ? strings.error->message : QString();
+    auto *model = new TreeModel(headers, strings.lines); // no parent: lives until the process ends
 
     ui.qtwStrings->setModel(model);
     for (int column = 0; column < model->columnCount(); ++column)
@@ -130,7 +131,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
     ui.qtwStrings->setItemDelegate(stringsDelegate);
-    savedStrings = model->toFileBytes();
+    savedStrings = StringsFile::bytesOf(*model);
     savedSettings = currentSettings();
     connectChangeTracking();
 }
@@ -216,7 +217,7 @@ SettingsFile::Settings MainWindow::currentSettings() const
 
 bool MainWindow::stringsModified() const
 {
-    return stringsModel()->toFileBytes() != savedStrings;
+    return StringsFile::bytesOf(*stringsModel()) != savedStrings;
 }
 
 bool MainWindow::settingsModified() const
@@ -250,7 +251,7 @@ bool MainWindow::commitOpenEdit()
 
 void MainWindow::showRefusedEdit(const QString &text)
 {
-    const std::optional<char32_t> character = TreeModel::firstCharacterAboveLatin1(text);
+    const std::optional<char32_t> character = StringsFile::firstCharacterAboveLatin1(text);
     if (!character)
         return;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Label not changed"),
@@ -316,11 +317,7 @@ void MainWindow::loadSettings()
     ui.qcbHashAlgo->setCurrentIndex(loaded.settings.hashIndex);
     characterSetDialog->setState(loaded.settings.characterSet);
     ui.clearClipboardAction->setChecked(loaded.settings.clearClipboardAfterSeconds > 0);
-    settingsReadProblem = !loaded.problem.isEmpty() ? loaded.problem
-            : loaded.malformedKeys.isEmpty()
-            ? QString()
-            : QStringLiteral("Malformed values, which take their defaults: %1.")
-                      .arg(loaded.malformedKeys.join(QStringLiteral(", ")));
+    settingsReadProblem = loaded.error ? loaded.error->message : QString();
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -357,15 +354,15 @@ void MainWindow::saveSettings()
 {
     const SettingsFile::Settings settings = currentSettings();
     const QString fileName = portableFilePath(settingsFileName);
-    SaveOutcome outcome = SettingsFile::saveFile(fileName, settings, false);
-    if (outcome.result == SaveResult::NotConfirmed) {
+    SaveOutcome outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask);
+    if (outcome.error && outcome.error->asksToReplace()) {
         if (!confirmOverwrite(this, QStringLiteral("Save Settings"),
                               QStringLiteral("The file morlix.ini could not be read whole."),
-                              outcome.reason
+                              outcome.error->message
                                       + QStringLiteral("\n\nOverwrite it with the current settings? "
                                                        "What could not be read is lost.")))
             return;
-        outcome = SettingsFile::saveFile(fileName, settings, true);
+        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace);
     }
     if (outcome.saved()) {
         settingsReadProblem.clear();
@@ -487,12 +484,12 @@ void MainWindow::saveStrings()
     SaveOutcome outcome;
     for (;;) {
         outcome = StringsFile::save(fileName, *model, expected);
-        if (outcome.result != SaveResult::NotConfirmed)
+        if (!outcome.error || !outcome.error->asksToReplace())
             break;
         const QString text = startupProblem.isEmpty()
                 ? QStringLiteral("The file morlixstrings.txt has changed since Morlix read it.")
                 : QStringLiteral("The file morlixstrings.txt could not be read whole when Morlix started.");
-        const QString reason = startupProblem.isEmpty() ? outcome.reason : startupProblem;
+        const QString reason = startupProblem.isEmpty() ? outcome.error->message : startupProblem;
         if (!confirmOverwrite(this, QStringLiteral("Save Strings"), text,
                               (reason.isEmpty() ? QString() : reason + QStringLiteral("\n\n"))
                                       + QStringLiteral("Overwrite it with the strings shown here?")))
@@ -500,8 +497,7 @@ void MainWindow::saveStrings()
         startupProblem.clear();
         expected = outcome.version.isKnown() ? std::optional(outcome.version) : std::nullopt;
     }
-    switch (outcome.result) {
-    case SaveResult::Saved:
+    if (outcome.saved()) {
         stringsVersion = outcome.version;
         stringsReadProblem.clear();
         savedStrings = outcome.version.contents(); // what was written: no need to serialise again
@@ -510,14 +506,10 @@ void MainWindow::saveStrings()
         QMessageBox::information(this, QStringLiteral("Strings saved"),
                                  QStringLiteral("The strings have been saved to morlixstrings.txt"),
                                  QMessageBox::Ok, QMessageBox::NoButton);
-        break;
-    case SaveResult::OpenFailed:
-        showSaveFailure(this, QStringLiteral("The file morlixstrings.txt could not be opened!"), outcome);
-        break;
-    case SaveResult::WriteFailed:
-    case SaveResult::NotConfirmed:
+    } else if (outcome.error->code == FileError::Code::NotWritten) {
         showSaveFailure(this, QStringLiteral("The file morlixstrings.txt could not be written!"), outcome);
-        break;
+    } else {
+        showSaveFailure(this, QStringLiteral("The file morlixstrings.txt could not be opened!"), outcome);
     }
 }
 
