@@ -3,7 +3,7 @@
 #include "derive/derivation.h"
 
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "settingsfiles.h"
 #include "widgetlookup.h"
 
@@ -385,14 +385,11 @@ const QList<HostileRow> &hostileRows()
 
 } // namespace
 
-class TestHostile : public QObject
+class TestHostile : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void longestInputsOfEveryKind();
     void fiftyMegabyteStringsFile();
     void garbageInEverySettingsKey();

@@ -4,7 +4,7 @@
 #include "actions.h"
 #include "filesizelimit.h"
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QAction>
@@ -14,14 +14,11 @@
 
 // The settings commands: the file at start, Save Settings and its failures.
 
-class TestSettingsCommands : public QObject
+class TestSettingsCommands : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void firstStartUsesTheDefaults();
     void settingsComeBackAfterARestart();
     void aFileWithOnlyTheHashIndex();

@@ -3,7 +3,7 @@
 #include "actions.h"
 #include "filesizelimit.h"
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "treedump.h"
 #include "widgetlookup.h"
 
@@ -43,14 +43,11 @@ QModelIndex indexAt(const QAbstractItemModel &model, const QList<int> &path)
 
 } // namespace
 
-class TestTreeCommands : public QObject
+class TestTreeCommands : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void rowCommandsNeedACurrentItem();
     void insertChildWithoutCurrentAddsAFirstTopLevelItem();
     void insertChildGoesBeforeExistingChildren();
