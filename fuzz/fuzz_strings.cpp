@@ -44,8 +44,10 @@ void checkLines(const QList<StringsFile::Line> &lines)
 {
     int previous = -1;
     for (const StringsFile::Line &line : lines) {
-        require(line.depth >= 0 && line.depth <= previous + 1 && !line.texts.isEmpty());
-        for (const QString &text : line.texts)
+        const QStringList texts = line.texts();
+        require(line.depth >= 0 && line.depth <= previous + 1 && !texts.isEmpty());
+        require(line.firstText() == texts.first());
+        for (const QString &text : texts)
             require(!text.isEmpty() && !text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\n'))
                     && !text.contains(QChar(0)));
         previous = line.depth;

@@ -115,7 +115,7 @@ void TestTreeModel::readsStringsFile()
     const QList<StringsFile::Line> parsed = StringsFile::parse(StringsFile::textOf(file));
     QString parsedDump;
     for (const StringsFile::Line &line : parsed)
-        parsedDump += QString::number(line.depth) + QLatin1Char(' ') + line.texts.join(QLatin1Char('|'))
+        parsedDump += QString::number(line.depth) + QLatin1Char(' ') + line.texts().join(QLatin1Char('|'))
                 + QLatin1Char('\n');
     QCOMPARE(parsedDump, lines);
 

@@ -104,7 +104,7 @@ int runList(const Options &options, const Io &io)
         return exitNoInput;
     QByteArray out;
     for (const StringsFile::Line &line : linesOf(*strings))
-        out += QByteArray(4 * line.depth, ' ') + escapeControls(line.texts.first()).toUtf8() + '\n';
+        out += QByteArray(4 * line.depth, ' ') + escapeControls(line.firstText()).toUtf8() + '\n';
     return writeOutput(io, out);
 }
 
@@ -124,7 +124,7 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     if (!options.unlisted) {
         const QList<StringsFile::Line> lines = linesOf(*strings);
         const bool listed = std::any_of(lines.begin(), lines.end(), [&](const StringsFile::Line &line) {
-            return line.texts.first() == publicString;
+            return line.firstText() == publicString;
         });
         if (!listed) {
             const QString file = escapeControls(options.stringsFile)

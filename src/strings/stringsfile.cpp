@@ -5,6 +5,18 @@
 
 namespace StringsFile {
 
+QStringList Line::texts() const
+{
+    return content.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+}
+
+QString Line::firstText() const
+{
+    // Trimmed, the content starts with a text.
+    const qsizetype tab = content.indexOf(QLatin1Char('\t'));
+    return tab < 0 ? content : content.first(tab);
+}
+
 QString textOf(QByteArrayView bytes)
 {
     const qsizetype end = bytes.indexOf('\0');
@@ -14,9 +26,10 @@ QString textOf(QByteArrayView bytes)
 QList<Line> parse(QStringView text)
 {
     QList<Line> lines;
+    lines.reserve(text.count(QLatin1Char('\n')) + 1);
     // The indentation of each open level; a level opens only under an item, so never before the first.
     QList<qsizetype> indentations{0};
-    // Views into the text, so that only the texts kept are allocated.
+    // Views into the text, so that only the content kept is allocated.
     qsizetype lineStart = 0;
     while (lineStart <= text.size()) {
         qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), lineStart);
@@ -39,11 +52,7 @@ QList<Line> parse(QStringView text)
             while (indentation < indentations.last())
                 indentations.pop_back();
         }
-        Line &parsed = lines.emplace_back();
-        parsed.depth = int(indentations.size() - 1);
-        // TABs separate the texts; empty parts are dropped, so TABs in a row act as one.
-        for (QStringView part : content.tokenize(QLatin1Char('\t'), Qt::SkipEmptyParts))
-            parsed.texts << part.toString();
+        lines.append({int(indentations.size() - 1), content.toString()});
     }
     return lines;
 }

@@ -20,7 +20,13 @@ namespace StringsFile {
 struct Line
 {
     int depth = 0; // at most one more than the line before's
-    QStringList texts; // every TAB-separated text, none empty
+    // The line without its indentation and surrounding white space: its texts with the TABs between.
+    QString content;
+
+    // Every TAB-separated text, none empty: TABs in a row separate like one.
+    QStringList texts() const;
+    // The first of them, sharing content's memory when it is the only one.
+    QString firstText() const;
 };
 
 // The text a file's bytes stand for: Latin-1, up to the first zero byte.

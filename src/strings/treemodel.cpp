@@ -188,9 +188,14 @@ void TreeModel::setupModelData(const QList<StringsFile::Line> &lines, TreeItem *
         TreeItem *parentItem = parents.last();
         parentItem->insertChildren(parentItem->childCount(), 1, columns);
         TreeItem *item = parentItem->child(parentItem->childCount() - 1);
-        // Texts beyond the model's columns are not kept.
-        for (int column = 0; column < qMin(columns, int(line.texts.size())); ++column)
-            item->setData(column, line.texts[column]);
+        // Texts beyond the model's columns are not kept; one column, the common case, needs no split.
+        if (columns == 1) {
+            item->setData(0, line.firstText());
+        } else if (columns > 1) {
+            const QStringList texts = line.texts();
+            for (int column = 0; column < qMin(columns, int(texts.size())); ++column)
+                item->setData(column, texts[column]);
+        }
         parents << item;
     }
 }
