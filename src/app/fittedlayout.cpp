@@ -144,37 +144,24 @@ void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, const DrawnForm
 {
     window->ensurePolished();
 
+    // The first row: the password label, the master password field and Hide.
     const QRect drawnLabel = drawn[ui.qlPassword];
     const QRect drawnField = drawn[ui.qlePassword];
     const QRect drawnHide = drawn[ui.qcbHide];
-    const QRect drawnTree = drawn[ui.qtwStrings];
-    const QRect drawnHashLabel = drawn[ui.qlCurrentHashfunction];
-    const QRect drawnCombo = drawn[ui.qcbHashAlgo];
-    const QRect drawnCount = drawn[ui.qlCurrentCharacterSet];
-    const QRect drawnResultLabel = drawn[ui.qlCurrentHashPassword];
-    const QRect drawnMake = drawn[ui.qpbMakeMorlix];
-    const QRect drawnResult = drawn[ui.qteHashPassword];
-    const QRect drawnSelected = drawn[ui.qlCharacterSelected];
-    const QRect drawnCopy8 = drawn[ui.qpbCopy8];
-    const QRect drawnCopy = drawn[ui.qpbCopy];
     const QRect drawnRowA = drawnLabel | drawnField | drawnHide;
-    const QRect drawnRowB1 = drawnHashLabel | drawnCombo;
-    const QRect drawnRowC = drawnSelected | drawnCopy8 | drawnCopy;
-
-    // The tree and everything aligned with it end one margin from the right; Copy ends nearer.
-    const int margin = drawn.size().width() - rightEdge(drawnTree);
-    const int copyMargin = drawn.size().width() - rightEdge(drawnCopy);
-    const int bottomMargin = drawn.size().height() - drawn[ui.menubar].height() - bottomEdge(drawnRowC);
     const int fieldToHide = gapRight(drawnField, drawnHide);
-    const int copy8ToCopy = gapRight(drawnCopy8, drawnCopy);
-
-    // The first row: the password label, the master password field and Hide.
     const QSize passwordLabel = hinted(ui.qlPassword, cutAt(drawnLabel, drawnField));
     const int fieldX = std::max(drawnField.x(), drawnLabel.x() + ui.qlPassword->sizeHint().width() + spacing);
     const QSize field = hintedLineEdit(ui.qlePassword, drawnField.size());
     const QSize hide = hinted(ui.qcbHide, drawnHide.size());
 
     // Hash function label and combo box; the character set count; the result label and Make.
+    const QRect drawnHashLabel = drawn[ui.qlCurrentHashfunction];
+    const QRect drawnCombo = drawn[ui.qcbHashAlgo];
+    const QRect drawnRowB1 = drawnHashLabel | drawnCombo;
+    const QRect drawnCount = drawn[ui.qlCurrentCharacterSet];
+    const QRect drawnResultLabel = drawn[ui.qlCurrentHashPassword];
+    const QRect drawnMake = drawn[ui.qpbMakeMorlix];
     const int comboX = std::max(drawnCombo.x(),
                                 drawnHashLabel.x() + ui.qlCurrentHashfunction->sizeHint().width() + spacing);
     const QSize hashLabel = hinted(ui.qlCurrentHashfunction, cutAt(drawnHashLabel, drawnCombo));
@@ -184,11 +171,20 @@ void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, const DrawnForm
     const QSize make = hinted(ui.qpbMakeMorlix, drawnMake.size());
 
     // The bottom row: the selection count and the two copy buttons.
+    const QRect drawnSelected = drawn[ui.qlCharacterSelected];
+    const QRect drawnCopy8 = drawn[ui.qpbCopy8];
+    const QRect drawnCopy = drawn[ui.qpbCopy];
+    const QRect drawnRowC = drawnSelected | drawnCopy8 | drawnCopy;
+    const int copy8ToCopy = gapRight(drawnCopy8, drawnCopy);
     const QSize selectedLabel = hintedCount(ui.qlCharacterSelected, {0, drawnSelected.height()});
     const int copy8MinX = std::max(drawnCopy8.x(), drawnSelected.x() + selectedLabel.width() + spacing);
     const QSize copy8 = hinted(ui.qpbCopy8, drawnCopy8.size());
     const QSize copy = hinted(ui.qpbCopy, drawnCopy.size());
 
+    // The tree and everything aligned with it end one margin from the right; Copy ends nearer.
+    const QRect drawnTree = drawn[ui.qtwStrings];
+    const int margin = drawn.size().width() - rightEdge(drawnTree);
+    const int copyMargin = drawn.size().width() - rightEdge(drawnCopy);
     const int width
             = std::max({drawn.size().width(), fieldX + field.width() + fieldToHide + hide.width() + margin,
                         comboX + combo.width() + margin, drawnCount.x() + countLabel.width() + margin,
@@ -242,6 +238,7 @@ void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, const DrawnForm
                      std::min(drawnResultLabel.width(), makeX - spacing - drawnResultLabel.x())),
             rowB3Height);
 
+    const QRect drawnResult = drawn[ui.qteHashPassword];
     const int resultTop = std::max(rowB3 + rowB3Height, makeY + make.height())
             + gapBelow(drawnResultLabel | drawnMake, drawnResult);
     ui.qteHashPassword->setGeometry(drawnResult.x(), resultTop, right - drawnResult.x(),
@@ -263,6 +260,8 @@ void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, const DrawnForm
     ui.qpbCopy8->setGeometry(copy8X, rowC + rowCHeight - buttonHeight, copy8.width(), buttonHeight);
     ui.qpbCopy->setGeometry(copyX, rowC + rowCHeight - buttonHeight, copy.width(), buttonHeight);
 
+    // The menu bar stands above the central widget, outside the form's coordinates.
+    const int bottomMargin = drawn.size().height() - drawn[ui.menubar].height() - bottomEdge(drawnRowC);
     const int centralHeight = rowC + rowCHeight + bottomMargin;
     const QSize size(
             width, std::max(drawn.size().height(), window->menuBar()->heightForWidth(width) + centralHeight));
@@ -280,23 +279,13 @@ void fitCharacterSetDialog(const Ui_CharacterSetSettings &ui, QDialog *dialog, c
     const QRect drawnAll = drawn[ui.qrbAll];
     const QRect drawnGrouped = drawn[ui.qrbGrouped];
     const QRect drawnGroup = drawn[ui.qgbGrouped];
-    const QRect drawnBox = drawn[boxes[0]];
-    const QRect drawnHexL = drawn[ui.qrbHexL];
-    const QRect drawnHexU = drawn[ui.qrbHexU];
-    const QRect drawnCustom = drawn[ui.qrbCustom];
-    const QRect drawnEdit = drawn[ui.qleCustom];
-    const QRect drawnButtons = drawn[ui.buttonBox];
-    const QRect drawnCustomRow = drawnCustom | drawnEdit;
-    const int leftMargin = drawnAll.x();
-    const int rightMargin = drawn.size().width() - rightEdge(drawnGroup);
-    const int bottomMargin = drawn.size().height() - bottomEdge(drawnButtons);
-
     const QSize all = hinted(ui.qrbAll, drawnAll.size());
     const QSize grouped = hinted(ui.qrbGrouped, drawnGrouped.size());
     const int groupX
             = std::max(drawnGroup.x(), drawnGrouped.x() + ui.qrbGrouped->sizeHint().width() + spacing);
 
     // The check boxes stand in one column, a row apart; the form draws each a pixel into the next.
+    const QRect drawnBox = drawn[boxes[0]];
     const int pitch = drawn[boxes[1]].y() - drawnBox.y();
     const int belowBoxes = drawnGroup.height() - (drawnBox.y() + int(std::size(boxes)) * pitch);
     QSize box(drawnBox.width(), pitch);
@@ -316,6 +305,12 @@ void fitCharacterSetDialog(const Ui_CharacterSetSettings &ui, QDialog *dialog, c
     const int groupWidth = std::max({drawnGroup.width(), drawnBox.x() + box.width() + drawnBox.x(),
                                      ui.qgbGrouped->minimumSizeHint().width()});
 
+    const QRect drawnHexL = drawn[ui.qrbHexL];
+    const QRect drawnHexU = drawn[ui.qrbHexU];
+    const QRect drawnCustom = drawn[ui.qrbCustom];
+    const QRect drawnEdit = drawn[ui.qleCustom];
+    const QRect drawnCustomRow = drawnCustom | drawnEdit;
+    const QRect drawnButtons = drawn[ui.buttonBox];
     const QSize hexL = hinted(ui.qrbHexL, drawnHexL.size());
     const QSize hexU = hinted(ui.qrbHexU, drawnHexU.size());
     const QSize custom = hinted(ui.qrbCustom, cutAt(drawnCustom, drawnEdit));
@@ -323,6 +318,8 @@ void fitCharacterSetDialog(const Ui_CharacterSetSettings &ui, QDialog *dialog, c
     const QSize edit = hintedLineEdit(ui.qleCustom, drawnEdit.size());
     const QSize buttons = hinted(ui.buttonBox, drawnButtons.size());
 
+    // The OK and Cancel buttons keep the form's left margin free when they grow.
+    const int leftMargin = drawnAll.x();
     const int right = std::max({rightEdge(drawnGroup), drawnAll.x() + all.width(), groupX + groupWidth,
                                 drawnHexL.x() + hexL.width(), drawnHexU.x() + hexU.width(),
                                 editX + edit.width(), leftMargin + buttons.width()});
@@ -354,6 +351,8 @@ void fitCharacterSetDialog(const Ui_CharacterSetSettings &ui, QDialog *dialog, c
     ui.buttonBox->setGeometry(right - buttons.width(), buttonsTop, buttons.width(), buttons.height());
 
     // Resizable as before, but never so small that a text is cut.
+    const int rightMargin = drawn.size().width() - rightEdge(drawnGroup);
+    const int bottomMargin = drawn.size().height() - bottomEdge(drawnButtons);
     const QSize size(std::max(drawn.size().width(), right + rightMargin),
                      std::max(drawn.size().height(), buttonsTop + buttons.height() + bottomMargin));
     dialog->setMinimumSize(size);
