@@ -1,5 +1,6 @@
+#include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
-#include "charset/charactersetsettings.h"
+#include "app/messageboxes.h"
 #include "derive/derivation.h"
 
 #include "modalbox.h"
@@ -663,7 +664,7 @@ void TestHostile::malformedSettingsReadAlikeInWindowAndCli()
         QCOMPARE(cli.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), designed.password + QLatin1Char('\n'));
     } else {
-        QCOMPARE(windowSays, Derivation::warningFor(designed.refusal).text);
+        QCOMPARE(windowSays, MessageBoxes::refusal(designed.refusal).text);
         QCOMPARE(cli.exitCode(), 2); // refused, in its own words
         QCOMPARE(cli.readAllStandardOutput(), QByteArray());
     }

@@ -1,5 +1,5 @@
+#include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
-#include "charset/charactersetsettings.h"
 
 #include "portablefolder.h"
 #include "widgetlookup.h"
