@@ -11,32 +11,27 @@ namespace {
 
 using B = QMessageBox;
 
+// The answers that are the platform's standard buttons; the others are buttons of our own.
+constexpr std::pair<Answer, QMessageBox::StandardButton> standardButtons[]{{Answer::Ok, B::Ok},
+                                                                           {Answer::Save, B::Save},
+                                                                           {Answer::Discard, B::Discard},
+                                                                           {Answer::Cancel, B::Cancel}};
+
 QPushButton *addButton(QMessageBox &box, const Button &button)
 {
-    QPushButton *added = nullptr;
-    switch (button.answer) {
-    case Answer::Ok:
-        added = box.addButton(B::Ok);
-        break;
-    case Answer::Save:
-        added = box.addButton(B::Save);
-        break;
-    case Answer::Discard:
-        added = box.addButton(B::Discard);
-        break;
-    case Answer::Cancel:
-        added = box.addButton(B::Cancel);
-        break;
-    case Answer::Overwrite:
+    if (button.answer == Answer::Overwrite)
         return box.addButton(QStringLiteral("Overwrite"), B::AcceptRole);
-    case Answer::Remove:
+    if (button.answer == Answer::Remove)
         return box.addButton(QStringLiteral("Remove"), B::DestructiveRole);
-    case Answer::None:
-        return nullptr;
+    for (const auto &[answer, standard] : standardButtons) {
+        if (answer != button.answer)
+            continue;
+        QPushButton *added = box.addButton(standard);
+        if (!button.text.isEmpty())
+            added->setText(button.text);
+        return added;
     }
-    if (added && !button.text.isEmpty())
-        added->setText(button.text);
-    return added;
+    return nullptr;
 }
 
 // What the static QMessageBox functions show: one OK, which is the default.
@@ -58,6 +53,14 @@ Box overwriteQuestion(const QString &title, const QString &text, const QString &
     return {B::Question,     title,        text,
             informativeText, Qt::AutoText, {{Answer::Cancel, {}}, {Answer::Overwrite, {}}},
             Answer::Cancel,  Answer::None};
+}
+
+// Save Strings' question, with why the file is not what the window read when that is known.
+Box overwriteStrings(const QString &text, const QString &reason)
+{
+    return overwriteQuestion(QStringLiteral("Save Strings"), text,
+                             (reason.isEmpty() ? QString() : reason + QStringLiteral("\n\n"))
+                                     + QStringLiteral("Overwrite it with the strings shown here?"));
 }
 
 // The character as the user typed it, and its code, which also names one that cannot be shown.
@@ -180,19 +183,15 @@ Box settingsNotReadWhole(const QString &problem)
 
 Box overwriteChangedStrings(const QString &reason)
 {
-    return overwriteQuestion(QStringLiteral("Save Strings"),
-                             QStringLiteral("The file morlixstrings.txt has changed since Morlix read it."),
-                             (reason.isEmpty() ? QString() : reason + QStringLiteral("\n\n"))
-                                     + QStringLiteral("Overwrite it with the strings shown here?"));
+    return overwriteStrings(QStringLiteral("The file morlixstrings.txt has changed since Morlix read it."),
+                            reason);
 }
 
 Box overwriteUnreadStrings(const QString &problem)
 {
-    return overwriteQuestion(
-            QStringLiteral("Save Strings"),
+    return overwriteStrings(
             QStringLiteral("The file morlixstrings.txt could not be read whole when Morlix started."),
-            (problem.isEmpty() ? QString() : problem + QStringLiteral("\n\n"))
-                    + QStringLiteral("Overwrite it with the strings shown here?"));
+            problem);
 }
 
 Box stringsSaved()

@@ -4,6 +4,7 @@
 
 #include "modalbox.h"
 
+#include <QMetaEnum>
 #include <QStringList>
 
 // The boxes the window shows, compared with what a test saw of one: the window's own description
@@ -17,19 +18,7 @@ inline QString boxLine(const MessageBoxes::Box &box)
 
 inline QString iconName(QMessageBox::Icon icon)
 {
-    switch (icon) {
-    case QMessageBox::Information:
-        return QStringLiteral("Information");
-    case QMessageBox::Warning:
-        return QStringLiteral("Warning");
-    case QMessageBox::Critical:
-        return QStringLiteral("Critical");
-    case QMessageBox::Question:
-        return QStringLiteral("Question");
-    case QMessageBox::NoIcon:
-        break;
-    }
-    return QStringLiteral("NoIcon");
+    return QString::fromLatin1(QMetaEnum::fromType<QMessageBox::Icon>().valueToKey(icon));
 }
 
 // A button's word as a box shows it: its own text, or the offscreen platform's word for a standard one.
@@ -38,21 +27,12 @@ inline QString shownWord(const MessageBoxes::Button &button)
     using A = MessageBoxes::Answer;
     if (!button.text.isEmpty())
         return button.text;
-    switch (button.answer) {
-    case A::Ok:
-        return QStringLiteral("OK");
-    case A::Save:
-        return QStringLiteral("Save");
-    case A::Discard:
-        return QStringLiteral("Discard");
-    case A::Cancel:
-        return QStringLiteral("Cancel");
-    case A::Overwrite:
-        return QStringLiteral("Overwrite");
-    case A::Remove:
-        return QStringLiteral("Remove");
-    case A::None:
-        break;
+    const QList<std::pair<A, const char *>> words{
+            {A::Ok, "OK"},         {A::Save, "Save"},           {A::Discard, "Discard"},
+            {A::Cancel, "Cancel"}, {A::Overwrite, "Overwrite"}, {A::Remove, "Remove"}};
+    for (const auto &[answer, word] : words) {
+        if (answer == button.answer)
+            return QString::fromLatin1(word);
     }
     return QString();
 }
