@@ -4,7 +4,7 @@
 #include "charsetstate.h"
 #include "designedbox.h"
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QComboBox>
@@ -42,18 +42,14 @@ struct Window
 
 } // namespace
 
-class TestDerivationWindow : public QObject
+class TestDerivationWindow : public PortableFolderTest
 {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
-    {
-        removePortableFiles();
-        QVERIFY(writePortableFile(stringsFileName, "a\n    child\n"));
-    }
-    void cleanupTestCase() { removePortableFiles(); }
+public:
+    TestDerivationWindow() : PortableFolderTest({{stringsFileName, "a\n    child\n"}}) { }
 
+private slots:
     void makeShowsThePassword_data();
     void makeShowsThePassword();
     void refusalsShowOneWarningAndNoPassword_data();

@@ -4,7 +4,7 @@
 #include "actions.h"
 #include "designedbox.h"
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QAction>
@@ -28,14 +28,11 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
-class TestHelpCommands : public QObject
+class TestHelpCommands : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void helpOpensThePageBesideTheUserFiles_data();
     void helpOpensThePageBesideTheUserFiles();
     void aboutShowsTheVersion();

@@ -5,7 +5,7 @@
 
 #include "designedbox.h"
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "settingsfiles.h"
 #include "widgetlookup.h"
 
@@ -378,14 +378,11 @@ const QList<HostileRow> &hostileRows()
 
 } // namespace
 
-class TestHostile : public QObject
+class TestHostile : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void longestInputsOfEveryKind();
     void fiftyMegabyteStringsFile();
     void garbageInEverySettingsKey();

@@ -1,7 +1,7 @@
 #include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
 
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QAbstractButton>
@@ -124,15 +124,13 @@ const Look designMetrics{QStringLiteral("Windows"), QStringLiteral("Liberation S
 
 } // namespace
 
-class TestLayout : public QObject
+class TestLayout : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void init() { removePortableFiles(); }
     void cleanup() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
-    void cleanupTestCase() { removePortableFiles(); }
 
     void everyTextShowsWhole_data();
     void everyTextShowsWhole();

@@ -5,7 +5,7 @@
 #include "designedbox.h"
 #include "filesizelimit.h"
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QAction>
@@ -15,14 +15,11 @@
 
 // The settings commands: the file at start, Save Settings and its failures.
 
-class TestSettingsCommands : public QObject
+class TestSettingsCommands : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void firstStartUsesTheDefaults();
     void settingsComeBackAfterARestart();
     void aFileWithOnlyTheHashIndex();

@@ -4,7 +4,7 @@
 #include "designedbox.h"
 #include "filesizelimit.h"
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "treedump.h"
 #include "widgetlookup.h"
 
@@ -44,14 +44,11 @@ QModelIndex indexAt(const QAbstractItemModel &model, const QList<int> &path)
 
 } // namespace
 
-class TestTreeCommands : public QObject
+class TestTreeCommands : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void rowCommandsNeedACurrentItem();
     void insertChildWithoutCurrentAddsAFirstTopLevelItem();
     void insertChildGoesBeforeExistingChildren();

@@ -5,7 +5,7 @@
 #include "characterdialog.h"
 #include "designedbox.h"
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QAction>
@@ -135,18 +135,16 @@ QStringList described(const QList<SeenBox> &boxes)
 
 Q_DECLARE_METATYPE(Change)
 
-class TestUnsavedChanges : public QObject
+class TestUnsavedChanges : public PortableFolderTest
 {
     Q_OBJECT
 
+public:
+    TestUnsavedChanges()
+        : PortableFolderTest({{stringsFileName, originalStrings}, {settingsFileName, originalSettings}})
+    { }
+
 private slots:
-    void init()
-    {
-        removePortableFiles();
-        QVERIFY(writePortableFile(stringsFileName, originalStrings));
-        QVERIFY(writePortableFile(settingsFileName, originalSettings));
-    }
-    void cleanupTestCase() { removePortableFiles(); }
 
     void titleMarksUnsavedChanges_data();
     void titleMarksUnsavedChanges();
