@@ -1,7 +1,7 @@
+#include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
-#include "charset/charactersetsettings.h"
 
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QAbstractButton>
@@ -211,15 +211,13 @@ QRect fittedAtDesignMetrics(const FormFile &form, const QString &name)
 
 } // namespace
 
-class TestLayout : public QObject
+class TestLayout : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void init() { removePortableFiles(); }
     void cleanup() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
-    void cleanupTestCase() { removePortableFiles(); }
 
     void everyTextShowsWhole_data();
     void everyTextShowsWhole();
@@ -238,6 +236,11 @@ void TestLayout::initTestCase()
     for (const char *family : {"DejaVu Sans", "Liberation Sans"}) {
         const QFontInfo info(QFont(QString::fromLatin1(family)));
         QCOMPARE(info.family(), QString::fromLatin1(family)); // installed by scripts/deps.sh
+    }
+    // The geometry table is read from the form files: without them it would have no rows.
+    for (const char *form : {"main", "dialog"}) {
+        QVERIFY2(formFile(QString::fromLatin1(form)).names.size() > 10, form);
+        QVERIFY(!formFile(QString::fromLatin1(form)).size.isEmpty());
     }
 }
 

@@ -1,10 +1,10 @@
+#include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
 #include "charset/charactersets.h"
-#include "charset/charactersetsettings.h"
 #include "derive/clipboardtext.h"
 #include "settings/windowsettings.h"
 
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "settingstable.h"
 #include "windowmake.h"
 
@@ -15,17 +15,14 @@
 
 // The core's reading of a settings file and its text of a Copy are what the real widgets give, so
 // morlix-cli, which has no widgets, makes the window's passwords.
-class TestWindowChoice : public QObject
+class TestWindowChoice : public PortableFolderTest
 {
     Q_OBJECT
 
+public:
+    TestWindowChoice() : PortableFolderTest({{stringsFileName, inputsStringsFile}}) { }
+
 private slots:
-    void initTestCase()
-    {
-        removePortableFiles();
-        QVERIFY(writePortableFile(stringsFileName, inputsStringsFile));
-    }
-    void cleanupTestCase() { removePortableFiles(); }
 
     void windowHoldsWhatTheCoreReads_data();
     void windowHoldsWhatTheCoreReads();
