@@ -1,7 +1,8 @@
+#include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
-#include "charset/charactersetsettings.h"
 
 #include "actions.h"
+#include "designedbox.h"
 #include "filesizelimit.h"
 #include "modalbox.h"
 #include "portablefoldertest.h"
@@ -53,10 +54,7 @@ void TestSettingsCommands::settingsComeBackAfterARestart()
         window.findChild<CharacterSetSettings *>()->setState(state);
         action(window, "clearClipboardAction")->setChecked(true);
         const SeenBox box = trigger(window, "actionSaveSettings");
-        QCOMPARE(box.title, QStringLiteral("Settings Saved"));
-        QCOMPARE(box.text,
-                 QStringLiteral("Character set and the current selected Hashfunction have "
-                                "been saved to morlix.ini"));
+        QCOMPARE(describe(box), describe(MessageBoxes::settingsSaved()));
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
@@ -120,9 +118,8 @@ void TestSettingsCommands::saveSettingsReportsAFailure()
     QVERIFY(QDir(portableFolder()).mkdir(settingsFileName));
     const MainWindow window;
     const SeenBox box = trigger(window, "actionSaveSettings");
-    QCOMPARE(box.title, QStringLiteral("Error"));
-    QCOMPARE(box.text, QStringLiteral("The file morlix.ini could not be written!"));
-    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(describe(box), describe(MessageBoxes::settingsNotWritten(box.informativeText)));
+    QVERIFY(!box.informativeText.isEmpty()); // and says why
 }
 
 void TestSettingsCommands::saveSettingsKeepsOldFileWhenWriteFails()

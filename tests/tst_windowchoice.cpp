@@ -1,6 +1,6 @@
+#include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
 #include "charset/charactersets.h"
-#include "charset/charactersetsettings.h"
 #include "derive/clipboardtext.h"
 #include "settings/windowsettings.h"
 

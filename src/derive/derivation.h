@@ -43,15 +43,6 @@ QString mapOntoSet(const unsigned char *digest, int length, const QString &set);
 
 enum class Refusal { None, EmptyPublicString, EmptyMasterPassword, UnknownHash, EmptyCharacterSet };
 
-struct Warning
-{
-    QString title;
-    QString text;
-};
-
-// The message box that tells the user why no password was made.
-Warning warningFor(Refusal refusal);
-
 struct Result
 {
     Refusal refusal = Refusal::None;
