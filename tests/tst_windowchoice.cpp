@@ -2,7 +2,7 @@
 #include "app/mainwindow.h"
 #include "charset/charactersets.h"
 #include "derive/clipboardtext.h"
-#include "settings/windowsettings.h"
+#include "settings/effectivesettings.h"
 
 #include "portablefoldertest.h"
 #include "settingstable.h"
@@ -58,8 +58,8 @@ void TestWindowChoice::windowHoldsWhatTheCoreReads()
     QFETCH(int, row);
     const QString file = portableFile(settingsFileName);
     QVERIFY(writeSettingsRow(file, settingsTable()[row]));
-    const SettingsFile::Settings loaded = SettingsFile::load(file);
-    const SettingsFile::Settings expected = windowSettings(loaded);
+    const SettingsFile::Settings loaded = SettingsFile::read(file).settings;
+    const SettingsFile::Settings expected = effectiveSettings(loaded);
 
     const MainWindow window;
     QCOMPARE(window.findChild<CharacterSetSettings *>()->getState(), expected.characterSet);
@@ -90,7 +90,7 @@ void TestWindowChoice::copyGivesClipboardText()
     QFETCH(MakeInput, input);
     const QString file = portableFile(settingsFileName);
     QVERIFY(writeSettingsRow(file, settingsTable()[row]));
-    const SettingsFile::Settings settings = windowSettings(SettingsFile::load(file));
+    const SettingsFile::Settings settings = effectiveSettings(SettingsFile::read(file).settings);
     const Derivation::Result result = Derivation::derive(input.publicString, input.masterPassword,
                                                          settings.hashIndex, settings.characterSet);
 

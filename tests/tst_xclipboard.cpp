@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 #include "derive/clipboardtext.h"
 #include "io/utf8.h"
-#include "settings/windowsettings.h"
+#include "settings/effectivesettings.h"
 
 #include "portablefoldertest.h"
 #include "settingstable.h"
@@ -157,7 +157,7 @@ void TestXClipboard::windowCopyEqualsCommandLine()
         QCOMPARE(clipboard.out, made.out.chopped(1));
 
         // The core's text explains both, and the command line says when UTF-8 could not carry it.
-        const SettingsFile::Settings settings = windowSettings(SettingsFile::load(file));
+        const SettingsFile::Settings settings = effectiveSettings(SettingsFile::read(file).settings);
         const QString expected = clipboardText(Derivation::derive(input.publicString, input.masterPassword,
                                                                   settings.hashIndex, settings.characterSet));
         QCOMPARE(clipboard.out, expected.toUtf8());

@@ -13,9 +13,9 @@ namespace {
 // Why a save failed, naming the file that failed if another.
 QString failureDetail(const SaveOutcome &outcome)
 {
-    return outcome.failedFile.isEmpty()
-            ? outcome.reason
-            : QDir::cleanPath(outcome.failedFile) + QStringLiteral(": ") + outcome.reason;
+    const FileError &error = *outcome.error;
+    return error.path.isEmpty() ? error.message
+                                : QDir::cleanPath(error.path) + QStringLiteral(": ") + error.message;
 }
 
 bool confirmed(const MessageBoxes::Box &question, QWidget *parent)
@@ -33,29 +33,25 @@ FileSession::FileSession(QWidget *window, std::function<SettingsFile::Settings()
     connect(&modifiedCheck, &QTimer::timeout, this, &FileSession::updateWindowModified);
 }
 
-QString FileSession::readStrings()
+QList<StringsFile::Line> FileSession::readStrings()
 {
     const StringsFile::Contents strings = StringsFile::read(portableFilePath(stringsFileName));
     stringsVersion = strings.version;
-    stringsReadProblem = strings.problem;
-    return strings.text;
+    stringsReadProblem = strings.error ? strings.error->message : QString();
+    return strings.lines;
 }
 
 SettingsFile::Settings FileSession::readSettings()
 {
     const SettingsFile::Loaded loaded = SettingsFile::read(portableFilePath(settingsFileName));
-    settingsReadProblem = !loaded.problem.isEmpty() ? loaded.problem
-            : loaded.malformedKeys.isEmpty()
-            ? QString()
-            : QStringLiteral("Malformed values, which take their defaults: %1.")
-                      .arg(loaded.malformedKeys.join(QStringLiteral(", ")));
+    settingsReadProblem = loaded.error ? loaded.error->message : QString();
     return loaded.settings;
 }
 
 void FileSession::watch(const TreeModel *strings)
 {
     model = strings;
-    savedStrings = model->toFileBytes();
+    savedStrings = StringsFile::bytesOf(*model);
     savedSettings = currentSettings();
 
     const auto check = [this] { scheduleModifiedCheck(); };
@@ -71,7 +67,7 @@ void FileSession::watch(const TreeModel *strings)
 
 bool FileSession::stringsModified() const
 {
-    return model->toFileBytes() != savedStrings;
+    return StringsFile::bytesOf(*model) != savedStrings;
 }
 
 bool FileSession::settingsModified() const
@@ -106,32 +102,27 @@ void FileSession::saveStrings()
     SaveOutcome outcome;
     for (;;) {
         outcome = StringsFile::save(fileName, *model, expected);
-        if (outcome.result != SaveResult::NotConfirmed)
+        if (!outcome.error || !outcome.error->asksToReplace())
             break;
         const MessageBoxes::Box question = startupProblem.isEmpty()
-                ? MessageBoxes::overwriteChangedStrings(outcome.reason)
+                ? MessageBoxes::overwriteChangedStrings(outcome.error->message)
                 : MessageBoxes::overwriteUnreadStrings(startupProblem);
         if (!confirmed(question, window))
             return;
         startupProblem.clear();
         expected = outcome.version.isKnown() ? std::optional(outcome.version) : std::nullopt;
     }
-    switch (outcome.result) {
-    case SaveResult::Saved:
+    if (outcome.saved()) {
         stringsVersion = outcome.version;
         stringsReadProblem.clear();
         savedStrings = outcome.version.contents(); // what was written: no need to serialise again
         stringsUnsaved = false;
         showWindowModified();
         MessageBoxes::exec(MessageBoxes::stringsSaved(), window);
-        break;
-    case SaveResult::OpenFailed:
-        MessageBoxes::exec(MessageBoxes::stringsNotOpened(failureDetail(outcome)), window);
-        break;
-    case SaveResult::WriteFailed:
-    case SaveResult::NotConfirmed:
+    } else if (outcome.error->code == FileError::Code::NotWritten) {
         MessageBoxes::exec(MessageBoxes::stringsNotWritten(failureDetail(outcome)), window);
-        break;
+    } else {
+        MessageBoxes::exec(MessageBoxes::stringsNotOpened(failureDetail(outcome)), window);
     }
 }
 
@@ -139,11 +130,11 @@ void FileSession::saveSettings()
 {
     const SettingsFile::Settings settings = currentSettings();
     const QString fileName = portableFilePath(settingsFileName);
-    SaveOutcome outcome = SettingsFile::saveFile(fileName, settings, false);
-    if (outcome.result == SaveResult::NotConfirmed) {
-        if (!confirmed(MessageBoxes::overwriteUnreadSettings(outcome.reason), window))
+    SaveOutcome outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask);
+    if (outcome.error && outcome.error->asksToReplace()) {
+        if (!confirmed(MessageBoxes::overwriteUnreadSettings(outcome.error->message), window))
             return;
-        outcome = SettingsFile::saveFile(fileName, settings, true);
+        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace);
     }
     if (outcome.saved()) {
         settingsReadProblem.clear();

@@ -2,6 +2,7 @@
 
 #include "io/savefile.h"
 #include "settings/settingsfile.h"
+#include "strings/stringsfile.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -24,9 +25,9 @@ public:
     // currentSettings reads the choice that Save Settings would write from the window's widgets.
     FileSession(QWidget *window, std::function<SettingsFile::Settings()> currentSettings);
 
-    // Start-up, in this order: the text the tree is built from; the settings to show; then, once
+    // Start-up, in this order: the lines the tree is built from; the settings to show; then, once
     // the window shows both, watch() takes what it shows as saved and follows the tree's changes.
-    QString readStrings();
+    QList<StringsFile::Line> readStrings();
     SettingsFile::Settings readSettings();
     void watch(const TreeModel *model);
 

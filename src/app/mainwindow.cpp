@@ -169,7 +169,7 @@ bool MainWindow::commitOpenEdit()
 
 void MainWindow::showRefusedEdit(const QString &text)
 {
-    const std::optional<char32_t> character = TreeModel::firstCharacterAboveLatin1(text);
+    const std::optional<char32_t> character = StringsFile::firstCharacterAboveLatin1(text);
     if (!character)
         return;
     MessageBoxes::exec(MessageBoxes::labelNotChanged(*character), this);

@@ -186,17 +186,4 @@ Result derive(const QString &publicString, const QString &masterPassword, int ha
     return result;
 }
 
-void wipe(QString &secret)
-{
-    CryptoPP::SecureWipeBuffer(reinterpret_cast<byte *>(secret.data()),
-                               size_t(secret.size()) * sizeof(QChar));
-    secret.clear();
-}
-
-void wipe(QByteArray &secret)
-{
-    CryptoPP::SecureWipeBuffer(reinterpret_cast<byte *>(secret.data()), size_t(secret.size()));
-    secret.clear();
-}
-
 } // namespace Derivation

@@ -55,8 +55,4 @@ struct Result
 Result derive(const QString &publicString, const QString &masterPassword, int hashIndex,
               const CharacterSettingsState &choice);
 
-// Overwrites a secret's memory in a way the compiler keeps, then empties it.
-void wipe(QString &secret);
-void wipe(QByteArray &secret);
-
 } // namespace Derivation
