@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "io/savefile.h"
 #include "settings/settingsfile.h"
 
 #include "modalbox.h"
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +77,7 @@ class TestConcurrency : public PortableFolderTest
 
 private slots:
     void twoWindowsSavingAtOnce();
+    void stoppedSaverIsNamed();
 };
 
 // Two processes with the real window save the same files at the same instant, round after round.
@@ -131,6 +134,40 @@ void TestConcurrency::twoWindowsSavingAtOnce()
         QVERIFY2(settings == settingsOf(0) || settings == settingsOf(1), qPrintable(context));
     }
     qInfo("%d rounds of two windows saving at once: %lld ms", rounds, timer.elapsed());
+}
+
+// A save stopped while it holds the lock (SIGSTOP, a debugger) makes others wait, then fail naming
+// it, so the user knows which process to continue or end; once it is gone, saving works again.
+void TestConcurrency::stoppedSaverIsNamed()
+{
+    const QString file = portableFile(stringsFileName);
+    QVERIFY(writePortableFile(stringsFileName, baseStrings));
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        ::alarm(30);
+        replaceFile(file, [](const FileContents &) -> std::variant<QByteArray, FileError> {
+            ::raise(SIGSTOP);
+            return QByteArray("never\n");
+        });
+        ::_exit(0);
+    }
+    QVERIFY(saver > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(saver, &status, WUNTRACED), saver);
+    QVERIFY(WIFSTOPPED(status));
+
+    const SaveOutcome blocked = replaceFile(file, QByteArray("mine\n"));
+    ::kill(saver, SIGKILL);
+    ::waitpid(saver, &status, 0);
+    QVERIFY(blocked.error);
+    QCOMPARE(blocked.error->code, FileError::Code::Busy);
+    QCOMPARE(blocked.error->message,
+             QStringLiteral("Another Morlix is saving this file (held by process %1, tst_concurrency)")
+                     .arg(saver));
+    QCOMPARE(readPortableFile(stringsFileName), baseStrings);
+
+    QVERIFY(replaceFile(file, QByteArray("mine\n")).saved());
+    QCOMPARE(readPortableFile(stringsFileName), QByteArray("mine\n"));
 }
 
 QTEST_MAIN(TestConcurrency)

@@ -58,9 +58,22 @@ QString everyKindOfCodeUnit(int length)
 
 constexpr uid_t nobody = 65534;
 
+// Plants links, as another user of a shared folder could.
+constexpr uid_t planter = 65533;
+
 QByteArray path(const QString &name)
 {
     return QFile::encodeName(portableFile(name));
+}
+
+bool linkOwned(const char *target, const QString &name, uid_t owner)
+{
+    return ::symlink(target, path(name)) == 0 && ::lchown(path(name), owner, owner) == 0;
+}
+
+bool folderOwned(const QString &name, uid_t owner)
+{
+    return ::mkdir(path(name), 0755) == 0 && ::chown(path(name), owner, owner) == 0;
 }
 
 bool writeOwned(const QString &name, const QByteArray &bytes, mode_t mode, uid_t owner = 0)
@@ -196,6 +209,11 @@ QString notReadWhole(const QString &detail)
 QString startupQuestion(const QString &detail)
 {
     return boxLine(MessageBoxes::overwriteUnreadStrings(detail));
+}
+
+QString foreignLink(const QString &link, const char *target)
+{
+    return QStringLiteral("%F/%1 is a link owned by another user to %2").arg(link, QLatin1String(target));
 }
 
 const QString oldStrings = QStringLiteral("morlixstrings.txt file 0644 0:0 a\\n");
@@ -339,12 +357,118 @@ const QList<HostileRow> &hostileRows()
              {cannotWrite(stringsFileName, QStringLiteral("No space left on device"))},
              {QStringLiteral("morlixstrings.txt link %T/morlixstrings.txt"),
               QStringLiteral("%T/morlixstrings.txt file 0644 0:0 a\\n")}},
+            {"another user's link to the owner's file",
+             true,
+             Save::Strings,
+             "Overwrite",
+             [] {
+                 return folderOwned(QStringLiteral("home"), nobody)
+                         && writeOwned(QStringLiteral("home/.bashrc"), "export A=1\n", 0644, nobody)
+                         && linkOwned("home/.bashrc", stringsFileName, planter);
+             },
+             {notReadWhole(foreignLink(stringsFileName, "home/.bashrc")),
+              cannotOpen(foreignLink(stringsFileName, "home/.bashrc"))},
+             {QStringLiteral("home dir 0755 65534:65534"),
+              QStringLiteral("home/.bashrc file 0644 65534:65534 export A=1\\n"),
+              QStringLiteral("morlixstrings.txt link home/.bashrc")}},
+            {"another user's dangling link",
+             true,
+             Save::Strings,
+             "Overwrite",
+             [] {
+                 return folderOwned(QStringLiteral("home"), nobody)
+                         && linkOwned("home/.profile2", stringsFileName, planter);
+             },
+             {notReadWhole(foreignLink(stringsFileName, "home/.profile2")),
+              cannotOpen(foreignLink(stringsFileName, "home/.profile2"))},
+             {QStringLiteral("home dir 0755 65534:65534"),
+              QStringLiteral("morlixstrings.txt link home/.profile2")}},
+            {"another user's link further down a chain",
+             true,
+             Save::Strings,
+             "Overwrite",
+             [] {
+                 return folderOwned(QStringLiteral("home"), nobody)
+                         && writeOwned(QStringLiteral("home/.bashrc"), "export A=1\n", 0644, nobody)
+                         && linkOwned("middle", stringsFileName, nobody)
+                         && linkOwned("home/.bashrc", QStringLiteral("middle"), planter);
+             },
+             {notReadWhole(foreignLink(QStringLiteral("middle"), "home/.bashrc")),
+              cannotOpen(foreignLink(QStringLiteral("middle"), "home/.bashrc"))},
+             {QStringLiteral("home dir 0755 65534:65534"),
+              QStringLiteral("home/.bashrc file 0644 65534:65534 export A=1\\n"),
+              QStringLiteral("middle link home/.bashrc"), QStringLiteral("morlixstrings.txt link middle")}},
+            {"own link into a folder not synced yet",
+             true,
+             Save::Strings,
+             "Overwrite",
+             [] {
+                 return folderOwned(QStringLiteral("Sync"), nobody)
+                         && linkOwned("Sync/morlixstrings.txt", stringsFileName, nobody);
+             },
+             {cannotOpen(QStringLiteral("%F/morlixstrings.txt is a link to Sync/morlixstrings.txt, "
+                                        "which does not exist"))},
+             {QStringLiteral("Sync dir 0755 65534:65534"),
+              QStringLiteral("morlixstrings.txt link Sync/morlixstrings.txt")}},
+            {"own link to a synced folder",
+             true,
+             Save::Strings,
+             "Cancel",
+             [] {
+                 return folderOwned(QStringLiteral("Sync"), nobody)
+                         && writeOwned(QStringLiteral("Sync/morlixstrings.txt"), "a\n", 0644, nobody)
+                         && linkOwned("Sync/morlixstrings.txt", stringsFileName, nobody);
+             },
+             {savedBox},
+             {QStringLiteral("Sync dir 0755 65534:65534"),
+              QStringLiteral("Sync/morlixstrings.txt file 0644 65534:65534 [No data]\\na\\n"),
+              QStringLiteral("morlixstrings.txt link Sync/morlixstrings.txt")}},
+            {"root's link followed by a user",
+             true,
+             Save::Strings,
+             "Cancel",
+             [] {
+                 return folderOwned(QStringLiteral("Sync"), nobody)
+                         && writeOwned(QStringLiteral("Sync/morlixstrings.txt"), "a\n", 0644, nobody)
+                         && linkOwned("Sync/morlixstrings.txt", stringsFileName, 0);
+             },
+             {savedBox},
+             {QStringLiteral("Sync dir 0755 65534:65534"),
+              QStringLiteral("Sync/morlixstrings.txt file 0644 65534:65534 [No data]\\na\\n"),
+              QStringLiteral("morlixstrings.txt link Sync/morlixstrings.txt")}},
+            {"a user's link to root's file, saved by root",
+             false,
+             Save::Strings,
+             "Overwrite",
+             [] {
+                 return writeOwned(QStringLiteral("shadow"), "root:x:0\n", 0600)
+                         && linkOwned("shadow", stringsFileName, nobody);
+             },
+             {notReadWhole(foreignLink(stringsFileName, "shadow")),
+              cannotOpen(foreignLink(stringsFileName, "shadow"))},
+             {QStringLiteral("morlixstrings.txt link shadow"),
+              QStringLiteral("shadow file 0600 0:0 root:x:0\\n")}},
+            {"another user's link for morlix.ini",
+             true,
+             Save::Settings,
+             "Overwrite",
+             [] {
+                 return folderOwned(QStringLiteral("home"), nobody)
+                         && writeOwned(QStringLiteral("home/.bashrc"), "export A=1\n", 0644, nobody)
+                         && linkOwned("home/.bashrc", settingsFileName, planter);
+             },
+             {boxLine(MessageBoxes::settingsNotReadWhole(foreignLink(settingsFileName, "home/.bashrc"))),
+              cannotWrite(settingsFileName, foreignLink(settingsFileName, "home/.bashrc"))},
+             {QStringLiteral("home dir 0755 65534:65534"),
+              QStringLiteral("home/.bashrc file 0644 65534:65534 export A=1\\n"),
+              QStringLiteral("morlix.ini link home/.bashrc")}},
             {"held lock",
              false,
              Save::Strings,
              "Cancel",
              plainStrings,
-             {cannotOpen(QStringLiteral("Another Morlix is saving this file"))},
+             {cannotOpen(
+                     QStringLiteral("The file is locked by process %P, tst_hostile, which is not Morlix"))},
              {oldStrings, QStringLiteral("morlixstrings.txt.lock file 0600 0:0 ")}},
             {"stray lines in morlix.ini",
              false,
@@ -588,7 +712,9 @@ void TestHostile::hostileFolders()
     const QString folder = portableFolder();
     QStringList expectedBoxes;
     for (const QString &box : hostile.boxes)
-        expectedBoxes << QString(box).replace(QStringLiteral("%F"), folder);
+        expectedBoxes << QString(box)
+                                 .replace(QStringLiteral("%F"), folder)
+                                 .replace(QStringLiteral("%P"), QString::number(::getpid()));
     QCOMPARE(QString::fromUtf8(bytes).split(QChar(0x1E), Qt::SkipEmptyParts), expectedBoxes);
 
     QStringList after = describe(folder);
