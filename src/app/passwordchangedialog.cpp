@@ -1,7 +1,7 @@
 #include "app/passwordchangedialog.h"
 
 #include "app/secretclipboard.h"
-#include "derive/derivation.h"
+#include "secure/wipe.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -46,7 +46,7 @@ PasswordChangeDialog::PasswordChangeDialog(const QString &label, const Side &old
 PasswordChangeDialog::~PasswordChangeDialog()
 {
     for (QString &password : shown)
-        Derivation::wipe(password);
+        wipe(password);
 }
 
 void PasswordChangeDialog::addRow(QFormLayout *form, const QString &title, const QString &name,

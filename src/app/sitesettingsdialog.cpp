@@ -1,7 +1,7 @@
 #include "app/sitesettingsdialog.h"
 
 #include "charset/charactersets.h"
-#include "charset/charactersetsettings.h"
+#include "app/charactersetsettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

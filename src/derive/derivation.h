@@ -43,15 +43,6 @@ QString mapOntoSet(const unsigned char *digest, int length, const QString &set);
 
 enum class Refusal { None, EmptyPublicString, EmptyMasterPassword, UnknownHash, EmptyCharacterSet };
 
-struct Warning
-{
-    QString title;
-    QString text;
-};
-
-// The message box that tells the user why no password was made.
-Warning warningFor(Refusal refusal);
-
 // What a site's own settings change in the derivation; the defaults make today's passwords.
 struct Variation
 {
@@ -79,9 +70,5 @@ struct Result
 // beyond the full result gives the full result; callers check it first (SiteRecord::effectOf).
 Result derive(const QString &publicString, const QString &masterPassword, int hashIndex,
               const CharacterSettingsState &choice, const Variation &variation = {});
-
-// Overwrites a secret's memory in a way the compiler keeps, then empties it.
-void wipe(QString &secret);
-void wipe(QByteArray &secret);
 
 } // namespace Derivation
