@@ -34,7 +34,8 @@ PasswordChangeDialog::PasswordChangeDialog(const QString &label, const Side &old
     layout->addLayout(form);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    QPushButton *keep = buttons->addButton(QStringLiteral("Keep the new password"), QDialogButtonBox::AcceptRole);
+    QPushButton *keep
+            = buttons->addButton(QStringLiteral("Keep the new password"), QDialogButtonBox::AcceptRole);
     keep->setObjectName(QStringLiteral("qpbKeepNewPassword"));
     // The old password stays unless the user chooses otherwise: Return must not change it.
     buttons->button(QDialogButtonBox::Cancel)->setDefault(true);

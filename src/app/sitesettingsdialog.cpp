@@ -1,7 +1,7 @@
 #include "app/sitesettingsdialog.h"
 
-#include "charset/charactersets.h"
 #include "app/charactersetsettings.h"
+#include "charset/charactersets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,9 +29,9 @@ QString describeSet(const CharacterSettingsState &state)
     case CharacterSets::Output::Mapped:
         break;
     }
-    const QString kind = state.characterAllSelected      ? QStringLiteral("All printable")
-            : state.characterGroupedSelected ? QStringLiteral("Groups")
-                                             : QStringLiteral("Custom");
+    const QString kind = state.characterAllSelected ? QStringLiteral("All printable")
+            : state.characterGroupedSelected        ? QStringLiteral("Groups")
+                                                    : QStringLiteral("Custom");
     return QStringLiteral("%1, %2 characters").arg(kind).arg(choice.set.size());
 }
 
