@@ -5,6 +5,7 @@
 #include "derive/fingerprint.h"
 #include "derive/stretched.h"
 #include "io/portablefolder.h"
+#include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 
 #include "exchangesort.h"
@@ -159,7 +160,7 @@ void BM_ReadStrings(benchmark::State &state)
 {
     const QByteArray bytes = stringsFile(int(state.range(0)));
     for (auto _ : state) {
-        auto *model = new TreeModel(headers, TreeModel::textFromFileBytes(bytes));
+        auto *model = new TreeModel(headers, StringsFile::parse(StringsFile::textOf(bytes)));
         benchmark::DoNotOptimize(model->rowCount());
         state.PauseTiming(); // reading is measured, freeing is not
         delete model;
@@ -173,7 +174,7 @@ void BM_NaiveReaderReference(benchmark::State &state)
 {
     const QByteArray bytes = stringsFile(int(state.range(0)));
     for (auto _ : state) {
-        auto *model = new TreeModel(headers, QString());
+        auto *model = new TreeModel(headers, {});
         naiveRead(bytes, *model);
         benchmark::DoNotOptimize(model->rowCount());
         state.PauseTiming();
@@ -186,11 +187,11 @@ BENCHMARK(BM_NaiveReaderReference)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(ben
 
 void BM_SaveToFile(benchmark::State &state)
 {
-    const TreeModel model(headers, TreeModel::textFromFileBytes(stringsFile(int(state.range(0)))));
+    const TreeModel model(headers, StringsFile::parse(StringsFile::textOf(stringsFile(int(state.range(0))))));
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("morlixstrings.txt"));
     for (auto _ : state) {
-        if (!model.saveToFile(fileName))
+        if (!StringsFile::save(fileName, model, std::nullopt).saved())
             state.SkipWithError("save failed");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -200,10 +201,10 @@ BENCHMARK(BM_SaveToFile)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit
 // What the window does once per burst of edits: does the tree still hold what its file holds?
 void BM_UnsavedStringsCheck(benchmark::State &state)
 {
-    const TreeModel model(headers, TreeModel::textFromFileBytes(stringsFile(int(state.range(0)))));
-    const QByteArray saved = model.toFileBytes();
+    const TreeModel model(headers, StringsFile::parse(StringsFile::textOf(stringsFile(int(state.range(0))))));
+    const QByteArray saved = StringsFile::bytesOf(model);
     for (auto _ : state) {
-        const bool modified = model.toFileBytes() != saved;
+        const bool modified = StringsFile::bytesOf(model) != saved;
         benchmark::DoNotOptimize(modified);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -242,11 +243,12 @@ BENCHMARK(BM_MainWindowShown)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond
 // What the model keeps on the heap per item (reading allocates little besides what it keeps).
 void BM_ModelMemory(benchmark::State &state)
 {
-    const QString text = TreeModel::textFromFileBytes(stringsFile(int(state.range(0))));
+    const QString text = StringsFile::textOf(stringsFile(int(state.range(0))));
     double retained = 0;
     for (auto _ : state) {
         const size_t before = mallinfo2().uordblks;
-        auto *model = new TreeModel(headers, text);
+        // Parsed here, so that the texts the model shares with the parsed lines count too.
+        auto *model = new TreeModel(headers, StringsFile::parse(text));
         retained = double(mallinfo2().uordblks - before);
         delete model;
     }

@@ -1,5 +1,7 @@
 #include "derive/stretched.h"
 
+#include "secure/wipe.h"
+
 #include <cryptopp/hkdf.h>
 #include <cryptopp/secblock.h>
 #include <cryptopp/sha.h>
@@ -111,7 +113,7 @@ bool stretch(const QString &masterPassword, const byte *salt, byte *key)
     const size_t length = writeUtf8(normalized, password.data());
     // normalized() may hand back the caller's own string when there was nothing to change.
     if (normalized.constData() != masterPassword.constData())
-        sodium_memzero(normalized.data(), size_t(normalized.size()) * sizeof(QChar));
+        wipe(normalized);
     return crypto_pwhash(key, keyBytes, reinterpret_cast<const char *>(password.data()), length, salt,
                          opsLimit, memLimit, crypto_pwhash_ALG_ARGON2ID13)
             == 0;
@@ -127,12 +129,6 @@ bool holdsEveryClass(QStringView candidate, const QList<QString> &classes)
             return false;
     }
     return true;
-}
-
-void wipe(QString &secret)
-{
-    sodium_memzero(secret.data(), size_t(secret.size()) * sizeof(QChar));
-    secret.clear();
 }
 
 // The stream runs out only when too few candidates pass the class rule. Hex takes at most 64 bytes,
