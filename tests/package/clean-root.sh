@@ -31,8 +31,9 @@ version=$(basename "$archive" | sed -n 's/^morlix-\(.*\)-linux-.*\.tar\.gz$/\1/p
 cache=${MORLIX_CLEAN_ROOT_CACHE:-/var/cache/morlix-clean-root}
 read -r -a releases <<<"${MORLIX_CLEAN_ROOT_RELEASES:-bookworm trixie}"
 arch=$(dpkg --print-architecture)
-ids=(S003-matrix-h0-all S026-matrix-h5-hexl S029-matrix-h5-grouped S040-matrix-h7-custom
-    S068-matrix-h13-all)
+# Five hash functions, each kind of character set.
+ids=(S003-matrix-h0-all S012-matrix-h2-hexu S026-matrix-h5-hexl S040-matrix-h7-custom
+    S064-matrix-h12-grouped)
 vector_load "$vectors" "${ids[@]}" || fail "the vectors cannot be read"
 # The window's first string and default settings (MD2, all characters) make this row's password.
 window_id=${ids[0]}
