@@ -95,18 +95,18 @@ in_root() {
         exec chroot "$@"' sh "$root" "$debs" "${spec[@]}" "$root" env -i "${env[@]}" "$@"
 }
 
-# Makes RELEASE's pristine minbase tarball unless a fresh one is cached, and sets online to whether
-# the Debian archive answers. Returns 2 when there is no root and the archive cannot be reached
-# (the caller skips); fails on any other fault.
+# Makes RELEASE's pristine minbase tarball unless a fresh one is cached. Sets online to whether the
+# Debian archive answers and have_root to whether a tarball is there (none only when the archive
+# cannot be reached, which the caller skips); fails on any other fault.
 make_root() {
     local release=$1 staging log
     local tarball=$cache/$release-minbase-$arch.tar.zst
-    online=1
+    online=1 have_root=0
+    [[ -f $tarball ]] && have_root=1
     if ! wget -q -T 20 -t 2 -O /dev/null "$mirror/dists/$release/InRelease"; then
         online=0
         echo "$release: cannot reach $mirror"
-        [[ -f $tarball ]] && return 0
-        return 2
+        return 0
     fi
     [[ -f $tarball && -z $(find "$tarball" -mtime +30) ]] && return 0
     staging=$(mktemp -d -p "$cache" ".$release.XXXXXX") log=$staging.log
@@ -123,13 +123,15 @@ make_root() {
             grep -qiE "couldn't download|failed getting release|cannot resolve|unable to fetch" "$log"; then
             echo "$release: debootstrap cannot reach $mirror: $(tail -1 "$log")"
             rm -f "$log"
-            return 2
+            online=0
+            return 0
         fi
         fail "debootstrap $release failed: $(tail -5 "$log")"
     fi
     tar --zstd -C "$staging/root" --numeric-owner --one-file-system -cf "$tarball.part" .
     mv "$tarball.part" "$tarball"
     rm -rf "$staging" "$log"
+    have_root=1
 }
 
 # The whole test in one release's fresh copy; a failure ends only this release.
@@ -148,7 +150,8 @@ test_release() {
     user_id=$(chroot "$root" id -u "$user")
     home=/home/$user folder=/home/$user/Morlix bin=/home/$user/Morlix/Morlix.AppDir/usr/bin
     install -m 644 "$archive" "$root$home/morlix.tar.gz"
-    in_root "$user" tar -xzf "$home/morlix.tar.gz" -C "$home" || fail "$release: the user cannot unpack the archive"
+    in_root "$user" tar -xzf "$home/morlix.tar.gz" -C "$home" ||
+        fail "$release: the user cannot unpack the archive"
 
     # morlix-cli with no package added.
     local said
@@ -168,11 +171,15 @@ test_release() {
             fail "$release: $id made '$said', expected '${vector_expected[$id]}'"
     done
     echo "$release: morlix-cli on a bare root: --version, list, ${#ids[@]} vectors ($((SECONDS - started)) s)"
-    ((online)) || { echo "$release: no packages can be installed offline: the window is not tried"; exit 77; }
+    if ((!online)); then
+        echo "$release: no packages can be installed offline: the window is not tried"
+        exit 77
+    fi
 
     # The window with exactly the README's host packages.
     packages=$(readme_packages "$release") || fail "the README's table names no host packages for $release"
-    in_root root timeout 300 apt-get update -qq >"$root.apt.log" 2>&1 || fail "$release: apt-get update: $(tail -3 "$root.apt.log")"
+    in_root root timeout 300 apt-get update -qq >"$root.apt.log" 2>&1 ||
+        fail "$release: apt-get update: $(tail -3 "$root.apt.log")"
     # shellcheck disable=SC2086 # the list is words
     in_root root timeout 600 apt-get install -y -qq --no-install-recommends $packages >>"$root.apt.log" 2>&1 ||
         fail "$release: apt-get install $packages: $(tail -5 "$root.apt.log")"
@@ -204,7 +211,9 @@ test_release() {
     mapped=$(awk '$6 ~ /\/(libQt6|libcrypto\+\+)[^\/]*$|\/qt6\/plugins\// { print $6 }' <<<"$maps" | sort -u)
     grep -qx "$root$folder/Morlix.AppDir/usr/lib/qt6/plugins/platforms/libqxcb.so" <<<"$mapped" ||
         fail "$release: the window does not run on the bundled xcb platform: $mapped"
-    if grep -v "^$root$folder/" <<<"$mapped"; then fail "$release: the window maps Qt from outside the folder"; fi
+    if grep -v "^$root$folder/" <<<"$mapped"; then
+        fail "$release: the window maps Qt from outside the folder"
+    fi
     echo "$release: the window maps $(wc -l <<<"$mapped") Qt and Crypto++ files, all from the folder"
 
     # Make the first string's password, copy it, and compare with morlix-cli's in the same root.
@@ -217,7 +226,8 @@ test_release() {
     click 288 $((menubar + 390))     # Copy
     cli=$(printf '%s\n' "${vector_master[$window_id]}" |
         in_root "$user" "$bin/morlix-cli" --password-stdin make "${vector_public[$window_id]}")
-    [[ $cli == "${vector_expected[$window_id]}" ]] || fail "$release: morlix-cli made '$cli' for the window's string"
+    [[ $cli == "${vector_expected[$window_id]}" ]] ||
+        fail "$release: morlix-cli made '$cli' for the window's string"
     local copied=
     for _ in $(seq 50); do
         copied=$(timeout 2 xclip -o -selection clipboard 2>/dev/null) || true
@@ -246,11 +256,13 @@ test_release() {
     kill -0 "$app" 2>/dev/null && fail "$release: Ctrl+Q did not quit the window"
     app=
     # The window rewrote the strings (its own line ends) and wrote the settings, as the user.
-    [[ $(stat -c %u "$root$folder/morlixstrings.txt" "$root$folder/morlix.ini" 2>&1) == "$user_id"$'\n'"$user_id" ]] ||
-        fail "$release: the saved files are not the user's"
+    local owners
+    owners=$(stat -c %u "$root$folder/morlixstrings.txt" "$root$folder/morlix.ini" 2>&1) || true
+    [[ $owners == "$user_id"$'\n'"$user_id" ]] || fail "$release: the saved files' owners: $owners"
     printf '%s' "${strings//$'\r'/}" | cmp -s - "$root$folder/morlixstrings.txt" ||
         fail "$release: the saved strings file holds '$(cat "$root$folder/morlixstrings.txt")'"
-    grep -qx 'SelectedHashfunction=0' "$root$folder/morlix.ini" || fail "$release: morlix.ini: $(cat "$root$folder/morlix.ini")"
+    grep -qx 'SelectedHashfunction=0' "$root$folder/morlix.ini" ||
+        fail "$release: morlix.ini: $(cat "$root$folder/morlix.ini")"
     echo "$release: the window copied morlix-cli's password and saved both files ($((SECONDS - started)) s)"
 }
 
@@ -262,9 +274,8 @@ trap 'rm -rf "$work"' EXIT
 passed=0 failed=0 skipped=()
 for release in "${releases[@]}"; do
     started=$SECONDS
-    made=0
-    make_root "$release" || made=$?
-    if ((made == 2)); then
+    make_root "$release"
+    if ((!have_root)); then
         skipped+=("$release")
         continue
     fi
