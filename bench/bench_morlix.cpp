@@ -3,7 +3,9 @@
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"
+#include "derive/stretched.h"
 #include "io/portablefolder.h"
+#include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 
 #include "exchangesort.h"
@@ -116,6 +118,22 @@ void BM_Fingerprint(benchmark::State &state)
 }
 BENCHMARK(BM_Fingerprint)->Unit(benchmark::kMillisecond);
 
+// Make for a site on the stretched scheme: Argon2id with 64 MiB, on a worker thread in the window.
+// The goal is at most 150 ms median, so that Make still feels immediate.
+void BM_DeriveStretched(benchmark::State &state)
+{
+    const Stretched::Alphabet alphabet = Stretched::alphabetFor(CharacterSettingsState());
+    for (auto _ : state) {
+        auto result = Stretched::derive(QStringLiteral("example.org"), 0, alphabet, 20,
+                                        QStringLiteral("correct horse battery staple"));
+        if (result.refusal != Stretched::Refusal::None)
+            state.SkipWithError("refused");
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetLabel("a1 (Argon2id t=3, 64 MiB)");
+}
+BENCHMARK(BM_DeriveStretched)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
 void BM_SortString(benchmark::State &state)
 {
     const QString text = randomText(int(state.range(0)));
@@ -142,7 +160,7 @@ void BM_ReadStrings(benchmark::State &state)
 {
     const QByteArray bytes = stringsFile(int(state.range(0)));
     for (auto _ : state) {
-        auto *model = new TreeModel(headers, TreeModel::textFromFileBytes(bytes));
+        auto *model = new TreeModel(headers, StringsFile::parse(StringsFile::textOf(bytes)));
         benchmark::DoNotOptimize(model->rowCount());
         state.PauseTiming(); // reading is measured, freeing is not
         delete model;
@@ -156,7 +174,7 @@ void BM_NaiveReaderReference(benchmark::State &state)
 {
     const QByteArray bytes = stringsFile(int(state.range(0)));
     for (auto _ : state) {
-        auto *model = new TreeModel(headers, QString());
+        auto *model = new TreeModel(headers, {});
         naiveRead(bytes, *model);
         benchmark::DoNotOptimize(model->rowCount());
         state.PauseTiming();
@@ -169,11 +187,11 @@ BENCHMARK(BM_NaiveReaderReference)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(ben
 
 void BM_SaveToFile(benchmark::State &state)
 {
-    const TreeModel model(headers, TreeModel::textFromFileBytes(stringsFile(int(state.range(0)))));
+    const TreeModel model(headers, StringsFile::parse(StringsFile::textOf(stringsFile(int(state.range(0))))));
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("morlixstrings.txt"));
     for (auto _ : state) {
-        if (!model.saveToFile(fileName))
+        if (!StringsFile::save(fileName, model, std::nullopt).saved())
             state.SkipWithError("save failed");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -183,10 +201,10 @@ BENCHMARK(BM_SaveToFile)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit
 // What the window does once per burst of edits: does the tree still hold what its file holds?
 void BM_UnsavedStringsCheck(benchmark::State &state)
 {
-    const TreeModel model(headers, TreeModel::textFromFileBytes(stringsFile(int(state.range(0)))));
-    const QByteArray saved = model.toFileBytes();
+    const TreeModel model(headers, StringsFile::parse(StringsFile::textOf(stringsFile(int(state.range(0))))));
+    const QByteArray saved = StringsFile::bytesOf(model);
     for (auto _ : state) {
-        const bool modified = model.toFileBytes() != saved;
+        const bool modified = StringsFile::bytesOf(model) != saved;
         benchmark::DoNotOptimize(modified);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -225,11 +243,12 @@ BENCHMARK(BM_MainWindowShown)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond
 // What the model keeps on the heap per item (reading allocates little besides what it keeps).
 void BM_ModelMemory(benchmark::State &state)
 {
-    const QString text = TreeModel::textFromFileBytes(stringsFile(int(state.range(0))));
+    const QString text = StringsFile::textOf(stringsFile(int(state.range(0))));
     double retained = 0;
     for (auto _ : state) {
         const size_t before = mallinfo2().uordblks;
-        auto *model = new TreeModel(headers, text);
+        // Parsed here, so that the texts the model shares with the parsed lines count too.
+        auto *model = new TreeModel(headers, StringsFile::parse(text));
         retained = double(mallinfo2().uordblks - before);
         delete model;
     }

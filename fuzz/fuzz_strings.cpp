@@ -1,5 +1,7 @@
-// Any bytes as a strings file: reading never crashes, the tree's parents point back, and after one
-// save the file is a fixed point: load(save(load(x))) == load(save(load(save(load(x))))).
+// Any bytes as a strings file: parsing never crashes and gives lines a tree can hold, the tree's
+// parents point back, and after one save the file is a fixed point:
+// load(save(load(x))) == load(save(load(save(load(x))))).
+#include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 
 #include <cstdint>
@@ -36,18 +38,36 @@ void checkShape(const TreeModel &model, bool saved)
     }
 }
 
+// Every line nests at most one level below the one before, and holds at least one text, none of them
+// empty or holding a TAB, LF or zero character.
+void checkLines(const QList<StringsFile::Line> &lines)
+{
+    int previous = -1;
+    for (const StringsFile::Line &line : lines) {
+        const QStringList texts = line.texts();
+        require(line.depth >= 0 && line.depth <= previous + 1 && !texts.isEmpty());
+        require(line.firstText() == texts.first());
+        for (const QString &text : texts)
+            require(!text.isEmpty() && !text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\n'))
+                    && !text.contains(QChar(0)));
+        previous = line.depth;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const TreeModel first(headers, TreeModel::textFromFileBytes(bytes));
+    const QList<StringsFile::Line> lines = StringsFile::parse(StringsFile::textOf(bytes));
+    checkLines(lines);
+    const TreeModel first(headers, lines);
     checkShape(first, false);
-    const TreeModel second(headers, TreeModel::textFromFileBytes(first.toFileBytes()));
+    const TreeModel second(headers, StringsFile::parse(StringsFile::textOf(StringsFile::bytesOf(first))));
     checkShape(second, true);
-    const QByteArray saved = second.toFileBytes();
-    const TreeModel third(headers, TreeModel::textFromFileBytes(saved));
+    const QByteArray saved = StringsFile::bytesOf(second);
+    const TreeModel third(headers, StringsFile::parse(StringsFile::textOf(saved)));
     checkShape(third, true);
-    require(third.toFileBytes() == saved);
+    require(StringsFile::bytesOf(third) == saved);
     return 0;
 }

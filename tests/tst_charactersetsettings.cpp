@@ -1,9 +1,9 @@
+#include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
 #include "charset/charactersets.h"
-#include "charset/charactersetsettings.h"
 
 #include "characterdialog.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "shown.h"
 #include "widgetlookup.h"
 
@@ -35,14 +35,11 @@ QString countLabel(const MainWindow &window)
 
 } // namespace
 
-class TestCharacterSetSettings : public QObject
+class TestCharacterSetSettings : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void formWidgets_data();
     void formWidgets();
     void groupLabelsShowTheirCharacters();

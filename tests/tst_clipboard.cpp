@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/secretclipboard.h"
 
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QAction>
@@ -44,17 +44,16 @@ void copyFromWindow(const MainWindow &window, const QString &password)
 
 } // namespace
 
-class TestClipboard : public QObject
+class TestClipboard : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        removePortableFiles();
+        PortableFolderTest::init();
         otherProgramCopies(QStringLiteral("before"));
     }
-    void cleanupTestCase() { removePortableFiles(); }
 
     void clearedOnceTheDelayIsOver();
     void keptWhenClearingIsOff();

@@ -2,7 +2,7 @@
 #include "settings/settingsfile.h"
 
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QComboBox>
@@ -69,12 +69,11 @@ QByteArray settingsOf(int side)
 
 } // namespace
 
-class TestConcurrency : public QObject
+class TestConcurrency : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void cleanupTestCase() { removePortableFiles(); }
     void twoWindowsSavingAtOnce();
 };
 

@@ -1,4 +1,5 @@
 #include "io/portablefolder.h"
+#include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 
 #include "files.h"
@@ -37,10 +38,10 @@ private slots:
 void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
 {
     const QStringList headers{QStringLiteral("Strings")};
-    const TreeModel first(headers, bigTree(QStringLiteral("first tree item "), 25000));
-    const TreeModel second(headers, bigTree(QStringLiteral("second "), 20000));
-    const QByteArray firstBytes = first.toFileBytes();
-    const QByteArray secondBytes = second.toFileBytes();
+    const TreeModel first(headers, StringsFile::parse(bigTree(QStringLiteral("first tree item "), 25000)));
+    const TreeModel second(headers, StringsFile::parse(bigTree(QStringLiteral("second "), 20000)));
+    const QByteArray firstBytes = StringsFile::bytesOf(first);
+    const QByteArray secondBytes = StringsFile::bytesOf(second);
     QVERIFY(firstBytes.size() > 500000);
 
     QTemporaryDir dir;
@@ -48,8 +49,8 @@ void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
     // Kill within a few saves' time, however fast this machine or build is.
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(second.saveToFile(fileName));
-    QVERIFY(first.saveToFile(fileName));
+    QVERIFY(StringsFile::save(fileName, second, std::nullopt).saved());
+    QVERIFY(StringsFile::save(fileName, first, std::nullopt).saved());
     const int saveMicroseconds = int(qMax<qint64>(timer.nsecsElapsed() / 2000, 100));
 
     QRandomGenerator random(4242);
@@ -59,7 +60,7 @@ void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
         const pid_t child = fork();
         if (child == 0) {
             for (int i = 0;; ++i)
-                (i % 2 ? first : second).saveToFile(fileName);
+                StringsFile::save(fileName, i % 2 ? first : second, std::nullopt);
         }
         QVERIFY(child > 0);
         usleep(useconds_t(random.bounded(saveMicroseconds / 4, 4 * saveMicroseconds)));
@@ -83,7 +84,8 @@ void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
     QCOMPARE(kills, 200);
     QVERIFY(sawSecond > 0); // the saves did run between the kills
     const SaveOutcome last = replaceFile(fileName, firstBytes);
-    QVERIFY2(last.saved(), qPrintable(last.reason + QLatin1Char(' ') + last.failedFile));
+    QVERIFY2(last.saved(),
+             last.saved() ? "" : qPrintable(last.error->message + QLatin1Char(' ') + last.error->path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' ')),
              stringsFileName);
 }

@@ -1,9 +1,10 @@
+#include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
-#include "charset/charactersetsettings.h"
 
 #include "charsetstate.h"
+#include "designedbox.h"
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QComboBox>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+
+Q_DECLARE_METATYPE(Derivation::Refusal)
 
 namespace {
 
@@ -39,18 +42,14 @@ struct Window
 
 } // namespace
 
-class TestDerivationWindow : public QObject
+class TestDerivationWindow : public PortableFolderTest
 {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
-    {
-        removePortableFiles();
-        QVERIFY(writePortableFile(stringsFileName, "a\n    child\n"));
-    }
-    void cleanupTestCase() { removePortableFiles(); }
+public:
+    TestDerivationWindow() : PortableFolderTest({{stringsFileName, "a\n    child\n"}}) { }
 
+private slots:
     void makeShowsThePassword_data();
     void makeShowsThePassword();
     void refusalsShowOneWarningAndNoPassword_data();
@@ -101,30 +100,18 @@ void TestDerivationWindow::refusalsShowOneWarningAndNoPassword_data()
     QTest::addColumn<bool>("selected");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("charset");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<Derivation::Refusal>("refusal");
 
-    const QString noString = QStringLiteral("No Public String selected");
-    const QString noStringText
-            = QStringLiteral("There is no public string selected, please choose one from the tree!");
-    const QString emptyPassword = QStringLiteral("Empty Password");
-    const QString emptyPasswordText
-            = QStringLiteral("The current master password is empty, please type it in the password field!");
-    const QString emptySetText
-            = QStringLiteral("The current character set is empty, check Options to set one up!");
-
-    QTest::newRow("nothing selected, no password") << false << QString() << "all" << noString << noStringText;
+    using R = Derivation::Refusal;
+    QTest::newRow("nothing selected, no password") << false << QString() << "all" << R::EmptyPublicString;
     QTest::newRow("nothing selected, password typed") << false << "pw"
-                                                      << "all" << noString << noStringText;
-    QTest::newRow("no password") << true << QString() << "all" << emptyPassword << emptyPasswordText;
-    QTest::newRow("no password, empty set")
-            << true << QString() << "custom:" << emptyPassword << emptyPasswordText;
+                                                      << "all" << R::EmptyPublicString;
+    QTest::newRow("no password") << true << QString() << "all" << R::EmptyMasterPassword;
+    QTest::newRow("no password, empty set") << true << QString() << "custom:" << R::EmptyMasterPassword;
     QTest::newRow("empty custom set") << true << "pw"
-                                      << "custom:"
-                                      << "Error" << emptySetText;
+                                      << "custom:" << R::EmptyCharacterSet;
     QTest::newRow("no group ticked") << true << "pw"
-                                     << "grouped:0000000"
-                                     << "Error" << emptySetText;
+                                     << "grouped:0000000" << R::EmptyCharacterSet;
 }
 
 void TestDerivationWindow::refusalsShowOneWarningAndNoPassword()
@@ -132,8 +119,7 @@ void TestDerivationWindow::refusalsShowOneWarningAndNoPassword()
     QFETCH(bool, selected);
     QFETCH(QString, password);
     QFETCH(QString, charset);
-    QFETCH(QString, title);
-    QFETCH(QString, text);
+    QFETCH(Derivation::Refusal, refusal);
 
     Window window;
     if (selected)
@@ -143,9 +129,7 @@ void TestDerivationWindow::refusalsShowOneWarningAndNoPassword()
     widget<QPlainTextEdit>(window.main, "qteHashPassword")->setPlainText(QStringLiteral("old result"));
     const SeenBox box = window.make();
     QVERIFY(box.shown);
-    QCOMPARE(box.title, title);
-    QCOMPARE(box.text, text);
-    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(describe(box), describe(MessageBoxes::refusal(refusal)));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(window.result().isEmpty());
 }
@@ -158,8 +142,7 @@ void TestDerivationWindow::anOutOfRangeHashIndexIsRefused()
     window.chooseHash(-1); // what a stored index outside 0..13 leaves in the combo box
     window.choose(charsetState(u"custom:"));
     const SeenBox box = window.make();
-    QCOMPARE(box.title, QStringLiteral("Error"));
-    QCOMPARE(box.text, QStringLiteral("The currently selected Hash function isn't recognized!"));
+    QCOMPARE(describe(box), describe(MessageBoxes::refusal(Derivation::Refusal::UnknownHash)));
     QVERIFY(window.result().isEmpty());
 }
 

@@ -4,7 +4,7 @@
 #include "derive/fingerprint.h"
 
 #include "fingerprintvectors.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QAction>
@@ -94,14 +94,11 @@ qint64 scryptMilliseconds()
 
 } // namespace
 
-class TestFingerprintWindow : public QObject
+class TestFingerprintWindow : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void fieldShowsTheVectors();
     void placeholdersUntilTheTypingStops();
     void aResultForAnOlderTextIsDropped();

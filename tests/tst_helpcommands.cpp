@@ -2,8 +2,9 @@
 #include "version.h"
 
 #include "actions.h"
+#include "designedbox.h"
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QAction>
@@ -14,6 +15,10 @@
 
 // Help and About.
 
+// The box that says why the page was not shown, for the page's path; none when it was shown.
+using Warning = MessageBoxes::Box (*)(const QString &page);
+Q_DECLARE_METATYPE(Warning)
+
 class HelpReceiver : public QObject
 {
     Q_OBJECT
@@ -23,14 +28,11 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
-class TestHelpCommands : public QObject
+class TestHelpCommands : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void helpOpensThePageBesideTheUserFiles_data();
     void helpOpensThePageBesideTheUserFiles();
     void aboutShowsTheVersion();
@@ -40,20 +42,19 @@ void TestHelpCommands::helpOpensThePageBesideTheUserFiles_data()
 {
     QTest::addColumn<bool>("pageExists");
     QTest::addColumn<bool>("programOpensIt");
-    QTest::addColumn<QString>("warning"); // %1: the page's path
+    QTest::addColumn<Warning>("warning");
 
-    QTest::newRow("opened") << true << true << QString();
-    QTest::newRow("missing") << false << true << QStringLiteral("The help page %1 was not found.");
+    QTest::newRow("opened") << true << true << Warning();
+    QTest::newRow("missing") << false << true << Warning(&MessageBoxes::helpPageMissing);
     // The offscreen platform has no program for it, as a desktop without a browser would.
-    QTest::newRow("no program") << true << false
-                                << QStringLiteral("No program was found to show the help page %1.");
+    QTest::newRow("no program") << true << false << Warning(&MessageBoxes::helpViewerMissing);
 }
 
 void TestHelpCommands::helpOpensThePageBesideTheUserFiles()
 {
     QFETCH(bool, pageExists);
     QFETCH(bool, programOpensIt);
-    QFETCH(QString, warning);
+    QFETCH(Warning, warning);
 
     const QString help = portableFile(QStringLiteral("Help"));
     const QString page = help + QStringLiteral("/index.html");
@@ -74,13 +75,11 @@ void TestHelpCommands::helpOpensThePageBesideTheUserFiles()
     const MainWindow window;
     const SeenBox box = trigger(window, "actionHelp");
 
-    if (warning.isEmpty()) {
+    if (!warning) {
         QVERIFY(!box.shown);
         QCOMPARE(receiver.opened, QList<QUrl>{QUrl::fromLocalFile(page)});
     } else {
-        QCOMPARE(box.title, QStringLiteral("Help"));
-        QCOMPARE(box.text, warning.arg(page));
-        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(describe(box), describe(warning(page)));
         QVERIFY(receiver.opened.isEmpty());
     }
 }
@@ -89,9 +88,8 @@ void TestHelpCommands::aboutShowsTheVersion()
 {
     const MainWindow window;
     const SeenBox box = trigger(window, "actionAbout");
-    QCOMPARE(box.title, QStringLiteral("About"));
+    QCOMPARE(describe(box), describe(MessageBoxes::about()));
     QCOMPARE(box.text, QStringLiteral("This is Morlix " MORLIX_VERSION " by Dravok"));
-    QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 

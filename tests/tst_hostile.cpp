@@ -1,9 +1,11 @@
+#include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
-#include "charset/charactersetsettings.h"
+#include "app/messageboxes.h"
 #include "derive/derivation.h"
 
+#include "designedbox.h"
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "settingsfiles.h"
 #include "widgetlookup.h"
 
@@ -176,29 +178,24 @@ struct HostileRow
     rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
-const QString savedBox
-        = QStringLiteral("Strings saved | The strings have been saved to morlixstrings.txt | ");
-const QString settingsSavedBox = QStringLiteral("Settings Saved | Character set and the current selected "
-                                                "Hashfunction have been saved to morlix.ini | ");
+const QString savedBox = boxLine(MessageBoxes::stringsSaved());
+const QString settingsSavedBox = boxLine(MessageBoxes::settingsSaved());
 QString cannotOpen(const QString &detail)
 {
-    return QStringLiteral("Error | The file morlixstrings.txt could not be opened! | ") + detail;
+    return boxLine(MessageBoxes::stringsNotOpened(detail));
 }
 QString cannotWrite(const QString &file, const QString &detail)
 {
-    return QStringLiteral("Error | The file %1 could not be written! | %2").arg(file, detail);
+    return boxLine(file == stringsFileName ? MessageBoxes::stringsNotWritten(detail)
+                                           : MessageBoxes::settingsNotWritten(detail));
 }
 QString notReadWhole(const QString &detail)
 {
-    return QStringLiteral("Error | The file morlixstrings.txt could not be read whole! | ") + detail
-            + QStringLiteral(
-                    "\n\nThe tree shows what could be read. Save Strings asks before replacing the file.");
+    return boxLine(MessageBoxes::stringsNotReadWhole(detail));
 }
 QString startupQuestion(const QString &detail)
 {
-    return QStringLiteral("Save Strings | The file morlixstrings.txt could not be read whole when Morlix "
-                          "started. | ")
-            + detail + QStringLiteral("\n\nOverwrite it with the strings shown here?");
+    return boxLine(MessageBoxes::overwriteUnreadStrings(detail));
 }
 
 const QString oldStrings = QStringLiteral("morlixstrings.txt file 0644 0:0 a\\n");
@@ -370,14 +367,10 @@ const QList<HostileRow> &hostileRows()
              Save::Settings,
              "Cancel",
              [] { return writeOwned(settingsFileName, malformedIni, 0644); },
-             {QStringLiteral(
-                      "Error | The file morlix.ini could not be read whole! | Malformed values, which take "
-                      "their defaults: SelectedHashfunction.\n\nSave Settings asks before replacing the "
-                      "file."),
-              QStringLiteral(
-                      "Save Settings | The file morlix.ini could not be read whole. | Malformed values: "
-                      "SelectedHashfunction\n\nOverwrite it with the current settings? What could not be "
-                      "read is lost.")},
+             {boxLine(MessageBoxes::settingsNotReadWhole(
+                      QStringLiteral("Malformed values, which take their defaults: SelectedHashfunction."))),
+              boxLine(MessageBoxes::overwriteUnreadSettings(
+                      QStringLiteral("Malformed values: SelectedHashfunction")))},
              {QStringLiteral("morlix.ini file 0644 0:0 ") + visible(malformedIni)}},
     };
     return rows;
@@ -385,14 +378,11 @@ const QList<HostileRow> &hostileRows()
 
 } // namespace
 
-class TestHostile : public QObject
+class TestHostile : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void longestInputsOfEveryKind();
     void fiftyMegabyteStringsFile();
     void garbageInEverySettingsKey();
@@ -468,7 +458,7 @@ void TestHostile::fiftyMegabyteStringsFile()
 
     timer.restart();
     const SeenBox box = closeMessageBoxOf([&] { widget<QAction>(window, "saveStringsAction")->trigger(); });
-    QCOMPARE(box.title, QStringLiteral("Strings saved"));
+    QCOMPARE(describe(box), describe(MessageBoxes::stringsSaved()));
     QVERIFY2(timer.elapsed() < 5 * secondMs, qPrintable(QString::number(timer.elapsed())));
 }
 
@@ -499,8 +489,10 @@ void TestHostile::garbageInEverySettingsKey()
     const QString result = widget<QPlainTextEdit>(window, "qteHashPassword")->toPlainText();
     // Either a password or one of the designed warnings, with the result box then empty.
     if (box.shown) {
-        QVERIFY(box.title == QLatin1String("Error")
-                || box.title == QLatin1String("No Public String selected"));
+        using R = Derivation::Refusal;
+        QVERIFY(describe(box) == describe(MessageBoxes::refusal(R::UnknownHash))
+                || describe(box) == describe(MessageBoxes::refusal(R::EmptyCharacterSet))
+                || describe(box) == describe(MessageBoxes::refusal(R::EmptyPublicString)));
         QVERIFY(result.isEmpty());
     } else {
         QVERIFY(!result.isEmpty());
@@ -663,7 +655,7 @@ void TestHostile::malformedSettingsReadAlikeInWindowAndCli()
         QCOMPARE(cli.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), designed.password + QLatin1Char('\n'));
     } else {
-        QCOMPARE(windowSays, Derivation::warningFor(designed.refusal).text);
+        QCOMPARE(windowSays, MessageBoxes::refusal(designed.refusal).text);
         QCOMPARE(cli.exitCode(), 2); // refused, in its own words
         QCOMPARE(cli.readAllStandardOutput(), QByteArray());
     }

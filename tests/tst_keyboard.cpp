@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "shown.h"
 #include "widgetlookup.h"
 
@@ -88,20 +88,17 @@ QString pathOf(const QModelIndex &index)
 
 } // namespace
 
-class TestKeyboard : public QObject
+class TestKeyboard : public PortableFolderTest
 {
     Q_OBJECT
+
+public:
+    TestKeyboard() : PortableFolderTest({{stringsFileName, "example.org\n"}}) { }
 
 private slots:
     // Qt's type-ahead interval is 400 ms; a loaded test machine can pause longer between two
     // simulated keys, so the search's continuity is tested with a longer one.
     void initTestCase() { QApplication::setKeyboardInputInterval(1500); }
-    void init()
-    {
-        removePortableFiles();
-        QVERIFY(writePortableFile(stringsFileName, "example.org\n"));
-    }
-    void cleanupTestCase() { removePortableFiles(); }
 
     void makeMorlixFromTheKeyboard_data();
     void makeMorlixFromTheKeyboard();

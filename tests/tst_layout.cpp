@@ -1,11 +1,12 @@
+#include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
-#include "charset/charactersetsettings.h"
 
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTreeView>
+#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -122,17 +124,100 @@ QStringList faults(QWidget *form)
 // were drawn for.
 const Look designMetrics{QStringLiteral("Windows"), QStringLiteral("Liberation Sans"), 7};
 
+// A form file as Designer saved it: the form's size and, in file order, every widget it places
+// (by object name) with its rectangle and the widget it sits in.
+struct FormFile
+{
+    QSize size;
+    QStringList names;
+    QHash<QString, QRect> rects;
+    QHash<QString, QString> parents;
+};
+
+FormFile readFormFile(const QString &path)
+{
+    FormFile form;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return form;
+    QXmlStreamReader xml(&file);
+    QStringList open; // the <widget> elements around the reader, outermost first
+    QStringList classes;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.name() == QLatin1String("widget")) {
+            if (xml.isStartElement()) {
+                open << xml.attributes().value(QLatin1String("name")).toString();
+                classes << xml.attributes().value(QLatin1String("class")).toString();
+            } else if (xml.isEndElement()) {
+                open.removeLast();
+                classes.removeLast();
+            }
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("property")
+                   && xml.attributes().value(QLatin1String("name")) == QLatin1String("geometry")
+                   && xml.readNextStartElement() && xml.name() == QLatin1String("rect")) {
+            QHash<QString, int> value;
+            while (xml.readNextStartElement())
+                value.insert(xml.name().toString(), xml.readElementText().toInt());
+            const QRect rect(value.value(QStringLiteral("x")), value.value(QStringLiteral("y")),
+                             value.value(QStringLiteral("width")), value.value(QStringLiteral("height")));
+            if (open.size() == 1) {
+                form.size = rect.size();
+            } else if (classes.last() != QLatin1String("QMenuBar")) { // QMainWindow places its menu bar
+                form.names << open.last();
+                form.rects.insert(open.last(), rect);
+                form.parents.insert(open.last(), open.at(open.size() - 2));
+            }
+        }
+    }
+    return form;
+}
+
+const FormFile &formFile(const QString &which)
+{
+    static const FormFile main = readFormFile(QFINDTESTDATA("../src/forms/mainwindow.ui"));
+    static const FormFile dialog = readFormFile(QFINDTESTDATA("../src/forms/charactersetsettings.ui"));
+    return which == QLatin1String("main") ? main : dialog;
+}
+
+// Where the texts are as wide as the form was drawn for, the fitter keeps each rectangle of the
+// form file, except that a widget drawn into a sibling ends where the sibling begins: at its right
+// neighbour (three labels and a radio button reach 1 to 37 pixels into it, where they would take its
+// clicks) or at the one below it in a column. A widget drawn like the one above it stands as high as
+// that one (the group's column of check boxes, each drawn a pixel into the next).
+QRect fittedAtDesignMetrics(const FormFile &form, const QString &name)
+{
+    const QRect drawn = form.rects.value(name);
+    QRect fitted = drawn;
+    QString above;
+    for (const QString &other : form.names) {
+        const QRect sibling = form.rects.value(other);
+        if (other == name || form.parents.value(other) != form.parents.value(name))
+            continue;
+        if (sibling.intersects(drawn)) {
+            if (sibling.x() > drawn.x())
+                fitted.setRight(std::min(fitted.right(), sibling.x() - 1));
+            else if (sibling.x() == drawn.x() && sibling.y() > drawn.y())
+                fitted.setBottom(std::min(fitted.bottom(), sibling.y() - 1));
+        }
+        if (sibling.x() == drawn.x() && sibling.size() == drawn.size() && sibling.y() < drawn.y()
+            && (above.isEmpty() || sibling.y() > form.rects.value(above).y()))
+            above = other;
+    }
+    if (!above.isEmpty())
+        fitted.setHeight(fittedAtDesignMetrics(form, above).height());
+    return fitted;
+}
+
 } // namespace
 
-class TestLayout : public QObject
+class TestLayout : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void init() { removePortableFiles(); }
     void cleanup() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
-    void cleanupTestCase() { removePortableFiles(); }
 
     void everyTextShowsWhole_data();
     void everyTextShowsWhole();
@@ -151,6 +236,11 @@ void TestLayout::initTestCase()
     for (const char *family : {"DejaVu Sans", "Liberation Sans"}) {
         const QFontInfo info(QFont(QString::fromLatin1(family)));
         QCOMPARE(info.family(), QString::fromLatin1(family)); // installed by scripts/deps.sh
+    }
+    // The geometry table is read from the form files: without them it would have no rows.
+    for (const char *form : {"main", "dialog"}) {
+        QVERIFY2(formFile(QString::fromLatin1(form)).names.size() > 10, form);
+        QVERIFY(!formFile(QString::fromLatin1(form)).size.isEmpty());
     }
 }
 
@@ -204,56 +294,27 @@ void TestLayout::designMetricsKeepTheFormsGeometry_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry");
 
-    auto row = [](const char *form, const char *name, QRect geometry) {
-        QTest::addRow("%s", name) << QString::fromLatin1(form) << QString::fromLatin1(name) << geometry;
-    };
-    // Where the forms put them. Three labels and a radio button end where their right neighbour
-    // begins, and the group's check boxes are one row high: the forms drew them 1 to 37 pixels
-    // into that neighbour, where they took its clicks.
-    row("main", "qlPassword", {6, 8, 54, 16});
-    row("main", "qlePassword", {60, 6, 217, 19});
-    row("main", "qtwStrings", {6, 30, 319, 205});
-    row("main", "qcbHide", {282, 8, 43, 16});
-    row("main", "qteHashPassword", {6, 306, 319, 67});
-    row("main", "qpbMakeMorlix", {240, 276, 85, 25});
-    row("main", "qlCurrentHashfunction", {6, 244, 72, 16});
-    row("main", "qlCurrentCharacterSet", {6, 264, 234, 19});
-    row("main", "qcbHashAlgo", {78, 240, 91, 22});
-    row("main", "qlCharacterSelected", {6, 374, 127, 16});
-    row("main", "qpbCopy", {248, 378, 79, 24});
-    row("main", "qpbCopy8", {138, 378, 109, 24});
-    row("main", "qlCurrentHashPassword", {6, 284, 115, 17});
-    row("dialog", "buttonBox", {66, 258, 163, 32});
-    row("dialog", "qrbAll", {6, 6, 163, 19});
-    row("dialog", "qrbGrouped", {6, 30, 16, 19});
-    row("dialog", "qrbCustom", {6, 234, 60, 19});
-    row("dialog", "qgbGrouped", {24, 30, 205, 151});
-    const char *boxes[] = {"qcbAlphaL",   "qcbAlphaU",   "qcbNum",     "qcbSpecial1",
-                           "qcbSpecial2", "qcbSpecial3", "qcbSpecial4"};
-    for (int i = 0; i < 7; ++i)
-        row("dialog", boxes[i], {12, 18 + 18 * i, 71, 18});
-    row("dialog", "qleCustom", {66, 234, 163, 20});
-    row("dialog", "qrbHexL", {6, 186, 133, 19});
-    row("dialog", "qrbHexU", {6, 210, 133, 19});
+    for (const char *form : {"main", "dialog"}) {
+        for (const QString &name : formFile(QString::fromLatin1(form)).names)
+            QTest::addRow("%s", qPrintable(name)) << QString::fromLatin1(form) << name;
+    }
 }
 
 void TestLayout::designMetricsKeepTheFormsGeometry()
 {
     QFETCH(QString, form);
     QFETCH(QString, name);
-    QFETCH(QRect, geometry);
 
     auto window = windowWith(designMetrics);
     QWidget *shown = formOf(*window, form);
     const QStringList found = faults(shown);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
-    QCOMPARE(window->size(), QSize(330, 427));
-    QCOMPARE(window->findChild<CharacterSetSettings *>()->size(), QSize(234, 292));
+    QCOMPARE(window->size(), formFile(QStringLiteral("main")).size);
+    QCOMPARE(window->findChild<CharacterSetSettings *>()->size(), formFile(QStringLiteral("dialog")).size);
     auto *w = shown->findChild<QWidget *>(name);
     QVERIFY(w);
-    QCOMPARE(w->geometry(), geometry);
+    QCOMPARE(w->geometry(), fittedAtDesignMetrics(formFile(form), name));
 }
 
 void TestLayout::aLongerCountWidensTheWindow()

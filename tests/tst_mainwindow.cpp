@@ -2,7 +2,7 @@
 #include "derive/derivation.h"
 #include "version.h"
 
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "shown.h"
 #include "treedump.h"
 #include "widgetlookup.h"
@@ -21,14 +21,11 @@
 #include <QTreeView>
 #include <QWindow>
 
-class TestMainWindow : public QObject
+class TestMainWindow : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void formWidgets_data();
     void formWidgets();
     void windowIsFixedTitledAndHasTheIcon();

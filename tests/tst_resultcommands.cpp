@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QCheckBox>
@@ -25,14 +25,11 @@ const QString forty = QStringLiteral("0123456789abcdefghijABCDEFGHIJ!#$%&()*+,")
 
 } // namespace
 
-class TestResultCommands : public QObject
+class TestResultCommands : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void hideTogglesTheEchoMode();
     void copy_data();
     void copy();

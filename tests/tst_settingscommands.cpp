@@ -1,10 +1,11 @@
+#include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
-#include "charset/charactersetsettings.h"
 
 #include "actions.h"
+#include "designedbox.h"
 #include "filesizelimit.h"
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QAction>
@@ -14,14 +15,11 @@
 
 // The settings commands: the file at start, Save Settings and its failures.
 
-class TestSettingsCommands : public QObject
+class TestSettingsCommands : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void firstStartUsesTheDefaults();
     void settingsComeBackAfterARestart();
     void aFileWithOnlyTheHashIndex();
@@ -56,10 +54,7 @@ void TestSettingsCommands::settingsComeBackAfterARestart()
         window.findChild<CharacterSetSettings *>()->setState(state);
         action(window, "clearClipboardAction")->setChecked(true);
         const SeenBox box = trigger(window, "actionSaveSettings");
-        QCOMPARE(box.title, QStringLiteral("Settings Saved"));
-        QCOMPARE(box.text,
-                 QStringLiteral("Character set and the current selected Hashfunction have "
-                                "been saved to morlix.ini"));
+        QCOMPARE(describe(box), describe(MessageBoxes::settingsSaved()));
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
@@ -123,9 +118,8 @@ void TestSettingsCommands::saveSettingsReportsAFailure()
     QVERIFY(QDir(portableFolder()).mkdir(settingsFileName));
     const MainWindow window;
     const SeenBox box = trigger(window, "actionSaveSettings");
-    QCOMPARE(box.title, QStringLiteral("Error"));
-    QCOMPARE(box.text, QStringLiteral("The file morlix.ini could not be written!"));
-    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(describe(box), describe(MessageBoxes::settingsNotWritten(box.informativeText)));
+    QVERIFY(!box.informativeText.isEmpty()); // and says why
 }
 
 void TestSettingsCommands::saveSettingsKeepsOldFileWhenWriteFails()

@@ -76,7 +76,7 @@ private slots:
 void TestSettingsFile::missingFileGivesTheDefaults()
 {
     QTemporaryDir dir;
-    QCOMPARE(SettingsFile::load(dir.filePath(settingsFileName)), Settings());
+    QCOMPARE(SettingsFile::read(dir.filePath(settingsFileName)).settings, Settings());
     QCOMPARE(Settings().hashIndex, 0);
 }
 
@@ -106,8 +106,8 @@ void TestSettingsFile::everyFieldRoundTrips()
     settings.characterSet.groupSpecial3Selected = false;
     settings.characterSet.customCharacterSet = custom;
     settings.clearClipboardAfterSeconds = SettingsFile::clearClipboardSeconds;
-    QVERIFY(SettingsFile::save(fileName, settings));
-    const Settings loaded = SettingsFile::load(fileName);
+    QVERIFY(SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace).saved());
+    const Settings loaded = SettingsFile::read(fileName).settings;
     QCOMPARE(loaded, settings);
 
     const QByteArray bytes = readFile(fileName);
@@ -127,8 +127,8 @@ void TestSettingsFile::loneSurrogateHalfDoesNotStopTheSave()
     Settings settings;
     settings.hashIndex = 4;
     settings.characterSet.customCharacterSet = QString(QChar(0xDC00)) + QStringLiteral("x");
-    QVERIFY(SettingsFile::save(fileName, settings));
-    Settings loaded = SettingsFile::load(fileName);
+    QVERIFY(SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace).saved());
+    Settings loaded = SettingsFile::read(fileName).settings;
     QCOMPARE(loaded.characterSet.customCharacterSet, QString(QChar(0xFFFD)) + QStringLiteral("x"));
     loaded.characterSet.customCharacterSet = settings.characterSet.customCharacterSet;
     QCOMPARE(loaded, settings);
@@ -141,10 +141,10 @@ void TestSettingsFile::missingKeysTakeTheirDefaults()
     QVERIFY(writeFile(fileName, "[General]\nSelectedHashfunction=13\n"));
     Settings expected;
     expected.hashIndex = 13;
-    QCOMPARE(SettingsFile::load(fileName), expected);
+    QCOMPARE(SettingsFile::read(fileName).settings, expected);
 
     QVERIFY(writeFile(fileName, "[General]\nCharacterAllSelected=false\n"));
-    const Settings noMode = SettingsFile::load(fileName);
+    const Settings noMode = SettingsFile::read(fileName).settings;
     QVERIFY(!noMode.characterSet.characterAllSelected && !noMode.characterSet.characterGroupedSelected
             && !noMode.characterSet.charactersHexLowercaseSelected
             && !noMode.characterSet.charactersHexUppercaseSelected
@@ -163,9 +163,14 @@ void TestSettingsFile::valuesThatDoNotConvert()
     QCOMPARE(loaded.malformedKeys,
              QStringList({QStringLiteral("SelectedHashfunction"), QStringLiteral("GroupNumSelected"),
                           QStringLiteral("GroupSpecial1Selected")}));
+    QVERIFY(loaded.error);
+    QCOMPARE(loaded.error->code, FileError::Code::Malformed);
+    QCOMPARE(loaded.error->message,
+             QStringLiteral("Malformed values, which take their defaults: SelectedHashfunction, "
+                            "GroupNumSelected, GroupSpecial1Selected."));
 
     QVERIFY(writeFile(fileName, "[General]\nSelectedHashfunction=42\n"));
-    QCOMPARE(SettingsFile::load(fileName).hashIndex, 42); // applied unchanged, without a range check
+    QCOMPARE(SettingsFile::read(fileName).settings.hashIndex, 42); // applied unchanged, without a range check
 }
 
 void TestSettingsFile::clearClipboardKey_data()
@@ -188,11 +193,11 @@ void TestSettingsFile::clearClipboardKey()
     QTemporaryDir dir;
     const QString fileName = dir.filePath(settingsFileName);
     QVERIFY(writeFile(fileName, "[General]\nSelectedHashfunction=3\n" + line));
-    const Settings loaded = SettingsFile::load(fileName);
+    const Settings loaded = SettingsFile::read(fileName).settings;
     QCOMPARE(loaded.clearClipboardAfterSeconds, seconds);
     QCOMPARE(loaded.hashIndex, 3);
 
-    QVERIFY(SettingsFile::save(fileName, loaded));
+    QVERIFY(SettingsFile::save(fileName, loaded, SettingsFile::IfUnread::Replace).saved());
     QVERIFY(readFile(fileName).contains("ClearClipboardAfterSeconds=" + QByteArray::number(seconds) + '\n'));
 }
 
@@ -201,7 +206,7 @@ void TestSettingsFile::savingKeepsOtherKeys()
     QTemporaryDir dir;
     const QString fileName = dir.filePath(settingsFileName);
     QVERIFY(writeFile(fileName, "[General]\nMyOwnKey=kept\nSelectedHashfunction=3\n[Other]\nx=1\n"));
-    QVERIFY(SettingsFile::save(fileName, Settings()));
+    QVERIFY(SettingsFile::save(fileName, Settings(), SettingsFile::IfUnread::Replace).saved());
     const QByteArray bytes = readFile(fileName);
     QVERIFY(bytes.contains("MyOwnKey=kept"));
     QVERIFY(bytes.contains("[Other]\nx=1"));
@@ -213,7 +218,9 @@ void TestSettingsFile::saveReportsAFileThatCannotBeWritten()
     QTemporaryDir dir;
     const QString fileName = dir.filePath(settingsFileName);
     QVERIFY(QDir(dir.path()).mkdir(settingsFileName));
-    QVERIFY(!SettingsFile::save(fileName, Settings()));
+    const SaveOutcome outcome = SettingsFile::save(fileName, Settings(), SettingsFile::IfUnread::Replace);
+    QVERIFY(outcome.error);
+    QCOMPARE(outcome.error->code, FileError::Code::NotRegular);
 }
 
 void TestSettingsFile::saveKeepsOldFileWhenWriteFails()
@@ -225,8 +232,9 @@ void TestSettingsFile::saveKeepsOldFileWhenWriteFails()
 
     Settings settings;
     settings.characterSet.customCharacterSet = QString(200, QLatin1Char('x'));
-    const int written
-            = runWithFileSizeLimit(100, [&] { return SettingsFile::save(fileName, settings) ? 1 : 0; });
+    const int written = runWithFileSizeLimit(100, [&] {
+        return SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace).saved() ? 1 : 0;
+    });
     QCOMPARE(written, 0);
     QCOMPARE(readFile(fileName), old);
 }
@@ -315,7 +323,11 @@ void TestSettingsFile::fuzzFindingReadsInBoundedMemory()
 {
     const QString finding = QStringLiteral(MORLIX_TEST_DATA "/../../fuzz/corpus/settings/huge-variant.ini");
     QVERIFY(QFile::exists(finding));
-    QCOMPARE(runWithMemoryLimit(256, [&] { return SettingsFile::read(finding).problem.isEmpty() ? 0 : 1; }),
+    QCOMPARE(runWithMemoryLimit(256,
+                                [&] {
+                                    const std::optional<FileError> error = SettingsFile::read(finding).error;
+                                    return !error || error->code == FileError::Code::Malformed ? 0 : 1;
+                                }),
              0);
 }
 
@@ -363,12 +375,13 @@ void TestSettingsFile::saveAsksBeforeReplacingWhatItCouldNotRead()
     const QString fileName = dir.filePath(settingsFileName);
     const QByteArray malformed("[General]\nGroupNumSelected=@ByteArray(x)\n");
     QVERIFY(writeFile(fileName, malformed));
-    const SaveOutcome refused = SettingsFile::saveFile(fileName, Settings(), false);
-    QCOMPARE(refused.result, SaveResult::NotConfirmed);
-    QCOMPARE(refused.reason, QStringLiteral("Malformed values: GroupNumSelected"));
+    const SaveOutcome refused = SettingsFile::save(fileName, Settings(), SettingsFile::IfUnread::Ask);
+    QVERIFY(refused.error && refused.error->asksToReplace());
+    QCOMPARE(refused.error->code, FileError::Code::Malformed);
+    QCOMPARE(refused.error->message, QStringLiteral("Malformed values: GroupNumSelected"));
     QCOMPARE(readFile(fileName), malformed);
-    QVERIFY(SettingsFile::saveFile(fileName, Settings(), true).saved());
-    QVERIFY(SettingsFile::read(fileName).readWhole());
+    QVERIFY(SettingsFile::save(fileName, Settings(), SettingsFile::IfUnread::Replace).saved());
+    QVERIFY(!SettingsFile::read(fileName).error);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -1,9 +1,10 @@
 #include "app/mainwindow.h"
 
 #include "actions.h"
+#include "designedbox.h"
 #include "filesizelimit.h"
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "treedump.h"
 #include "widgetlookup.h"
 
@@ -43,14 +44,11 @@ QModelIndex indexAt(const QAbstractItemModel &model, const QList<int> &path)
 
 } // namespace
 
-class TestTreeCommands : public QObject
+class TestTreeCommands : public PortableFolderTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { removePortableFiles(); }
-    void cleanupTestCase() { removePortableFiles(); }
-
     void rowCommandsNeedACurrentItem();
     void insertChildWithoutCurrentAddsAFirstTopLevelItem();
     void insertChildGoesBeforeExistingChildren();
@@ -144,7 +142,7 @@ void TestTreeCommands::removeRowAsksOnlyForASubtree_data()
     QTest::addColumn<QString>("tree");
 
     const QString all = QStringLiteral("Mail\n.a.example\n.b.example\n..deep\nBank\n");
-    const QString mailQuestion = QStringLiteral("Remove “Mail” and the 3 strings below it?");
+    const QString mailQuestion = describe(MessageBoxes::removeRow(QStringLiteral("Mail"), 3));
     QTest::newRow("top-level leaf") << QList<int>{1} << QString() << QString()
                                     << QStringLiteral("Mail\n.a.example\n.b.example\n..deep\n");
     QTest::newRow("nested leaf") << QList<int>{0, 1, 0} << QString() << QString()
@@ -152,9 +150,9 @@ void TestTreeCommands::removeRowAsksOnlyForASubtree_data()
     QTest::newRow("subtree, Remove") << QList<int>{0} << "Remove" << mailQuestion << QStringLiteral("Bank\n");
     QTest::newRow("subtree, Cancel") << QList<int>{0} << "Cancel" << mailQuestion << all;
     QTest::newRow("subtree, Escape") << QList<int>{0} << "Escape" << mailQuestion << all;
-    QTest::newRow("one string below")
-            << QList<int>{0, 1} << "Remove" << QStringLiteral("Remove “b.example” and the string below it?")
-            << QStringLiteral("Mail\n.a.example\nBank\n");
+    QTest::newRow("one string below") << QList<int>{0, 1} << "Remove"
+                                      << describe(MessageBoxes::removeRow(QStringLiteral("b.example"), 1))
+                                      << QStringLiteral("Mail\n.a.example\nBank\n");
 }
 
 void TestTreeCommands::removeRowAsksOnlyForASubtree()
@@ -176,13 +174,7 @@ void TestTreeCommands::removeRowAsksOnlyForASubtree()
         QCOMPARE(boxes.size(), 0);
     } else {
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].title, QStringLiteral("Remove Row"));
-        QCOMPARE(boxes[0].text, question);
-        QCOMPARE(boxes[0].icon, QMessageBox::Question);
-        QStringList buttons = boxes[0].buttonTexts;
-        buttons.sort();
-        QCOMPARE(buttons, (QStringList{"Cancel", "Remove"}));
-        QCOMPARE(boxes[0].defaultButton, QStringLiteral("Cancel")); // Return does not destroy
+        QCOMPARE(describe(boxes[0]), question);
     }
     QCOMPARE(dumpTree(*model), tree);
 }
@@ -235,14 +227,12 @@ void TestTreeCommands::saveStringsWritesTheFile()
     QVERIFY(writePortableFile(stringsFileName, "a\r\n    b\r\n  \nc\n"));
     const MainWindow window;
     SeenBox box = trigger(window, "saveStringsAction");
-    QCOMPARE(box.title, QStringLiteral("Strings saved"));
-    QCOMPARE(box.text, QStringLiteral("The strings have been saved to morlixstrings.txt"));
-    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(describe(box), describe(MessageBoxes::stringsSaved()));
     QCOMPARE(readPortableFile(stringsFileName), QByteArray("a\n    b\nc\n"));
 
     QVERIFY(tree(window)->model()->removeRows(0, 2));
     box = trigger(window, "saveStringsAction");
-    QCOMPARE(box.title, QStringLiteral("Strings saved"));
+    QCOMPARE(describe(box), describe(MessageBoxes::stringsSaved()));
     QVERIFY(QFile::exists(portableFile(stringsFileName)));
     QCOMPARE(readPortableFile(stringsFileName), QByteArray());
 }
@@ -252,9 +242,8 @@ void TestTreeCommands::saveStringsReportsAFileThatCannotBeOpened()
     const MainWindow window;
     QVERIFY(QDir(portableFolder()).mkdir(stringsFileName));
     const SeenBox box = trigger(window, "saveStringsAction");
-    QCOMPARE(box.title, QStringLiteral("Error"));
-    QCOMPARE(box.text, QStringLiteral("The file morlixstrings.txt could not be opened!"));
-    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(describe(box), describe(MessageBoxes::stringsNotOpened(box.informativeText)));
+    QVERIFY(!box.informativeText.isEmpty()); // and says why
     QVERIFY(QFileInfo(portableFile(stringsFileName)).isDir());
 }
 

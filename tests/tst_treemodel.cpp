@@ -1,4 +1,5 @@
 #include "io/portablefolder.h"
+#include "strings/stringsfile.h"
 #include "strings/treeitem.h"
 #include "strings/treemodel.h"
 
@@ -12,13 +13,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QStringList headers{QStringLiteral("Strings")};
 
 TreeModel modelFromBytes(const QByteArray &bytes)
 {
-    return TreeModel(headers, TreeModel::textFromFileBytes(bytes));
+    return TreeModel(headers, StringsFile::parse(StringsFile::textOf(bytes)));
 }
 
 } // namespace
@@ -30,6 +33,8 @@ class TestTreeModel : public QObject
 private slots:
     void readsStringsFile_data();
     void readsStringsFile();
+    void readSaysWhyAFileWasNotReadWhole_data();
+    void readSaysWhyAFileWasNotReadWhole();
     void latin1BytesRoundTrip();
     void itemsAndModelRefuseOutOfRange();
     void removingTheLastColumnRemovesEveryRow();
@@ -51,57 +56,118 @@ private slots:
 
 void TestTreeModel::readsStringsFile_data()
 {
+    // lines: what the format parses, one line each as its depth and its texts joined by "|".
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("lines");
     QTest::addColumn<QString>("tree");
     QTest::addColumn<QByteArray>("saved");
 
-    QTest::newRow("empty file") << QByteArray() << QString() << QByteArray();
+    QTest::newRow("empty file") << QByteArray() << QString() << QString() << QByteArray();
     QTest::newRow("nesting by four spaces")
-            << QByteArray("A\n    A1\n        A1a\n    A2\nB\n") << QStringLiteral("A\n.A1\n..A1a\n.A2\nB\n")
+            << QByteArray("A\n    A1\n        A1a\n    A2\nB\n")
+            << QStringLiteral("0 A\n1 A1\n2 A1a\n1 A2\n0 B\n") << QStringLiteral("A\n.A1\n..A1a\n.A2\nB\n")
             << QByteArray("A\n    A1\n        A1a\n    A2\nB\n");
-    QTest::newRow("first line cannot nest")
-            << QByteArray("    A\n    B\n") << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
+    QTest::newRow("first line cannot nest") << QByteArray("    A\n    B\n") << QStringLiteral("0 A\n1 B\n")
+                                            << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
     QTest::newRow("deeper nests one level, less pops back")
-            << QByteArray("A\n        B\n    K\n        L\n") << QStringLiteral("A\n.B\nK\n.L\n")
-            << QByteArray("A\n    B\nK\n    L\n");
+            << QByteArray("A\n        B\n    K\n        L\n") << QStringLiteral("0 A\n1 B\n0 K\n1 L\n")
+            << QStringLiteral("A\n.B\nK\n.L\n") << QByteArray("A\n    B\nK\n    L\n");
     QTest::newRow("blank line keeps the nesting")
-            << QByteArray("A\n    A1\n    \n        E1\n    A2\n") << QStringLiteral("A\n.A1\n..E1\n.A2\n")
+            << QByteArray("A\n    A1\n    \n        E1\n    A2\n")
+            << QStringLiteral("0 A\n1 A1\n2 E1\n1 A2\n") << QStringLiteral("A\n.A1\n..E1\n.A2\n")
             << QByteArray("A\n    A1\n        E1\n    A2\n");
     QTest::newRow("blank line after a parent")
-            << QByteArray("A\n    \n        E1\n    A2\n") << QStringLiteral("A\n.E1\nA2\n")
-            << QByteArray("A\n    E1\nA2\n");
-    QTest::newRow("TAB is no indentation")
-            << QByteArray("A\n\tB\n") << QStringLiteral("A\nB\n") << QByteArray("A\nB\n");
-    QTest::newRow("CR LF reads like LF")
-            << QByteArray("A\r\n    B\r\n") << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
+            << QByteArray("A\n    \n        E1\n    A2\n") << QStringLiteral("0 A\n1 E1\n0 A2\n")
+            << QStringLiteral("A\n.E1\nA2\n") << QByteArray("A\n    E1\nA2\n");
+    QTest::newRow("TAB is no indentation") << QByteArray("A\n\tB\n") << QStringLiteral("0 A\n0 B\n")
+                                           << QStringLiteral("A\nB\n") << QByteArray("A\nB\n");
+    QTest::newRow("CR LF reads like LF") << QByteArray("A\r\n    B\r\n") << QStringLiteral("0 A\n1 B\n")
+                                         << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
     QTest::newRow("zero byte ends the text")
-            << QByteArray("A\n    B\0C\nD\n", 12) << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
-    QTest::newRow("TAB splits columns") << QByteArray("x\ty\n") << QStringLiteral("x\n") << QByteArray("x\n");
+            << QByteArray("A\n    B\0C\nD\n", 12) << QStringLiteral("0 A\n1 B\n") << QStringLiteral("A\n.B\n")
+            << QByteArray("A\n    B\n");
+    // Every text is parsed, for the records that later texts will hold; the one-column tree keeps the first.
+    QTest::newRow("TAB splits texts") << QByteArray("x\ty\n") << QStringLiteral("0 x|y\n")
+                                      << QStringLiteral("x\n") << QByteArray("x\n");
     QTest::newRow("TABs in a row are one separator")
-            << QByteArray("x\t\ty\n") << QStringLiteral("x\n") << QByteArray("x\n");
+            << QByteArray("x\t\ty\t \tz\n") << QStringLiteral("0 x|y| |z\n") << QStringLiteral("x\n")
+            << QByteArray("x\n");
+    QTest::newRow("texts at every depth")
+            << QByteArray("A\tnote a\n    B\t1\t2\n") << QStringLiteral("0 A|note a\n1 B|1|2\n")
+            << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
     QTest::newRow("white space lines are ignored")
-            << QByteArray("A\n \t \n\t\n    B\n") << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
-    QTest::newRow("no LF after the last line")
-            << QByteArray("A\n    B") << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
+            << QByteArray("A\n \t \n\t\n    B\n") << QStringLiteral("0 A\n1 B\n") << QStringLiteral("A\n.B\n")
+            << QByteArray("A\n    B\n");
+    QTest::newRow("no LF after the last line") << QByteArray("A\n    B") << QStringLiteral("0 A\n1 B\n")
+                                               << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
     QTest::newRow("trailing white space is trimmed")
-            << QByteArray("A  \t\n    B \n") << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
+            << QByteArray("A  \t\n    B \n") << QStringLiteral("0 A\n1 B\n") << QStringLiteral("A\n.B\n")
+            << QByteArray("A\n    B\n");
 }
 
 void TestTreeModel::readsStringsFile()
 {
     QFETCH(QByteArray, file);
+    QFETCH(QString, lines);
     QFETCH(QString, tree);
     QFETCH(QByteArray, saved);
 
-    const TreeModel model = modelFromBytes(file);
+    const QList<StringsFile::Line> parsed = StringsFile::parse(StringsFile::textOf(file));
+    QString parsedDump;
+    for (const StringsFile::Line &line : parsed)
+        parsedDump += QString::number(line.depth) + QLatin1Char(' ') + line.texts().join(QLatin1Char('|'))
+                + QLatin1Char('\n');
+    QCOMPARE(parsedDump, lines);
+
+    const TreeModel model(headers, parsed);
     QCOMPARE(model.columnCount(), 1);
     QCOMPARE(dumpTree(model), tree);
-    QCOMPARE(model.toFileBytes(), saved);
+    QCOMPARE(StringsFile::bytesOf(model), saved);
 
     QTemporaryDir dir;
     const QString fileName = dir.filePath(stringsFileName);
-    QVERIFY(model.saveToFile(fileName));
+    QVERIFY(StringsFile::save(fileName, model, std::nullopt).saved());
     QCOMPARE(readFile(fileName), saved);
+}
+
+void TestTreeModel::readSaysWhyAFileWasNotReadWhole_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at the file's name
+    QTest::addColumn<int>("error"); // -1: none
+    QTest::addColumn<QString>("tree");
+
+    QTest::newRow("a file") << QStringLiteral("file") << -1 << QStringLiteral("A\n.B\n");
+    QTest::newRow("missing: no strings yet") << QStringLiteral("missing") << -1 << QString();
+    QTest::newRow("a zero byte") << QStringLiteral("zero") << int(FileError::Code::Malformed)
+                                 << QStringLiteral("A\n");
+    QTest::newRow("a folder") << QStringLiteral("folder") << int(FileError::Code::NotRegular) << QString();
+    QTest::newRow("a FIFO, without waiting")
+            << QStringLiteral("fifo") << int(FileError::Code::NotRegular) << QString();
+}
+
+void TestTreeModel::readSaysWhyAFileWasNotReadWhole()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, error);
+    QFETCH(QString, tree);
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(stringsFileName);
+    if (kind == QLatin1String("file"))
+        QVERIFY(writeFile(fileName, "A\n    B\n"));
+    else if (kind == QLatin1String("zero"))
+        QVERIFY(writeFile(fileName, QByteArray("A\n\0B\n", 5)));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(stringsFileName));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
+
+    const StringsFile::Contents contents = StringsFile::read(fileName);
+    QCOMPARE(contents.error ? int(contents.error->code) : -1, error);
+    QCOMPARE(dumpTree(TreeModel(headers, contents.lines)), tree);
+    // Only what was read whole, or found missing, can tell later whether someone changed the file.
+    QCOMPARE(contents.version.isKnown(), error < 0);
+    if (contents.error)
+        QVERIFY(!contents.error->message.isEmpty());
 }
 
 void TestTreeModel::latin1BytesRoundTrip()
@@ -115,12 +181,12 @@ void TestTreeModel::latin1BytesRoundTrip()
     QCOMPARE(text.size(), 128);
     QCOMPARE(text.front(), QChar(0x80));
     QCOMPARE(text.back(), QChar(0xFF));
-    QCOMPARE(model.toFileBytes(), bytes);
+    QCOMPARE(StringsFile::bytesOf(model), bytes);
 }
 
 void TestTreeModel::itemsAndModelRefuseOutOfRange()
 {
-    TreeModel model(headers, QStringLiteral("A\n    A1\n    A2\n"));
+    TreeModel model(headers, StringsFile::parse(QStringLiteral("A\n    A1\n    A2\n")));
     const QModelIndex a = model.index(0, 0);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
@@ -165,7 +231,7 @@ void TestTreeModel::itemsAndModelRefuseOutOfRange()
 
 void TestTreeModel::removingTheLastColumnRemovesEveryRow()
 {
-    TreeModel model(headers, QStringLiteral("A\nB\n"));
+    TreeModel model(headers, StringsFile::parse(QStringLiteral("A\nB\n")));
     QVERIFY(model.removeColumns(0, 1));
     QCOMPARE(model.columnCount(), 0);
     QCOMPARE(model.rowCount(), 0);
@@ -199,7 +265,7 @@ void TestTreeModel::editsAreStoredAsTheFileWillRestoreThem()
     QFETCH(bool, accepted);
     QFETCH(QString, stored);
 
-    TreeModel model(headers, QStringLiteral("old\n"));
+    TreeModel model(headers, StringsFile::parse(QStringLiteral("old\n")));
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     const QModelIndex index = model.index(0, 0);
     QCOMPARE(model.setData(index, edit, Qt::EditRole), accepted);
@@ -209,7 +275,7 @@ void TestTreeModel::editsAreStoredAsTheFileWillRestoreThem()
 
 void TestTreeModel::editedTreeComesBackUnchangedAfterSaveAndReload()
 {
-    TreeModel model(headers, QStringLiteral("A\n    A1\nB\n"));
+    TreeModel model(headers, StringsFile::parse(QStringLiteral("A\n    A1\nB\n")));
     const QStringList edits{QStringLiteral("  lead"), QStringLiteral("tab\there"),
                             QStringLiteral("trail \r\n")};
     QVERIFY(model.setData(model.index(0, 0), edits[0]));
@@ -219,7 +285,7 @@ void TestTreeModel::editedTreeComesBackUnchangedAfterSaveAndReload()
 
     QTemporaryDir dir;
     const QString fileName = dir.filePath(stringsFileName);
-    QVERIFY(model.saveToFile(fileName));
+    QVERIFY(StringsFile::save(fileName, model, std::nullopt).saved());
     const TreeModel reloaded = modelFromBytes(readFile(fileName));
     QCOMPARE(dumpTree(reloaded), dumpTree(model));
     QCOMPARE(dumpTree(reloaded), QStringLiteral("lead\n.tab here\ntrail\n"));
@@ -227,13 +293,9 @@ void TestTreeModel::editedTreeComesBackUnchangedAfterSaveAndReload()
 
 void TestTreeModel::writerSavesAboveLatin1AsQuestionMarks()
 {
-    // The model refuses such labels, but the writer keeps the file's rule for any it is given.
-    TreeItem root({QStringLiteral("Strings")});
-    QVERIFY(root.insertChildren(0, 1, 1));
-    QVERIFY(root.child(0)->setData(0, QStringLiteral("é€😀ÿ")));
-    QByteArray out("before\n");
-    root.child(0)->saveToFile(out, 1);
-    QCOMPARE(out, QByteArray("before\n    \xE9???\xFF\n"));
+    // The model refuses such labels when edited, but the writer keeps the file's rule for any.
+    const TreeModel model(headers, StringsFile::parse(QStringLiteral("before\n    é€😀ÿ\n")));
+    QCOMPARE(StringsFile::bytesOf(model), QByteArray("before\n    \xE9???\xFF\n"));
 }
 
 void TestTreeModel::firstCharacterAboveLatin1_data()
@@ -253,7 +315,7 @@ void TestTreeModel::firstCharacterAboveLatin1()
 {
     QFETCH(QString, text);
     QFETCH(int, character);
-    const std::optional<char32_t> found = TreeModel::firstCharacterAboveLatin1(text);
+    const std::optional<char32_t> found = StringsFile::firstCharacterAboveLatin1(text);
     QCOMPARE(found.has_value(), character != 0);
     if (found)
         QCOMPARE(int(*found), character);
@@ -261,7 +323,7 @@ void TestTreeModel::firstCharacterAboveLatin1()
 
 void TestTreeModel::anUnchangedEditAnnouncesNothing()
 {
-    TreeModel model(headers, QStringLiteral("site\n"));
+    TreeModel model(headers, StringsFile::parse(QStringLiteral("site\n")));
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QVERIFY(model.setData(model.index(0, 0), QStringLiteral("site")));
     QVERIFY(model.setData(model.index(0, 0), QStringLiteral("  site\t")));
@@ -272,14 +334,16 @@ void TestTreeModel::anUnchangedEditAnnouncesNothing()
 
 void TestTreeModel::descendantsAreCountedAtEveryDepth()
 {
-    const TreeModel model(headers, QStringLiteral("Mail\n    a\n        a1\n        a2\n    b\nBank\n"));
+    const TreeModel model(
+            headers,
+            StringsFile::parse(QStringLiteral("Mail\n    a\n        a1\n        a2\n    b\nBank\n")));
     const QModelIndex mail = model.index(0, 0);
     QCOMPARE(TreeModel::descendantCount(mail), 4);
     QCOMPARE(TreeModel::descendantCount(model.index(0, 0, mail)), 2);
     QCOMPARE(TreeModel::descendantCount(model.index(1, 0)), 0);
 
     // Far deeper than recursion would survive.
-    TreeModel chain(headers, QString());
+    TreeModel chain(headers, {});
     QModelIndex parent;
     for (int i = 0; i < 200000; ++i) {
         QVERIFY(chain.insertRows(0, 1, parent));
@@ -290,7 +354,7 @@ void TestTreeModel::descendantsAreCountedAtEveryDepth()
 
 void TestTreeModel::modelContractHoldsWhileEdited()
 {
-    TreeModel model(headers, QStringLiteral("A\n    A1\n        A1a\n    A2\nB\n"));
+    TreeModel model(headers, StringsFile::parse(QStringLiteral("A\n    A1\n        A1a\n    A2\nB\n")));
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     const QModelIndex a = model.index(0, 0);
@@ -308,9 +372,12 @@ void TestTreeModel::modelContractHoldsWhileEdited()
 void TestTreeModel::saveIntoMissingDirectoryFailsAndCreatesNothing()
 {
     QTemporaryDir dir;
-    const TreeModel model(headers, QStringLiteral("A\n"));
+    const TreeModel model(headers, StringsFile::parse(QStringLiteral("A\n")));
     const QString fileName = dir.filePath(QStringLiteral("missing/morlixstrings.txt"));
-    QCOMPARE(model.save(fileName), TreeModel::SaveResult::OpenFailed);
+    const SaveOutcome outcome = StringsFile::save(fileName, model, std::nullopt);
+    QVERIFY(outcome.error);
+    QCOMPARE(outcome.error->code, FileError::Code::Missing);
+    QCOMPARE(outcome.error->path, dir.filePath(QStringLiteral("missing")));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing"))));
 }
 
@@ -333,11 +400,14 @@ void TestTreeModel::saveKeepsOldFileWhenWriteFails()
     QString text;
     for (int i = 0; i < items; ++i)
         text += QStringLiteral("site number %1\n").arg(i);
-    const TreeModel model(headers, text);
-    QVERIFY(model.toFileBytes().size() > 100);
+    const TreeModel model(headers, StringsFile::parse(text));
+    QVERIFY(StringsFile::bytesOf(model).size() > 100);
 
-    const int result = runWithFileSizeLimit(100, [&] { return int(model.save(fileName)); });
-    QCOMPARE(result, int(TreeModel::SaveResult::WriteFailed));
+    const int result = runWithFileSizeLimit(100, [&] {
+        const SaveOutcome outcome = StringsFile::save(fileName, model, std::nullopt);
+        return outcome.error ? int(outcome.error->code) : -1;
+    });
+    QCOMPARE(result, int(FileError::Code::NotWritten));
     QCOMPARE(readFile(fileName), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{stringsFileName});
 }
@@ -354,8 +424,8 @@ void TestTreeModel::saveKeepsLinkPermissionsAndReusesALeftover()
     QVERIFY(QFile::link(real, link));
     QVERIFY(writeFile(real + QStringLiteral(".saving"), "half a file from a killed save"));
 
-    const TreeModel model(headers, QStringLiteral("new\n"));
-    QCOMPARE(model.save(link), TreeModel::SaveResult::Saved);
+    const TreeModel model(headers, StringsFile::parse(QStringLiteral("new\n")));
+    QVERIFY(StringsFile::save(link, model, std::nullopt).saved());
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readFile(real), QByteArray("new\n"));
     QCOMPARE(QFile::permissions(real), permissions);
@@ -370,13 +440,13 @@ void TestTreeModel::veryDeepTreeDoesNotOverflowTheStack()
     const int fileDepth = 2000;
     for (int i = 0; i < fileDepth; ++i)
         text += QString(i, QLatin1Char(' ')) + QStringLiteral("x\n");
-    const TreeModel model(headers, text);
+    const TreeModel model(headers, StringsFile::parse(text));
     QModelIndex index = model.index(0, 0);
     int levels = 0;
     for (; index.isValid(); index = model.index(0, 0, index))
         ++levels;
     QCOMPARE(levels, fileDepth);
-    QCOMPARE(model.toFileBytes().count('\n'), fileDepth);
+    QCOMPARE(StringsFile::bytesOf(model).count('\n'), fileDepth);
 
     // Far deeper than a recursive destructor survives on an 8 MiB stack.
     auto *root = new TreeItem({QStringLiteral("root")});

@@ -35,7 +35,7 @@ private slots:
 
 void TestTreeSearch::readsTheTreeTopToBottomAndRoundAgain()
 {
-    const TreeModel model({QStringLiteral("Strings")}, tree);
+    const TreeModel model({QStringLiteral("Strings")}, StringsFile::parse(tree));
     QStringList order;
     QModelIndex at = model.index(0, 0);
     for (int i = 0; i < 7; ++i) {
@@ -80,7 +80,7 @@ void TestTreeSearch::findsTheFirstPrefixFromTheStart()
     QFETCH(QString, prefix);
     QFETCH(QString, found);
 
-    const TreeModel model({QStringLiteral("Strings")}, tree);
+    const TreeModel model({QStringLiteral("Strings")}, StringsFile::parse(tree));
     const QModelIndex from = item(model, start);
     QVERIFY(from.isValid());
     QCOMPARE(textOf(TreeSearch::findFrom(model, from, prefix)), found);
@@ -88,7 +88,7 @@ void TestTreeSearch::findsTheFirstPrefixFromTheStart()
 
 void TestTreeSearch::emptyTreeFindsNothing()
 {
-    const TreeModel model({QStringLiteral("Strings")}, QString());
+    const TreeModel model({QStringLiteral("Strings")}, {});
     QVERIFY(!TreeSearch::findFrom(model, {}, QStringLiteral("a")).isValid());
     QVERIFY(!TreeSearch::nextInTree(model, {}).isValid());
 }

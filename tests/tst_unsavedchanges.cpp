@@ -3,8 +3,9 @@
 #include "version.h"
 
 #include "characterdialog.h"
+#include "designedbox.h"
 #include "modalbox.h"
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "widgetlookup.h"
 
 #include <QAction>
@@ -122,30 +123,28 @@ QStringList titles(const QList<SeenBox> &boxes)
     return result;
 }
 
-QString question(bool strings, bool settings)
+QStringList described(const QList<SeenBox> &boxes)
 {
-    if (strings && settings)
-        return QStringLiteral("The strings and the settings have unsaved changes.");
-    return strings ? QStringLiteral("The strings have unsaved changes.")
-                   : QStringLiteral("The settings have unsaved changes.");
+    QStringList result;
+    for (const SeenBox &box : boxes)
+        result << describe(box);
+    return result;
 }
 
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
 
-class TestUnsavedChanges : public QObject
+class TestUnsavedChanges : public PortableFolderTest
 {
     Q_OBJECT
 
+public:
+    TestUnsavedChanges()
+        : PortableFolderTest({{stringsFileName, originalStrings}, {settingsFileName, originalSettings}})
+    { }
+
 private slots:
-    void init()
-    {
-        removePortableFiles();
-        QVERIFY(writePortableFile(stringsFileName, originalStrings));
-        QVERIFY(writePortableFile(settingsFileName, originalSettings));
-    }
-    void cleanupTestCase() { removePortableFiles(); }
 
     void titleMarksUnsavedChanges_data();
     void titleMarksUnsavedChanges();
@@ -303,26 +302,14 @@ void TestUnsavedChanges::quitting()
     const bool save = answer == QLatin1String("Save");
     QStringList expected;
     if (strings || settings)
-        expected << QStringLiteral("Unsaved changes");
+        expected << describe(MessageBoxes::unsavedChanges(strings, settings));
     if (save && strings)
-        expected << QStringLiteral("Strings saved");
+        expected << describe(MessageBoxes::stringsSaved());
     if (save && settings)
-        expected << QStringLiteral("Settings Saved");
-    QCOMPARE(titles(boxes), expected);
-    if (strings || settings) {
-        const SeenBox &box = boxes.first();
-        QCOMPARE(box.text, question(strings, settings));
-        QCOMPARE(box.informativeText,
-                 QStringLiteral("Save them before Morlix closes? Discarded changes are "
-                                "lost, and a password made with them may not be made "
-                                "again."));
-        QCOMPARE(box.icon, QMessageBox::Question);
-        QCOMPARE(box.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-        QStringList buttons = box.buttonTexts;
-        buttons.sort();
-        QCOMPARE(buttons, (QStringList{"Cancel", "Discard", "Save"}));
-        QCOMPARE(box.defaultButton, QStringLiteral("Save"));
-    }
+        expected << describe(MessageBoxes::settingsSaved());
+    QCOMPARE(described(boxes), expected);
+    if (strings || settings)
+        QCOMPARE(boxes.first().buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
 
     const bool cancelled = answer == QLatin1String("Cancel");
     QCOMPARE(window.isVisible(), cancelled);
@@ -371,7 +358,8 @@ void TestUnsavedChanges::aFailedSaveKeepsTheWindowOpen()
     // Asked again, only about what is still unsaved.
     const QList<SeenBox> again = answerMessageBoxesOf([&] { window.close(); }, {"Discard"});
     QCOMPARE(titles(again), QStringList{"Unsaved changes"});
-    QCOMPARE(again[0].text, question(failing == stringsFileName, failing == settingsFileName));
+    QCOMPARE(again[0].text,
+             MessageBoxes::unsavedChanges(failing == stringsFileName, failing == settingsFileName).text);
     QVERIFY(!window.isVisible());
 }
 
@@ -486,20 +474,19 @@ void TestUnsavedChanges::labelAboveLatin1IsRefused_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("named");
+    QTest::addColumn<uint>("named"); // the character the box names: the first above Latin-1
 
-    QTest::newRow("Return") << QStringLiteral("日本") << "Return" << QStringLiteral("“日” (U+65E5)");
-    QTest::newRow("Save Strings") << QStringLiteral("Zürich 中国") << "Save Strings"
-                                  << QStringLiteral("“中” (U+4E2D)");
-    QTest::newRow("Make Morlix") << QStringLiteral("a😀") << "Make Morlix" << QStringLiteral("“😀” (U+1F600)");
-    QTest::newRow("quit") << QStringLiteral("€uro") << "quit" << QStringLiteral("“€” (U+20AC)");
+    QTest::newRow("Return") << QStringLiteral("日本") << "Return" << uint(U'日');
+    QTest::newRow("Save Strings") << QStringLiteral("Zürich 中国") << "Save Strings" << uint(U'中');
+    QTest::newRow("Make Morlix") << QStringLiteral("a😀") << "Make Morlix" << uint(U'😀');
+    QTest::newRow("quit") << QStringLiteral("€uro") << "quit" << uint(U'€');
 }
 
 void TestUnsavedChanges::labelAboveLatin1IsRefused()
 {
     QFETCH(QString, label);
     QFETCH(QString, command);
-    QFETCH(QString, named);
+    QFETCH(uint, named);
 
     MainWindow window;
     QVERIFY(showActive(window));
@@ -522,14 +509,7 @@ void TestUnsavedChanges::labelAboveLatin1IsRefused()
             },
             {}, 1);
     // The command that needed the label does not go on with the old one.
-    QCOMPARE(titles(boxes), QStringList{"Label not changed"});
-    QCOMPARE(boxes[0].icon, QMessageBox::Warning);
-    QCOMPARE(boxes[0].text,
-             named
-                     + QStringLiteral(" cannot be used in a label. The strings file holds only Latin-1 "
-                                      "characters: it would be saved as “?”, and every such character "
-                                      "counts as “?” in the password, so different labels would give the "
-                                      "same password. The label keeps its old text."));
+    QCOMPARE(described(boxes), QStringList{describe(MessageBoxes::labelNotChanged(named))});
     QCOMPARE(bank(window).data().toString(), QStringLiteral("Bank"));
     QVERIFY(window.isVisible());
     QVERIFY(resultBox(window)->toPlainText().isEmpty());

@@ -1,10 +1,10 @@
+#include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
 #include "charset/charactersets.h"
-#include "charset/charactersetsettings.h"
 #include "derive/clipboardtext.h"
-#include "settings/windowsettings.h"
+#include "settings/effectivesettings.h"
 
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "settingstable.h"
 #include "windowmake.h"
 
@@ -15,17 +15,14 @@
 
 // The core's reading of a settings file and its text of a Copy are what the real widgets give, so
 // morlix-cli, which has no widgets, makes the window's passwords.
-class TestWindowChoice : public QObject
+class TestWindowChoice : public PortableFolderTest
 {
     Q_OBJECT
 
+public:
+    TestWindowChoice() : PortableFolderTest({{stringsFileName, inputsStringsFile}}) { }
+
 private slots:
-    void initTestCase()
-    {
-        removePortableFiles();
-        QVERIFY(writePortableFile(stringsFileName, inputsStringsFile));
-    }
-    void cleanupTestCase() { removePortableFiles(); }
 
     void windowHoldsWhatTheCoreReads_data();
     void windowHoldsWhatTheCoreReads();
@@ -61,8 +58,8 @@ void TestWindowChoice::windowHoldsWhatTheCoreReads()
     QFETCH(int, row);
     const QString file = portableFile(settingsFileName);
     QVERIFY(writeSettingsRow(file, settingsTable()[row]));
-    const SettingsFile::Settings loaded = SettingsFile::load(file);
-    const SettingsFile::Settings expected = windowSettings(loaded);
+    const SettingsFile::Settings loaded = SettingsFile::read(file).settings;
+    const SettingsFile::Settings expected = effectiveSettings(loaded);
 
     const MainWindow window;
     QCOMPARE(window.findChild<CharacterSetSettings *>()->getState(), expected.characterSet);
@@ -93,7 +90,7 @@ void TestWindowChoice::copyGivesClipboardText()
     QFETCH(MakeInput, input);
     const QString file = portableFile(settingsFileName);
     QVERIFY(writeSettingsRow(file, settingsTable()[row]));
-    const SettingsFile::Settings settings = windowSettings(SettingsFile::load(file));
+    const SettingsFile::Settings settings = effectiveSettings(SettingsFile::read(file).settings);
     const Derivation::Result result = Derivation::derive(input.publicString, input.masterPassword,
                                                          settings.hashIndex, settings.characterSet);
 

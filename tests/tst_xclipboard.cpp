@@ -1,9 +1,9 @@
 #include "app/mainwindow.h"
 #include "derive/clipboardtext.h"
 #include "io/utf8.h"
-#include "settings/windowsettings.h"
+#include "settings/effectivesettings.h"
 
-#include "portablefolder.h"
+#include "portablefoldertest.h"
 #include "settingstable.h"
 #include "windowmake.h"
 
@@ -96,22 +96,23 @@ Output runWhileServing(const QString &program, const QStringList &arguments, con
 
 // The window's Copy, read back from a real X clipboard, is byte for byte what morlix-cli prints
 // (without its newline), for every settings file of the table, from the same portable folder.
-class TestXClipboard : public QObject
+class TestXClipboard : public PortableFolderTest
 {
     Q_OBJECT
+
+public:
+    TestXClipboard() : PortableFolderTest({{stringsFileName, inputsStringsFile}}) { }
 
 private slots:
     void initTestCase()
     {
-        removePortableFiles();
-        QVERIFY(writePortableFile(stringsFileName, inputsStringsFile));
         cli = QCoreApplication::applicationDirPath() + QStringLiteral("/morlix-cli");
         QFile::remove(cli);
         QVERIFY(QFile::copy(QStringLiteral(MORLIX_CLI), cli));
     }
     void cleanupTestCase()
     {
-        removePortableFiles();
+        PortableFolderTest::cleanupTestCase();
         QFile::remove(cli);
     }
 
@@ -156,7 +157,7 @@ void TestXClipboard::windowCopyEqualsCommandLine()
         QCOMPARE(clipboard.out, made.out.chopped(1));
 
         // The core's text explains both, and the command line says when UTF-8 could not carry it.
-        const SettingsFile::Settings settings = windowSettings(SettingsFile::load(file));
+        const SettingsFile::Settings settings = effectiveSettings(SettingsFile::read(file).settings);
         const QString expected = clipboardText(Derivation::derive(input.publicString, input.masterPassword,
                                                                   settings.hashIndex, settings.characterSet));
         QCOMPARE(clipboard.out, expected.toUtf8());

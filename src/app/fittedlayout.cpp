@@ -4,16 +4,67 @@
 #include "ui_mainwindow.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
 // Room between a text and the widget that had to move aside for it.
 constexpr int spacing = 3;
+// Room between a group box's title and its first check box.
+constexpr int belowTitle = 2;
+
+// The form as setupUi left it: the form's size and every widget's rectangle. Each fit starts from
+// these, so the forms' files are the one source of their geometry and an edit in Designer shows.
+class DrawnForm
+{
+public:
+    explicit DrawnForm(const QWidget *form) : formSize(form->size())
+    {
+        for (const QWidget *widget : form->findChildren<QWidget *>())
+            rects.insert(widget, widget->geometry());
+    }
+
+    QSize size() const { return formSize; }
+    QRect operator[](const QWidget *widget) const { return rects.value(widget); }
+
+private:
+    QSize formSize;
+    QHash<const QWidget *, QRect> rects;
+};
+
+// The first column right of a rectangle and the first row below it (QRect::right() is the last).
+int rightEdge(QRect rect)
+{
+    return rect.x() + rect.width();
+}
+
+int bottomEdge(QRect rect)
+{
+    return rect.y() + rect.height();
+}
+
+int gapRight(QRect left, QRect right)
+{
+    return right.x() - rightEdge(left);
+}
+
+int gapBelow(QRect upper, QRect lower)
+{
+    return lower.y() - bottomEdge(upper);
+}
+
+// The form draws some texts a pixel or more into their right neighbour, where they would take its
+// clicks: such a widget ends where the neighbour begins.
+QSize cutAt(QRect drawn, QRect rightNeighbour)
+{
+    return {std::min(drawn.width(), rightNeighbour.x() - drawn.x()), drawn.height()};
+}
 
 QSize hinted(const QWidget *widget, QSize design)
 {
@@ -41,12 +92,12 @@ QSize hintedLineEdit(const QLineEdit *edit, QSize design)
     return design.expandedTo({0, edit->fontMetrics().height() + 2 + 2 * frame});
 }
 
-// Where a widget of height `height` sits in a row: where the form puts it while neither the row nor
+// Where a widget of height `height` sits in a row: where the form draws it while neither the row nor
 // the widget had to grow, centred otherwise.
-int rowY(int top, int rowHeight, int designRowHeight, int designOffset, int height, int designHeight)
+int rowY(int top, int rowHeight, QRect drawnRow, QRect drawn, int height)
 {
-    if (rowHeight == designRowHeight && height == designHeight)
-        return top + designOffset;
+    if (rowHeight == drawnRow.height() && height == drawn.height())
+        return top + drawn.y() - drawnRow.y();
     return top + (rowHeight - height + 1) / 2;
 }
 
@@ -89,104 +140,155 @@ private:
     bool pending = false;
 };
 
-void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window)
+void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, const DrawnForm &drawn)
 {
     window->ensurePolished();
 
     // The first row: the password label, the master password field and Hide.
-    const QSize passwordLabel = hinted(ui.qlPassword, {54, 16});
-    const int fieldX = std::max(60, 6 + ui.qlPassword->sizeHint().width() + spacing);
-    const QSize field = hintedLineEdit(ui.qlePassword, {217, 19});
-    const QSize hide = hinted(ui.qcbHide, {43, 16});
+    const QRect drawnLabel = drawn[ui.qlPassword];
+    const QRect drawnField = drawn[ui.qlePassword];
+    const QRect drawnHide = drawn[ui.qcbHide];
+    const QRect drawnRowA = drawnLabel | drawnField | drawnHide;
+    const int fieldToHide = gapRight(drawnField, drawnHide);
+    const QSize passwordLabel = hinted(ui.qlPassword, cutAt(drawnLabel, drawnField));
+    const int fieldX = std::max(drawnField.x(), drawnLabel.x() + ui.qlPassword->sizeHint().width() + spacing);
+    const QSize field = hintedLineEdit(ui.qlePassword, drawnField.size());
+    const QSize hide = hinted(ui.qcbHide, drawnHide.size());
 
     // Hash function label and combo box; the character set count; the result label and Make.
-    const int comboX = std::max(78, 6 + ui.qlCurrentHashfunction->sizeHint().width() + spacing);
-    const QSize hashLabel = hinted(ui.qlCurrentHashfunction, {72, 16});
-    const QSize combo = hinted(ui.qcbHashAlgo, {91, 22});
-    const QSize countLabel = hintedCount(ui.qlCurrentCharacterSet, {0, 19});
-    const QSize resultLabel = hinted(ui.qlCurrentHashPassword, {115, 17});
-    const QSize make = hinted(ui.qpbMakeMorlix, {85, 25});
+    const QRect drawnHashLabel = drawn[ui.qlCurrentHashfunction];
+    const QRect drawnCombo = drawn[ui.qcbHashAlgo];
+    const QRect drawnRowB1 = drawnHashLabel | drawnCombo;
+    const QRect drawnCount = drawn[ui.qlCurrentCharacterSet];
+    const QRect drawnResultLabel = drawn[ui.qlCurrentHashPassword];
+    const QRect drawnMake = drawn[ui.qpbMakeMorlix];
+    const int comboX = std::max(drawnCombo.x(),
+                                drawnHashLabel.x() + ui.qlCurrentHashfunction->sizeHint().width() + spacing);
+    const QSize hashLabel = hinted(ui.qlCurrentHashfunction, cutAt(drawnHashLabel, drawnCombo));
+    const QSize combo = hinted(ui.qcbHashAlgo, drawnCombo.size());
+    const QSize countLabel = hintedCount(ui.qlCurrentCharacterSet, {0, drawnCount.height()});
+    const QSize resultLabel = hinted(ui.qlCurrentHashPassword, drawnResultLabel.size());
+    const QSize make = hinted(ui.qpbMakeMorlix, drawnMake.size());
 
     // The bottom row: the selection count and the two copy buttons.
-    const QSize selectedLabel = hintedCount(ui.qlCharacterSelected, {0, 16});
-    const int copy8MinX = std::max(138, 6 + selectedLabel.width() + spacing);
-    const QSize copy8 = hinted(ui.qpbCopy8, {109, 24});
-    const QSize copy = hinted(ui.qpbCopy, {79, 24});
+    const QRect drawnSelected = drawn[ui.qlCharacterSelected];
+    const QRect drawnCopy8 = drawn[ui.qpbCopy8];
+    const QRect drawnCopy = drawn[ui.qpbCopy];
+    const QRect drawnRowC = drawnSelected | drawnCopy8 | drawnCopy;
+    const int copy8ToCopy = gapRight(drawnCopy8, drawnCopy);
+    const QSize selectedLabel = hintedCount(ui.qlCharacterSelected, {0, drawnSelected.height()});
+    const int copy8MinX = std::max(drawnCopy8.x(), drawnSelected.x() + selectedLabel.width() + spacing);
+    const QSize copy8 = hinted(ui.qpbCopy8, drawnCopy8.size());
+    const QSize copy = hinted(ui.qpbCopy, drawnCopy.size());
 
-    const int width = std::max(
-            {330, fieldX + field.width() + 5 + hide.width() + 5, comboX + combo.width() + 5,
-             6 + countLabel.width() + 5, 6 + resultLabel.width() + spacing + make.width() + 5,
-             copy8MinX + copy8.width() + 1 + copy.width() + 3, window->menuBar()->sizeHint().width()});
-    const int right = width - 5;
+    // The tree and everything aligned with it end one margin from the right; Copy ends nearer.
+    const QRect drawnTree = drawn[ui.qtwStrings];
+    const int margin = drawn.size().width() - rightEdge(drawnTree);
+    const int copyMargin = drawn.size().width() - rightEdge(drawnCopy);
+    const int width
+            = std::max({drawn.size().width(), fieldX + field.width() + fieldToHide + hide.width() + margin,
+                        comboX + combo.width() + margin, drawnCount.x() + countLabel.width() + margin,
+                        drawnResultLabel.x() + resultLabel.width() + spacing + make.width() + margin,
+                        copy8MinX + copy8.width() + copy8ToCopy + copy.width() + copyMargin,
+                        window->menuBar()->sizeHint().width()});
+    const int right = width - margin;
 
-    const int rowA = std::max({19, field.height(), passwordLabel.height(), hide.height()});
+    const int rowA = std::max({drawnRowA.height(), field.height(), passwordLabel.height(), hide.height()});
     const int hideX = right - hide.width();
-    ui.qlPassword->setGeometry(6, rowY(6, rowA, 19, 2, passwordLabel.height(), 16),
-                               std::max(passwordLabel.width(), std::min(54, fieldX - 6)),
-                               passwordLabel.height());
-    ui.qlePassword->setGeometry(fieldX, rowY(6, rowA, 19, 0, field.height(), 19), hideX - 5 - fieldX,
-                                field.height());
-    ui.qcbHide->setGeometry(hideX, rowY(6, rowA, 19, 2, hide.height(), 16), hide.width(), hide.height());
+    ui.qlPassword->setGeometry(drawnLabel.x(),
+                               rowY(drawnRowA.y(), rowA, drawnRowA, drawnLabel, passwordLabel.height()),
+                               passwordLabel.width(), passwordLabel.height());
+    ui.qlePassword->setGeometry(fieldX, rowY(drawnRowA.y(), rowA, drawnRowA, drawnField, field.height()),
+                                hideX - fieldToHide - fieldX, field.height());
+    ui.qcbHide->setGeometry(hideX, rowY(drawnRowA.y(), rowA, drawnRowA, drawnHide, hide.height()),
+                            hide.width(), hide.height());
 
-    const int treeTop = 6 + rowA + 5;
-    ui.qtwStrings->setGeometry(6, treeTop, right - 6, 205);
+    const int treeTop = drawnRowA.y() + rowA + gapBelow(drawnRowA, drawnTree);
+    ui.qtwStrings->setGeometry(drawnTree.x(), treeTop, right - drawnTree.x(), drawnTree.height());
 
-    const int rowB1 = treeTop + 205 + 5;
-    const int rowB1Height = std::max({22, combo.height(), hashLabel.height()});
-    ui.qlCurrentHashfunction->setGeometry(6, rowY(rowB1, rowB1Height, 22, 4, hashLabel.height(), 16),
-                                          std::max(hashLabel.width(), comboX - 6), hashLabel.height());
-    ui.qcbHashAlgo->setGeometry(comboX, rowY(rowB1, rowB1Height, 22, 0, combo.height(), 22), combo.width(),
-                                combo.height());
+    const int rowB1 = treeTop + drawnTree.height() + gapBelow(drawnTree, drawnRowB1);
+    const int rowB1Height = std::max({drawnRowB1.height(), combo.height(), hashLabel.height()});
+    ui.qlCurrentHashfunction->setGeometry(
+            drawnHashLabel.x(), rowY(rowB1, rowB1Height, drawnRowB1, drawnHashLabel, hashLabel.height()),
+            std::max(hashLabel.width(), comboX - drawnHashLabel.x()), hashLabel.height());
+    ui.qcbHashAlgo->setGeometry(comboX, rowY(rowB1, rowB1Height, drawnRowB1, drawnCombo, combo.height()),
+                                combo.width(), combo.height());
 
-    const int rowB2 = rowB1 + rowB1Height + 2;
+    const int rowB2 = rowB1 + rowB1Height + gapBelow(drawnRowB1, drawnCount);
     const int rowB2Height = countLabel.height();
-    const int rowB3 = rowB2 + rowB2Height + 1;
+    const int rowB3 = rowB2 + rowB2Height + gapBelow(drawnCount, drawnResultLabel);
     const int rowB3Height = resultLabel.height();
     const int makeX = right - make.width();
-    // Make Morlix reaches up beside the count label while the count's text leaves room for it.
-    const bool makeBesideCount = 6 + countLabel.width() + spacing <= makeX;
-    int makeY = std::max(rowB3 + rowB3Height - make.height(), rowB1 + rowB1Height + 2);
+    // Make Morlix stands on the result label's line and reaches up beside the count label while the
+    // count's text leaves room for it; the count label then ends where Make begins.
+    const bool makeBesideCount = drawnCount.x() + countLabel.width() + spacing <= makeX;
+    int makeY = std::max(rowB3 + rowB3Height - make.height(), rowB2);
     if (!makeBesideCount)
         makeY = std::max(makeY, rowB3);
     ui.qpbMakeMorlix->setGeometry(makeX, makeY, make.width(), make.height());
     const bool makeReachesCountRow = makeY < rowB2 + rowB2Height;
     ui.qlCurrentCharacterSet->setGeometry(
-            6, rowB2, std::max(countLabel.width(), std::min(271, (makeReachesCountRow ? makeX : right) - 6)),
+            drawnCount.x(), rowB2,
+            std::max(countLabel.width(),
+                     std::min(drawnCount.width(), (makeReachesCountRow ? makeX : right) - drawnCount.x())),
             rowB2Height);
     ui.qlCurrentHashPassword->setGeometry(
-            6, rowB3, std::max(resultLabel.width(), std::min(115, makeX - spacing - 6)), rowB3Height);
+            drawnResultLabel.x(), rowB3,
+            std::max(resultLabel.width(),
+                     std::min(drawnResultLabel.width(), makeX - spacing - drawnResultLabel.x())),
+            rowB3Height);
 
-    const int resultTop = std::max(rowB3 + rowB3Height, makeY + make.height()) + 5;
-    ui.qteHashPassword->setGeometry(6, resultTop, right - 6, 67);
+    const QRect drawnResult = drawn[ui.qteHashPassword];
+    const int resultTop = std::max(rowB3 + rowB3Height, makeY + make.height())
+            + gapBelow(drawnResultLabel | drawnMake, drawnResult);
+    ui.qteHashPassword->setGeometry(drawnResult.x(), resultTop, right - drawnResult.x(),
+                                    drawnResult.height());
 
-    const int rowC = resultTop + 67 + 1;
+    const int rowC = resultTop + drawnResult.height() + gapBelow(drawnResult, drawnRowC);
     const int buttonHeight = std::max(copy8.height(), copy.height());
-    const int rowCHeight = std::max({28, selectedLabel.height(), buttonHeight + 4});
-    const int copyX = width - 3 - copy.width();
-    const int copy8X = copyX - 1 - copy8.width();
+    const int aboveButtons = drawnCopy.y() - drawnRowC.y();
+    const int rowCHeight
+            = std::max({drawnRowC.height(), selectedLabel.height(), buttonHeight + aboveButtons});
+    const int copyX = width - copyMargin - copy.width();
+    const int copy8X = copyX - copy8ToCopy - copy8.width();
     ui.qlCharacterSelected->setGeometry(
-            6, rowC, std::max(selectedLabel.width(), std::min(127, copy8X - 5 - 6)), selectedLabel.height());
+            drawnSelected.x(), rowC,
+            std::max(selectedLabel.width(),
+                     std::min(drawnSelected.width(),
+                              copy8X - gapRight(drawnSelected, drawnCopy8) - drawnSelected.x())),
+            selectedLabel.height());
     ui.qpbCopy8->setGeometry(copy8X, rowC + rowCHeight - buttonHeight, copy8.width(), buttonHeight);
     ui.qpbCopy->setGeometry(copyX, rowC + rowCHeight - buttonHeight, copy.width(), buttonHeight);
 
-    const int centralHeight = rowC + rowCHeight + 3;
-    const QSize size(width, std::max(427, window->menuBar()->heightForWidth(width) + centralHeight));
+    // The menu bar stands above the central widget, outside the form's coordinates.
+    const int bottomMargin = drawn.size().height() - drawn[ui.menubar].height() - bottomEdge(drawnRowC);
+    const int centralHeight = rowC + rowCHeight + bottomMargin;
+    const QSize size(
+            width, std::max(drawn.size().height(), window->menuBar()->heightForWidth(width) + centralHeight));
     window->setMinimumSize(size);
     window->setMaximumSize(size);
     window->resize(size);
 }
 
-void fitCharacterSetDialog(const Ui_CharacterSetSettings &ui, QDialog *dialog)
+void fitCharacterSetDialog(const Ui_CharacterSetSettings &ui, QDialog *dialog, const DrawnForm &drawn)
 {
     dialog->ensurePolished();
 
-    const QSize all = hinted(ui.qrbAll, {163, 19});
-    const QSize grouped = hinted(ui.qrbGrouped, {16, 19});
-    const int groupX = std::max(24, 6 + ui.qrbGrouped->sizeHint().width() + spacing);
-
     QCheckBox *const boxes[] = {ui.qcbAlphaL,   ui.qcbAlphaU,   ui.qcbNum,     ui.qcbSpecial1,
                                 ui.qcbSpecial2, ui.qcbSpecial3, ui.qcbSpecial4};
-    QSize box(71, 18);
+    const QRect drawnAll = drawn[ui.qrbAll];
+    const QRect drawnGrouped = drawn[ui.qrbGrouped];
+    const QRect drawnGroup = drawn[ui.qgbGrouped];
+    const QSize all = hinted(ui.qrbAll, drawnAll.size());
+    const QSize grouped = hinted(ui.qrbGrouped, drawnGrouped.size());
+    const int groupX
+            = std::max(drawnGroup.x(), drawnGrouped.x() + ui.qrbGrouped->sizeHint().width() + spacing);
+
+    // The check boxes stand in one column, a row apart; the form draws each a pixel into the next.
+    const QRect drawnBox = drawn[boxes[0]];
+    const int pitch = drawn[boxes[1]].y() - drawnBox.y();
+    const int belowBoxes = drawnGroup.height() - (drawnBox.y() + int(std::size(boxes)) * pitch);
+    QSize box(drawnBox.width(), pitch);
     for (const QCheckBox *check : boxes)
         box = hinted(check, box);
 
@@ -199,44 +301,60 @@ void fitCharacterSetDialog(const Ui_CharacterSetSettings &ui, QDialog *dialog)
     option.lineWidth = 1;
     const QRect title = ui.qgbGrouped->style()->subControlRect(QStyle::CC_GroupBox, &option,
                                                                QStyle::SC_GroupBoxLabel, ui.qgbGrouped);
-    const int firstBoxY = std::max(18, title.bottom() + 2);
-    const int groupWidth = std::max({205, 12 + box.width() + 12, ui.qgbGrouped->minimumSizeHint().width()});
+    const int firstBoxY = std::max(drawnBox.y(), title.bottom() + belowTitle);
+    const int groupWidth = std::max({drawnGroup.width(), drawnBox.x() + box.width() + drawnBox.x(),
+                                     ui.qgbGrouped->minimumSizeHint().width()});
 
-    const QSize hexL = hinted(ui.qrbHexL, {133, 19});
-    const QSize hexU = hinted(ui.qrbHexU, {133, 19});
-    const QSize custom = hinted(ui.qrbCustom, {60, 19});
-    const int editX = std::max(66, 6 + ui.qrbCustom->sizeHint().width() + spacing);
-    const QSize edit = hintedLineEdit(ui.qleCustom, {163, 20});
-    const QSize buttons = hinted(ui.buttonBox, {163, 32});
+    const QRect drawnHexL = drawn[ui.qrbHexL];
+    const QRect drawnHexU = drawn[ui.qrbHexU];
+    const QRect drawnCustom = drawn[ui.qrbCustom];
+    const QRect drawnEdit = drawn[ui.qleCustom];
+    const QRect drawnCustomRow = drawnCustom | drawnEdit;
+    const QRect drawnButtons = drawn[ui.buttonBox];
+    const QSize hexL = hinted(ui.qrbHexL, drawnHexL.size());
+    const QSize hexU = hinted(ui.qrbHexU, drawnHexU.size());
+    const QSize custom = hinted(ui.qrbCustom, cutAt(drawnCustom, drawnEdit));
+    const int editX = std::max(drawnEdit.x(), drawnCustom.x() + ui.qrbCustom->sizeHint().width() + spacing);
+    const QSize edit = hintedLineEdit(ui.qleCustom, drawnEdit.size());
+    const QSize buttons = hinted(ui.buttonBox, drawnButtons.size());
 
-    const int right = std::max({229, 6 + all.width(), groupX + groupWidth, 6 + hexL.width(), 6 + hexU.width(),
-                                editX + edit.width(), 6 + buttons.width()});
+    // The OK and Cancel buttons keep the form's left margin free when they grow.
+    const int leftMargin = drawnAll.x();
+    const int right = std::max({rightEdge(drawnGroup), drawnAll.x() + all.width(), groupX + groupWidth,
+                                drawnHexL.x() + hexL.width(), drawnHexU.x() + hexU.width(),
+                                editX + edit.width(), leftMargin + buttons.width()});
 
-    ui.qrbAll->setGeometry(6, 6, all.width(), all.height());
-    const int groupTop = 6 + all.height() + 5;
-    ui.qrbGrouped->setGeometry(6, groupTop, grouped.width(), grouped.height());
-    for (int i = 0; i < 7; ++i)
-        boxes[i]->setGeometry(12, firstBoxY + i * box.height(), box.width(), box.height());
-    const int groupHeight = std::max(151, firstBoxY + 7 * box.height() + 7);
+    ui.qrbAll->setGeometry(drawnAll.x(), drawnAll.y(), all.width(), all.height());
+    const int groupTop = drawnAll.y() + all.height() + gapBelow(drawnAll, drawnGroup);
+    ui.qrbGrouped->setGeometry(drawnGrouped.x(), groupTop + drawnGrouped.y() - drawnGroup.y(),
+                               grouped.width(), grouped.height());
+    for (int i = 0; i < int(std::size(boxes)); ++i)
+        boxes[i]->setGeometry(drawnBox.x(), firstBoxY + i * box.height(), box.width(), box.height());
+    const int groupHeight
+            = std::max(drawnGroup.height(), firstBoxY + int(std::size(boxes)) * box.height() + belowBoxes);
     ui.qgbGrouped->setGeometry(groupX, groupTop, right - groupX, groupHeight);
 
-    const int hexLTop = groupTop + groupHeight + 5;
-    ui.qrbHexL->setGeometry(6, hexLTop, hexL.width(), hexL.height());
-    const int hexUTop = hexLTop + hexL.height() + 5;
-    ui.qrbHexU->setGeometry(6, hexUTop, hexU.width(), hexU.height());
+    const int hexLTop = groupTop + groupHeight + gapBelow(drawnGroup, drawnHexL);
+    ui.qrbHexL->setGeometry(drawnHexL.x(), hexLTop, hexL.width(), hexL.height());
+    const int hexUTop = hexLTop + hexL.height() + gapBelow(drawnHexL, drawnHexU);
+    ui.qrbHexU->setGeometry(drawnHexU.x(), hexUTop, hexU.width(), hexU.height());
 
-    const int customTop = hexUTop + hexU.height() + 5;
-    const int customHeight = std::max(custom.height(), edit.height());
-    ui.qrbCustom->setGeometry(6, rowY(customTop, customHeight, 20, 0, custom.height(), 19),
-                              std::max(custom.width(), std::min(60, editX - 6)), custom.height());
-    ui.qleCustom->setGeometry(editX, rowY(customTop, customHeight, 20, 0, edit.height(), 20), right - editX,
-                              edit.height());
+    const int customTop = hexUTop + hexU.height() + gapBelow(drawnHexU, drawnCustomRow);
+    const int customHeight = std::max({drawnCustomRow.height(), custom.height(), edit.height()});
+    ui.qrbCustom->setGeometry(drawnCustom.x(),
+                              rowY(customTop, customHeight, drawnCustomRow, drawnCustom, custom.height()),
+                              custom.width(), custom.height());
+    ui.qleCustom->setGeometry(editX, rowY(customTop, customHeight, drawnCustomRow, drawnEdit, edit.height()),
+                              right - editX, edit.height());
 
-    const int buttonsTop = customTop + customHeight + 4;
+    const int buttonsTop = customTop + customHeight + gapBelow(drawnCustomRow, drawnButtons);
     ui.buttonBox->setGeometry(right - buttons.width(), buttonsTop, buttons.width(), buttons.height());
 
     // Resizable as before, but never so small that a text is cut.
-    const QSize size(std::max(234, right + 5), std::max(292, buttonsTop + buttons.height() + 2));
+    const int rightMargin = drawn.size().width() - rightEdge(drawnGroup);
+    const int bottomMargin = drawn.size().height() - bottomEdge(drawnButtons);
+    const QSize size(std::max(drawn.size().width(), right + rightMargin),
+                     std::max(drawn.size().height(), buttonsTop + buttons.height() + bottomMargin));
     dialog->setMinimumSize(size);
     dialog->resize(size);
 }
@@ -245,10 +363,11 @@ void fitCharacterSetDialog(const Ui_CharacterSetSettings &ui, QDialog *dialog)
 
 void fitMainWindowForm(Ui_MainWindow &ui, QMainWindow *window)
 {
-    new Refitter(window, [ui, window] { fitMainWindow(ui, window); });
+    new Refitter(window, [ui, window, drawn = DrawnForm(window)] { fitMainWindow(ui, window, drawn); });
 }
 
 void fitCharacterSetForm(Ui_CharacterSetSettings &ui, QDialog *dialog)
 {
-    new Refitter(dialog, [ui, dialog] { fitCharacterSetDialog(ui, dialog); });
+    new Refitter(dialog,
+                 [ui, dialog, drawn = DrawnForm(dialog)] { fitCharacterSetDialog(ui, dialog, drawn); });
 }

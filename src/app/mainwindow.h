@@ -1,16 +1,16 @@
 #pragma once
 
-#include "io/savefile.h"
 #include "settings/settingsfile.h"
 #include "ui_mainwindow.h"
 
 #include <QMainWindow>
-#include <QTimer>
 
 class CharacterSetSettings;
+class FileSession;
 class SecretClipboard;
 class QMenu;
 class StringsItemDelegate;
+class TreeCommands;
 class TreeModel;
 
 class MainWindow : public QMainWindow
@@ -59,25 +59,14 @@ protected:
 
 private:
     void loadSettings();
-    void reportUnreadFiles();
     void applyClearClipboardChoice();
     void showClearCountdown(int secondsLeft);
 
-    TreeModel *stringsModel() const;
     // The choice that Save Settings writes, read from the widgets and the dialog.
     SettingsFile::Settings currentSettings() const;
-    bool stringsModified() const;
-    bool settingsModified() const;
-    // Coalesces the comparison, which serialises the whole tree, into one per burst of changes.
-    void scheduleModifiedCheck();
-    void updateWindowModified();
-    // The marker from the last comparison of the tree and a fresh, cheap one of the settings.
-    void showWindowModified();
     void connectChangeTracking();
     // Commits an item editor that is still open, as Return would; false when its text was refused.
     bool commitOpenEdit();
-    bool maySaveOrDiscardBeforeClosing();
-    bool mayRemove(const QModelIndex &index);
     void showRefusedEdit(const QString &text);
     void handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
 
@@ -85,19 +74,10 @@ private:
     QMenu *popupMenu;
     CharacterSetSettings *characterSetDialog;
 
-    // What the strings file held when it was read or last saved, to ask before replacing other bytes.
-    FileVersion stringsVersion;
-    QString stringsReadProblem;
-    QString settingsReadProblem;
-    bool unreadFilesReported = false;
+    FileSession *files;
     SecretClipboard *secretClipboard;
     QString copyToolTip;
     QString copy8ToolTip;
     StringsItemDelegate *stringsDelegate = nullptr;
-
-    // What the files hold (or stand for, when missing), as the window would write them.
-    QByteArray savedStrings;
-    SettingsFile::Settings savedSettings;
-    bool stringsUnsaved = false; // as the last comparison of the tree found
-    QTimer modifiedCheck;
+    TreeCommands *treeCommands = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "app/stringsitemdelegate.h"
 
-#include "strings/treemodel.h"
+#include "strings/stringsfile.h"
 
 #include <QMetaProperty>
 
@@ -8,7 +8,7 @@ void StringsItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *mode
                                        const QModelIndex &index) const
 {
     const QString text = editor->metaObject()->userProperty().read(editor).toString();
-    if (TreeModel::firstCharacterAboveLatin1(text)) {
+    if (StringsFile::firstCharacterAboveLatin1(text)) {
         refused = true;
         emit const_cast<StringsItemDelegate *>(this)->editRefused(text);
         return;

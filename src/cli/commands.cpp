@@ -8,14 +8,16 @@
 #include "io/portablefolder.h"
 #include "io/savefile.h"
 #include "io/utf8.h"
-#include "settings/windowsettings.h"
-#include "strings/treemodel.h"
+#include "secure/wipe.h"
+#include "settings/effectivesettings.h"
+#include "strings/stringsfile.h"
 #include "version.h"
 
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <climits>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,43 +26,35 @@ namespace Cli {
 
 namespace {
 
-// Why a file cannot be read; nothing when it can, or when it may be missing and is. Never waits:
-// a FIFO or device in the file's place is refused at once.
-std::optional<QString> whyUnreadable(const QString &fileName, bool named)
+// Why a file read by readRegularFile cannot be used; nothing when it can, or when it may be missing
+// and is.
+std::optional<QString> whyUnreadable(const QString &fileName, const FileContents &file, bool named)
 {
     if (QFileInfo(fileName).isDir())
         return QStringLiteral("it is a folder");
-    const ReadOutcome file = readRegularFile(fileName);
-    if (!file.exists)
+    if (file.missing())
         return named ? std::optional(QStringLiteral("No such file or directory")) : std::nullopt;
-    if (!file.error.isEmpty())
-        return file.error;
+    if (file.error)
+        return file.error->message;
     return std::nullopt;
 }
 
-int checkReadable(const Io &io, const QString &fileName, bool named)
+// The file read once, its bytes for both the check and the parse; nothing, once the user has been
+// told why, when it cannot be read. Never waits: a FIFO or device in its place is refused at once.
+std::optional<FileContents> readInput(const Io &io, const QString &fileName, bool named)
 {
-    if (const std::optional<QString> why = whyUnreadable(fileName, named)) {
+    FileContents file = readRegularFile(fileName);
+    if (const std::optional<QString> why = whyUnreadable(fileName, file, named)) {
         say(io, QStringLiteral("cannot read %1: %2").arg(escapeControls(fileName), *why));
-        return exitNoInput;
+        return std::nullopt;
     }
-    return exitOk;
+    return file;
 }
 
-// Every item of the tree, depth first, with its depth.
-template<class Visit>
-void forEachString(const TreeModel &model, const QModelIndex &parent, int depth, Visit &visit)
+// The window's tree holds each line's first text, and so does what this program prints and finds.
+QList<StringsFile::Line> linesOf(const FileContents &file)
 {
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        visit(index.data().toString(), depth);
-        forEachString(model, index, depth + 1, visit);
-    }
-}
-
-TreeModel readStrings(const QString &fileName)
-{
-    return TreeModel({QStringLiteral("Strings")}, TreeModel::textFromFile(fileName));
+    return StringsFile::parse(StringsFile::textOf(file.bytes));
 }
 
 QString quoted(const QString &text)
@@ -105,43 +99,45 @@ bool executablePathIsUtf8()
 
 int runList(const Options &options, const Io &io)
 {
-    if (const int status = checkReadable(io, options.stringsFile, options.stringsNamed))
-        return status;
-    const TreeModel model = readStrings(options.stringsFile);
+    const std::optional<FileContents> strings = readInput(io, options.stringsFile, options.stringsNamed);
+    if (!strings)
+        return exitNoInput;
     QByteArray out;
-    auto print = [&out](const QString &text, int depth) {
-        out += QByteArray(4 * depth, ' ') + escapeControls(text).toUtf8() + '\n';
-    };
-    forEachString(model, {}, 0, print);
+    for (const StringsFile::Line &line : linesOf(*strings))
+        out += QByteArray(4 * line.depth, ' ') + escapeControls(line.firstText()).toUtf8() + '\n';
     return writeOutput(io, out);
 }
 
 int runMake(const Options &options, const QString &publicString, const Io &io)
 {
-    if (const int status = checkReadable(io, options.stringsFile, options.stringsNamed))
-        return status;
-    if (const int status = checkReadable(io, options.settingsFile, options.settingsNamed))
-        return status;
+    const std::optional<FileContents> strings = readInput(io, options.stringsFile, options.stringsNamed);
+    if (!strings)
+        return exitNoInput;
+    const std::optional<FileContents> settingsFile
+            = readInput(io, options.settingsFile, options.settingsNamed);
+    if (!settingsFile)
+        return exitNoInput;
 
     // Everything that can be refused without the master password is, before it is asked for.
     if (publicString.isEmpty())
         return refuse(io, refusalMessage(Derivation::Refusal::EmptyPublicString));
     if (!options.unlisted) {
-        bool listed = false;
-        auto find = [&](const QString &text, int) { listed = listed || text == publicString; };
-        forEachString(readStrings(options.stringsFile), {}, 0, find);
+        const QList<StringsFile::Line> lines = linesOf(*strings);
+        const bool listed = std::any_of(lines.begin(), lines.end(), [&](const StringsFile::Line &line) {
+            return line.firstText() == publicString;
+        });
         if (!listed) {
             const QString file = escapeControls(options.stringsFile)
-                    + (QFileInfo::exists(options.stringsFile) ? QString()
-                                                              : QStringLiteral(" (there is no such file)"));
+                    + (strings->missing() ? QStringLiteral(" (there is no such file)") : QString());
             return refuse(io,
                           QStringLiteral("%1 is not in %2; --unlisted makes it anyway")
                                   .arg(quoted(publicString), file));
         }
     }
 
-    const SettingsFile::Settings loaded = SettingsFile::load(options.settingsFile);
-    SettingsFile::Settings settings = windowSettings(loaded);
+    // Malformed values take their defaults, as in the window.
+    const SettingsFile::Settings loaded = SettingsFile::parse(settingsFile->bytes).settings;
+    SettingsFile::Settings settings = effectiveSettings(loaded);
     if (options.hashIndex)
         settings.hashIndex = *options.hashIndex;
     if (options.charset) {
@@ -169,22 +165,22 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
         return status;
     Derivation::Result result
             = Derivation::derive(publicString, masterPassword, settings.hashIndex, settings.characterSet);
-    Derivation::wipe(masterPassword);
+    wipe(masterPassword);
     if (result.refusal != Derivation::Refusal::None)
         return refuse(io, refusalMessage(result.refusal));
 
     QString text = clipboardText(result);
-    Derivation::wipe(result.password);
+    wipe(result.password);
     if (hasLoneSurrogate(text)) {
         say(io,
             QStringLiteral("note: this password holds halves of characters beyond U+FFFF, which UTF-8 "
                            "cannot carry; each is printed as '?', as the window's Copy gives it"));
     }
     QByteArray out = text.toUtf8();
-    Derivation::wipe(text);
+    wipe(text);
     out.append('\n');
     const int status = writeOutput(io, out);
-    Derivation::wipe(out);
+    wipe(out);
     return status;
 }
 
@@ -196,7 +192,7 @@ int runFingerprint(const Options &options, const Io &io)
     if (masterPassword.isEmpty())
         return refuse(io, refusalMessage(Derivation::Refusal::EmptyMasterPassword));
     const QByteArray line = Fingerprint::describe(Fingerprint::of(masterPassword)).toUtf8() + '\n';
-    Derivation::wipe(masterPassword);
+    wipe(masterPassword);
     return writeOutput(io, line);
 }
 

@@ -1,26 +1,12 @@
 #include "cli/output.h"
 
+#include "io/writeall.h"
+
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
 namespace Cli {
-
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
-}
 
 void say(const Io &io, const QString &message)
 {

@@ -15,9 +15,6 @@ constexpr int exitIoError = 74; // EX_IOERR
 
 constexpr char usageLine[] = "Usage: morlix-cli [options] list | make PUBLIC | fingerprint";
 
-// All of bytes to fd, through short writes and interruptions; false with errno set when it fails.
-bool writeAll(int fd, QByteArrayView bytes);
-
 // "morlix-cli: message" on io.err.
 void say(const Io &io, const QString &message);
 

@@ -1,8 +1,8 @@
 #include "cli/passwordinput.h"
 
 #include "cli/output.h"
-#include "derive/derivation.h"
 #include "io/utf8.h"
+#include "secure/wipe.h"
 
 #include <cerrno>
 #include <csignal>
@@ -26,7 +26,7 @@ LineRead readLine(int fd, QByteArray &line, qsizetype maxLength)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            Derivation::wipe(line);
+            wipe(line);
             return LineRead::Failed;
         }
         if (got == 0)
@@ -43,7 +43,7 @@ LineRead readLine(int fd, QByteArray &line, qsizetype maxLength)
     if (end >= 0 && length > 0 && line[length - 1] == '\r')
         --length;
     if (length > maxLength) {
-        Derivation::wipe(line);
+        wipe(line);
         return LineRead::TooLong;
     }
     std::memset(line.data() + length, 0, size_t(line.size() - length));
@@ -189,7 +189,7 @@ int readMasterPassword(bool fromStdin, const Io &io, QString &password)
         break;
     }
     std::optional<QString> text = decodeUtf8(line);
-    Derivation::wipe(line);
+    wipe(line);
     if (!text) {
         say(io, QStringLiteral("the master password is not valid UTF-8"));
         return exitUsage;

@@ -140,28 +140,6 @@ QString mapOntoSet(const unsigned char *digest, int length, const QString &set)
     return out;
 }
 
-Warning warningFor(Refusal refusal)
-{
-    switch (refusal) {
-    case Refusal::EmptyPublicString:
-        return {QStringLiteral("No Public String selected"),
-                QStringLiteral("There is no public string selected, please choose one from the tree!")};
-    case Refusal::EmptyMasterPassword:
-        return {QStringLiteral("Empty Password"),
-                QStringLiteral(
-                        "The current master password is empty, please type it in the password field!")};
-    case Refusal::UnknownHash:
-        return {QStringLiteral("Error"),
-                QStringLiteral("The currently selected Hash function isn't recognized!")};
-    case Refusal::EmptyCharacterSet:
-        return {QStringLiteral("Error"),
-                QStringLiteral("The current character set is empty, check Options to set one up!")};
-    case Refusal::None:
-        break;
-    }
-    return {};
-}
-
 Result derive(const QString &publicString, const QString &masterPassword, int hashIndex,
               const CharacterSettingsState &choice)
 {
@@ -206,19 +184,6 @@ Result derive(const QString &publicString, const QString &masterPassword, int ha
     text[2 * digestBytes.size()] = '\0';
     result.password = QString::fromLatin1(text, qsizetype(2 * digestBytes.size()));
     return result;
-}
-
-void wipe(QString &secret)
-{
-    CryptoPP::SecureWipeBuffer(reinterpret_cast<byte *>(secret.data()),
-                               size_t(secret.size()) * sizeof(QChar));
-    secret.clear();
-}
-
-void wipe(QByteArray &secret)
-{
-    CryptoPP::SecureWipeBuffer(reinterpret_cast<byte *>(secret.data()), size_t(secret.size()));
-    secret.clear();
 }
 
 } // namespace Derivation

@@ -43,15 +43,6 @@ QString mapOntoSet(const unsigned char *digest, int length, const QString &set);
 
 enum class Refusal { None, EmptyPublicString, EmptyMasterPassword, UnknownHash, EmptyCharacterSet };
 
-struct Warning
-{
-    QString title;
-    QString text;
-};
-
-// The message box that tells the user why no password was made.
-Warning warningFor(Refusal refusal);
-
 struct Result
 {
     Refusal refusal = Refusal::None;
@@ -63,9 +54,5 @@ struct Result
 // the character set (mapping modes only). The secret bytes are wiped before this returns.
 Result derive(const QString &publicString, const QString &masterPassword, int hashIndex,
               const CharacterSettingsState &choice);
-
-// Overwrites a secret's memory in a way the compiler keeps, then empties it.
-void wipe(QString &secret);
-void wipe(QByteArray &secret);
 
 } // namespace Derivation

@@ -1,5 +1,7 @@
 #include "io/savefile.h"
 
+#include "io/writeall.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -18,37 +20,27 @@ namespace {
 constexpr int lockWaitMs = 3000;
 constexpr int maxLinkHops = 40; // as the kernel's own limit
 
-QString systemReason(int error)
+using Code = FileError::Code;
+
+FileError systemError(int error, const QString &path = {})
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return {error == ENOENT ? Code::Missing : Code::System, QString::fromLocal8Bit(std::strerror(error)),
+            path};
 }
 
-QString notRegularReason(mode_t mode)
+FileError notRegular(mode_t mode, const QString &path = {})
 {
-    return S_ISDIR(mode) ? systemReason(EISDIR) : QStringLiteral("Not a regular file");
+    return {Code::NotRegular,
+            S_ISDIR(mode) ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                          : QStringLiteral("Not a regular file"),
+            path};
 }
 
-SaveOutcome failure(SaveResult result, const QString &reason, const QString &failedFile = {})
+SaveOutcome failure(const FileError &error)
 {
     SaveOutcome outcome;
-    outcome.result = result;
-    outcome.reason = reason;
-    outcome.failedFile = failedFile;
+    outcome.error = error;
     return outcome;
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
 }
 
 mode_t newFileMode()
@@ -59,18 +51,15 @@ mode_t newFileMode()
 }
 
 // The file a save replaces: each link of a chain is followed, so that every link stays a link.
-bool finalTarget(const QString &fileName, QString &target, QString &reason)
+std::variant<QString, FileError> finalTarget(const QString &fileName)
 {
     QString path = QFileInfo(fileName).absoluteFilePath();
     for (int hops = 0; QFileInfo(path).isSymLink(); ++hops) {
-        if (hops == maxLinkHops) {
-            reason = systemReason(ELOOP);
-            return false;
-        }
+        if (hops == maxLinkHops)
+            return systemError(ELOOP);
         path = QFileInfo(path).symLinkTarget();
     }
-    target = path;
-    return true;
+    return path;
 }
 
 // One writer at a time: an flock on "<file>.lock", which the kernel drops when its holder dies,
@@ -90,7 +79,8 @@ public:
         }
     }
 
-    bool acquire(QString &reason)
+    // Nothing when the lock is held.
+    std::optional<FileError> acquire()
     {
         QElapsedTimer waited;
         waited.start();
@@ -99,16 +89,16 @@ public:
             struct stat opened = {};
             if (fd < 0 && errno == ELOOP) { // a link in its place was not made by a save
                 if (::unlink(name.constData()) != 0)
-                    return fail(errno, reason);
+                    return fail(errno);
                 continue;
             }
             if (fd < 0 || ::fstat(fd, &opened) != 0)
-                return fail(errno, reason);
+                return fail(errno);
             if (!S_ISREG(opened.st_mode)) {
                 ::close(fd);
                 fd = -1;
                 if (::unlink(name.constData()) != 0)
-                    return fail(errno, reason);
+                    return fail(errno);
                 continue;
             }
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -116,29 +106,26 @@ public:
                 struct stat named = {};
                 if (::stat(name.constData(), &named) == 0 && named.st_ino == opened.st_ino
                     && named.st_dev == opened.st_dev) {
-                    return true;
+                    return std::nullopt;
                 }
             } else if (errno != EWOULDBLOCK) {
-                return fail(errno, reason);
+                return fail(errno);
             }
             ::close(fd);
             fd = -1;
-            if (waited.elapsed() >= lockWaitMs) {
-                reason = QStringLiteral("Another Morlix is saving this file");
-                return false;
-            }
+            if (waited.elapsed() >= lockWaitMs)
+                return FileError{Code::Busy, QStringLiteral("Another Morlix is saving this file"), {}};
             ::usleep(10000);
         }
     }
 
 private:
-    bool fail(int error, QString &reason)
+    FileError fail(int error)
     {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
-        reason = systemReason(error);
-        return false;
+        return systemError(error, QFile::decodeName(name));
     }
 
     QByteArray name;
@@ -172,38 +159,34 @@ bool FileVersion::matches(const FileVersion &other) const
     return kind != Kind::Unknown && kind == other.kind && bytes == other.bytes;
 }
 
-FileVersion ReadOutcome::version() const
+FileVersion FileContents::version() const
 {
-    if (!error.isEmpty())
-        return FileVersion::unknown();
-    return exists ? FileVersion::of(bytes) : FileVersion::missing();
+    if (missing())
+        return FileVersion::missing();
+    return error ? FileVersion::unknown() : FileVersion::of(bytes);
 }
 
-ReadOutcome readRegularFile(const QString &fileName)
+FileContents readRegularFile(const QString &fileName)
 {
-    ReadOutcome outcome;
+    FileContents outcome;
     const QByteArray name = QFile::encodeName(fileName);
     struct stat status = {};
     if (::stat(name.constData(), &status) != 0) {
-        if (errno != ENOENT) {
-            outcome.exists = true;
-            outcome.error = systemReason(errno);
-        }
+        outcome.error = systemError(errno);
         return outcome;
     }
-    outcome.exists = true;
     if (!S_ISREG(status.st_mode)) {
-        outcome.error = notRegularReason(status.st_mode);
+        outcome.error = notRegular(status.st_mode);
         return outcome;
     }
     // Non-blocking and checked again: the name may have been swapped for a FIFO since the stat.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        outcome.error = systemReason(errno);
+        outcome.error = systemError(errno);
         return outcome;
     }
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        outcome.error = notRegularReason(status.st_mode);
+        outcome.error = notRegular(status.st_mode);
         ::close(fd);
         return outcome;
     }
@@ -214,7 +197,7 @@ ReadOutcome readRegularFile(const QString &fileName)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            outcome.error = systemReason(errno);
+            outcome.error = systemError(errno);
             outcome.bytes.clear();
             break;
         }
@@ -230,39 +213,37 @@ namespace {
 
 SaveOutcome replace(const QString &fileName, const ComposeContents &compose, bool readsCurrent)
 {
-    QString target;
-    QString reason;
-    if (!finalTarget(fileName, target, reason))
-        return failure(SaveResult::OpenFailed, reason);
+    const std::variant<QString, FileError> followed = finalTarget(fileName);
+    if (const auto *error = std::get_if<FileError>(&followed))
+        return failure(*error);
+    const QString target = std::get<QString>(followed);
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isDir())
-        return failure(SaveResult::OpenFailed, systemReason(ENOENT), folder);
+        return failure(systemError(ENOENT, folder));
 
-    const QString lockName = target + QStringLiteral(".lock");
-    SaveLock lock(lockName);
-    if (!lock.acquire(reason)) {
-        const bool busy = reason == QLatin1String("Another Morlix is saving this file");
-        return failure(SaveResult::OpenFailed, reason, busy ? QString() : lockName);
-    }
+    SaveLock lock(target + QStringLiteral(".lock"));
+    if (const std::optional<FileError> error = lock.acquire())
+        return failure(*error);
 
     const QByteArray targetName = QFile::encodeName(target);
     struct stat old = {};
     const bool exists = ::lstat(targetName.constData(), &old) == 0;
     if (!exists && errno != ENOENT)
-        return failure(SaveResult::OpenFailed, systemReason(errno));
+        return failure(systemError(errno));
     if (exists && !S_ISREG(old.st_mode))
-        return failure(SaveResult::OpenFailed, notRegularReason(old.st_mode));
+        return failure(notRegular(old.st_mode));
     // A file the user may not write is not replaced, although the folder would allow the rename.
     if (exists && ::faccessat(AT_FDCWD, targetName.constData(), W_OK, AT_EACCESS) != 0)
-        return failure(SaveResult::OpenFailed, systemReason(errno));
+        return failure(systemError(errno));
 
-    const ReadOutcome current = readsCurrent ? readRegularFile(target) : ReadOutcome();
-    const std::optional<QByteArray> bytes = compose(current, reason);
-    if (!bytes) {
-        SaveOutcome outcome = failure(SaveResult::NotConfirmed, reason);
+    const FileContents current = readsCurrent ? readRegularFile(target) : FileContents();
+    const std::variant<QByteArray, FileError> composed = compose(current);
+    if (const auto *refusal = std::get_if<FileError>(&composed)) {
+        SaveOutcome outcome = failure(*refusal);
         outcome.version = current.version();
         return outcome;
     }
+    const QByteArray &bytes = std::get<QByteArray>(composed);
 
     // Under the lock a leftover temporary is a killed save's: remove it (a link goes, not its target).
     const QString temporary = target + QStringLiteral(".saving");
@@ -270,16 +251,16 @@ SaveOutcome replace(const QString &fileName, const ComposeContents &compose, boo
     struct stat leftover = {};
     if (::lstat(temporaryName.constData(), &leftover) == 0) {
         if (S_ISDIR(leftover.st_mode))
-            return failure(SaveResult::OpenFailed, systemReason(EISDIR), temporary);
+            return failure(notRegular(leftover.st_mode, temporary));
         if (::unlink(temporaryName.constData()) != 0)
-            return failure(SaveResult::OpenFailed, systemReason(errno), temporary);
+            return failure(systemError(errno, temporary));
     }
     const int fd
             = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return failure(SaveResult::OpenFailed, systemReason(errno), temporary);
+        return failure(systemError(errno, temporary));
 
-    bool written = writeAll(fd, *bytes);
+    bool written = writeAll(fd, bytes);
     int error = errno;
     if (written && exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
         // Root saving a user's file leaves it the user's; others may at least keep the group.
@@ -303,7 +284,7 @@ SaveOutcome replace(const QString &fileName, const ComposeContents &compose, boo
         if (written)
             error = errno;
         ::unlink(temporaryName.constData());
-        return failure(SaveResult::WriteFailed, systemReason(error));
+        return failure({Code::NotWritten, QString::fromLocal8Bit(std::strerror(error)), {}});
     }
     // The rename itself reaches the disk with the folder.
     const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -312,7 +293,7 @@ SaveOutcome replace(const QString &fileName, const ComposeContents &compose, boo
         ::close(folderFd);
     }
     SaveOutcome saved;
-    saved.version = FileVersion::of(*bytes);
+    saved.version = FileVersion::of(bytes);
     return saved;
 }
 
@@ -326,10 +307,6 @@ SaveOutcome replaceFile(const QString &fileName, const ComposeContents &compose)
 SaveOutcome replaceFile(const QString &fileName, const QByteArray &bytes)
 {
     return replace(
-            fileName, [&bytes](const ReadOutcome &, QString &) { return std::optional(bytes); }, false);
-}
-
-SaveResult saveFileAtomically(const QString &fileName, const QByteArray &bytes)
-{
-    return replaceFile(fileName, bytes).result;
+            fileName, [&bytes](const FileContents &) { return std::variant<QByteArray, FileError>(bytes); },
+            false);
 }

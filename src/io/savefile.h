@@ -1,13 +1,13 @@
 #pragma once
 
+#include "io/fileerror.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <optional>
-
-// NotConfirmed: the file holds something this save was not told to replace; nothing was written.
-enum class SaveResult { Saved, OpenFailed, WriteFailed, NotConfirmed };
+#include <variant>
 
 // What a file held when it was read or written, to notice later that someone else changed it. It
 // keeps the bytes themselves (shared, not copied): comparing them costs less than hashing them.
@@ -31,30 +31,31 @@ private:
 };
 
 // A file read whole, or why it was not.
-struct ReadOutcome
+struct FileContents
 {
-    bool exists = false;
-    QByteArray bytes;
-    QString error; // empty when the file is missing or was read whole
+    QByteArray bytes; // empty unless the file was read whole
+    std::optional<FileError> error; // Code::Missing when there is no such file
 
+    bool missing() const { return error && error->code == FileError::Code::Missing; }
+    // A problem beyond a missing file.
+    bool unreadable() const { return error && !missing(); }
     FileVersion version() const;
 };
 
 // Never waits: a FIFO, device or directory in the file's place is refused at once.
-ReadOutcome readRegularFile(const QString &fileName);
+FileContents readRegularFile(const QString &fileName);
 
 struct SaveOutcome
 {
-    SaveResult result = SaveResult::Saved;
-    QString reason; // the system's words for a failure, or why the save wants confirming
-    QString failedFile; // the file that failed, when it is not the one being saved
+    std::optional<FileError> error; // none when saved
     FileVersion version; // what the file holds now: the bytes saved, or those not replaced
 
-    bool saved() const { return result == SaveResult::Saved; }
+    bool saved() const { return !error; }
 };
 
-// Makes the new contents from what the file holds now; no bytes (and a reason) leave the file alone.
-using ComposeContents = std::function<std::optional<QByteArray>(const ReadOutcome &current, QString &reason)>;
+// Makes the new contents from what the file holds now, or refuses (a code that asksToReplace()),
+// which leaves the file alone.
+using ComposeContents = std::function<std::variant<QByteArray, FileError>(const FileContents &current)>;
 
 // Replaces fileName, or the file at the end of its chain of links, so that the links stay. One
 // writer at a time: a lock beside the file is held from reading the old contents to the rename.
@@ -63,5 +64,3 @@ using ComposeContents = std::function<std::optional<QByteArray>(const ReadOutcom
 // take the file's place. A failure at any point leaves the previous file whole.
 SaveOutcome replaceFile(const QString &fileName, const ComposeContents &compose);
 SaveOutcome replaceFile(const QString &fileName, const QByteArray &bytes);
-
-SaveResult saveFileAtomically(const QString &fileName, const QByteArray &bytes);

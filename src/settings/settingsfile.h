@@ -1,11 +1,14 @@
 #pragma once
 
 #include "charset/charactersettingsstate.h"
+#include "io/fileerror.h"
 #include "io/savefile.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The settings file: the hash function index, the whole character set choice and whether the
 // clipboard is cleared after a copy, fifteen keys in the INI file's General section.
@@ -28,26 +31,27 @@ struct Settings
 struct Loaded
 {
     Settings settings;
-    QString problem; // why the file could not be read; empty when it could, or is missing
     QStringList malformedKeys; // keys whose value is no text the save writes; they take their defaults
-
-    bool readWhole() const { return problem.isEmpty() && malformedKeys.isEmpty(); }
+    // Why the file was not read whole: the system's reason, or Code::Malformed naming the malformed
+    // keys. None when it was read whole, or is missing.
+    std::optional<FileError> error;
 };
 
 // Reads only the fifteen keys, each as the text the save writes (true or false, a decimal integer,
-// the custom text): a typed value ("@Variant(...)", "@ByteArray(...)") is never decoded.
-Loaded parse(const QByteArray &bytes);
+// the custom text): a typed value ("@Variant(...)", "@ByteArray(...)") is never decoded. Missing
+// keys and malformed values take their defaults.
+Loaded parse(QByteArrayView bytes);
 Loaded read(const QString &fileName);
-// Missing keys and malformed values take their defaults.
-Settings load(const QString &fileName);
 
 // The file's bytes with the fifteen keys set: every other line, a key or not, stays as it is.
-QByteArray withSettings(const QByteArray &file, const Settings &settings);
+QByteArray withSettings(QByteArrayView file, const Settings &settings);
 
-// Sets the fifteen keys in the file as it is now. Unless replaceUnread, a file that cannot be read
-// or holds a malformed value of these keys is left alone (NotConfirmed).
-SaveOutcome saveFile(const QString &fileName, const Settings &settings, bool replaceUnread);
-// The same, replacing what could not be read. False when the file was not written.
-bool save(const QString &fileName, const Settings &settings);
+enum class IfUnread {
+    Ask, // a file that cannot be read whole is left alone: Code::Malformed, the reason in its message
+    Replace, // it is replaced by a file of the fifteen keys
+};
+
+// Sets the fifteen keys in the file as it is now.
+SaveOutcome save(const QString &fileName, const Settings &settings, IfUnread ifUnread);
 
 } // namespace SettingsFile

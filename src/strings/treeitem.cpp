@@ -111,29 +111,3 @@ bool TreeItem::removeColumns(int position, int columns)
     }
     return true;
 }
-
-void TreeItem::saveToFile(QByteArray &out, int depth) const
-{
-    // Depth-first pre-order with an explicit stack: children are pushed last-first.
-    QList<std::pair<const TreeItem *, int>> pending{{this, depth}};
-    while (!pending.isEmpty()) {
-        const auto [item, level] = pending.takeLast();
-        for (int i = 0; i < level; ++i)
-            out.append("    ", 4);
-        for (qsizetype column = 0; column < item->itemData.size(); ++column) {
-            if (column > 0)
-                out.append('\t');
-            // Latin-1, with '?' for every code unit above U+00FF, written in place: a temporary
-            // array per item would cost more than the conversion.
-            const QString text = item->itemData.at(column).toString();
-            const qsizetype start = out.size();
-            out.resize(start + text.size());
-            char *byte = out.data() + start;
-            for (const QChar c : text)
-                *byte++ = c.unicode() <= 0xFF ? char(c.unicode()) : '?';
-        }
-        out.append('\n');
-        for (auto child = item->childItems.rbegin(); child != item->childItems.rend(); ++child)
-            pending.append({*child, level + 1});
-    }
-}

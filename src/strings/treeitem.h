@@ -7,8 +7,6 @@
 
 #include <vector>
 
-class QIODevice;
-
 // One node of the tree of public strings: a value per column and the children it owns.
 class TreeItem
 {
@@ -31,9 +29,6 @@ public:
     bool removeChildren(int position, int count);
     bool insertColumns(int position, int columns);
     bool removeColumns(int position, int columns);
-
-    // Appends this item's line and the lines of its whole subtree, the item at the given depth.
-    void saveToFile(QByteArray &out, int depth) const;
 
 private:
     TreeItem(int columns, TreeItem *parent);

@@ -1,10 +1,6 @@
 #include "strings/treemodel.h"
 
-#include "strings/treeitem.h"
-
-#include <QFile>
-
-TreeModel::TreeModel(const QStringList &headers, const QString &data, QObject *parent)
+TreeModel::TreeModel(const QStringList &headers, const QList<StringsFile::Line> &lines, QObject *parent)
     : QAbstractItemModel(parent)
 {
     QVector<QVariant> rootData;
@@ -12,7 +8,7 @@ TreeModel::TreeModel(const QStringList &headers, const QString &data, QObject *p
     for (const QString &header : headers)
         rootData << header;
     rootItem = new TreeItem(rootData);
-    setupModelData(data, rootItem);
+    setupModelData(lines, rootItem);
 }
 
 TreeModel::~TreeModel()
@@ -67,42 +63,13 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
     return getItem(index)->data(index.column());
 }
 
-std::optional<char32_t> TreeModel::firstCharacterAboveLatin1(QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.unicode() <= 0xFF)
-            continue;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            return QChar::surrogateToUcs4(c, text[i + 1]);
-        return c.unicode();
-    }
-    return std::nullopt;
-}
-
-QString TreeModel::normalizedText(const QString &text)
-{
-    // Above Latin-1, every character would be saved as "?" and count as "?" in the password, so
-    // the label shown would not be the label saved, and different labels would give one password.
-    if (firstCharacterAboveLatin1(text))
-        return {};
-    // The file cannot hold control characters (TAB splits columns, LF splits lines, a zero byte
-    // ends the file) nor surrounding white space (it is indentation, or trimmed away on reading).
-    QString cleaned = text;
-    for (QChar &c : cleaned) {
-        if (c.unicode() < 0x20)
-            c = QLatin1Char(' ');
-    }
-    return cleaned.trimmed();
-}
-
 bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (role != Qt::EditRole)
         return false;
     QVariant stored = value;
     if (value.typeId() == QMetaType::QString) {
-        const QString text = normalizedText(value.toString());
+        const QString text = StringsFile::normalizedText(value.toString());
         if (text.isEmpty())
             return false;
         stored = text;
@@ -211,79 +178,24 @@ Qt::ItemFlags TreeModel::flags(const QModelIndex &index) const
     return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
 }
 
-QByteArray TreeModel::toFileBytes() const
+void TreeModel::setupModelData(const QList<StringsFile::Line> &lines, TreeItem *parent)
 {
-    QByteArray out;
-    for (int row = 0; row < rootItem->childCount(); ++row)
-        rootItem->child(row)->saveToFile(out, 0);
-    return out;
-}
-
-TreeModel::SaveResult TreeModel::save(const QString &fileName) const
-{
-    return saveFileAtomically(fileName, toFileBytes());
-}
-
-bool TreeModel::saveToFile(const QString &fileName) const
-{
-    return save(fileName) == SaveResult::Saved;
-}
-
-QString TreeModel::textFromFileBytes(const QByteArray &bytes)
-{
-    const qsizetype end = bytes.indexOf('\0');
-    return QString::fromLatin1(bytes.constData(), end < 0 ? bytes.size() : end);
-}
-
-QString TreeModel::textFromFile(const QString &fileName)
-{
-    return textFromFileBytes(readRegularFile(fileName).bytes);
-}
-
-void TreeModel::setupModelData(QStringView data, TreeItem *parent)
-{
+    // parents[d] takes the items of depth d; the last item added opens the next level.
     QList<TreeItem *> parents{parent};
-    QList<qsizetype> indentations{0};
     const int columns = rootItem->columnCount();
-
-    // Views into the text, so that only the stored column texts are allocated.
-    qsizetype lineStart = 0;
-    while (lineStart <= data.size()) {
-        qsizetype lineEnd = data.indexOf(QLatin1Char('\n'), lineStart);
-        if (lineEnd < 0)
-            lineEnd = data.size();
-        const QStringView line = data.sliced(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd + 1;
-
-        qsizetype position = 0;
-        while (position < line.size() && line[position] == QLatin1Char(' '))
-            ++position;
-        const QStringView lineData = line.sliced(position).trimmed();
-        if (lineData.isEmpty())
-            continue;
-
-        if (position > indentations.last()) {
-            // Deeper than the current level nests exactly one level, under the last item added.
-            TreeItem *last = parents.last();
-            if (last->childCount() > 0) {
-                parents << last->child(last->childCount() - 1);
-                indentations << position;
-            }
-        } else {
-            while (position < indentations.last() && !parents.isEmpty()) {
-                parents.pop_back();
-                indentations.pop_back();
-            }
-        }
-
+    for (const StringsFile::Line &line : lines) {
+        parents.resize(qBound(qsizetype(1), qsizetype(line.depth) + 1, parents.size()));
         TreeItem *parentItem = parents.last();
         parentItem->insertChildren(parentItem->childCount(), 1, columns);
         TreeItem *item = parentItem->child(parentItem->childCount() - 1);
-        // Columns are separated by TABs; empty parts are dropped, so TABs in a row act as one.
-        int column = 0;
-        for (QStringView part : lineData.tokenize(QLatin1Char('\t'), Qt::SkipEmptyParts)) {
-            if (!item->setData(column++, part.toString()))
-                break;
+        // Texts beyond the model's columns are not kept; one column, the common case, needs no split.
+        if (columns == 1) {
+            item->setData(0, line.firstText());
+        } else if (columns > 1) {
+            const QStringList texts = line.texts();
+            for (int column = 0; column < qMin(columns, int(texts.size())); ++column)
+                item->setData(column, texts[column]);
         }
+        parents << item;
     }
 }

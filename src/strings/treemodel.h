@@ -1,23 +1,23 @@
 #pragma once
 
-#include "io/savefile.h"
+#include "strings/stringsfile.h"
+#include "strings/treeitem.h"
 
 #include <QAbstractItemModel>
+#include <QList>
 #include <QStringList>
 
-#include <optional>
+#include <utility>
 
-class TreeItem;
-
-// The tree of public strings as an editable item model, read from and written to the strings file.
+// The tree of public strings as an editable item model. Edited texts are kept as the strings file
+// will give them back.
 class TreeModel : public QAbstractItemModel
 {
     Q_OBJECT
 
 public:
-    using SaveResult = ::SaveResult;
-
-    TreeModel(const QStringList &headers, const QString &data, QObject *parent = nullptr);
+    // One column per header; an item per line, under the line before it that is one level up.
+    TreeModel(const QStringList &headers, const QList<StringsFile::Line> &lines, QObject *parent = nullptr);
     ~TreeModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
@@ -35,32 +35,33 @@ public:
     bool removeColumns(int position, int columns, const QModelIndex &parent = QModelIndex()) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // Writes the tree through a temporary file that replaces the old one only when complete, so
-    // a failure at any point leaves the previous file whole.
-    bool saveToFile(const QString &fileName) const;
-    SaveResult save(const QString &fileName) const;
-
-    // The tree as the strings file holds it: Latin-1, four spaces per level, TAB between columns.
-    QByteArray toFileBytes() const;
-
-    // The text a strings file stands for: its bytes as Latin-1 up to the first zero byte.
-    static QString textFromFileBytes(const QByteArray &bytes);
-    // The same for a file; a missing or unreadable file (or one that is no regular file) is an empty
-    // text, not an error.
-    static QString textFromFile(const QString &fileName);
-
-    // The edited text as the strings file will give it back; empty when the file cannot hold it.
-    static QString normalizedText(const QString &text);
-    // The first character of text that the Latin-1 strings file would save as "?", as a code point.
-    static std::optional<char32_t> firstCharacterAboveLatin1(QStringView text);
-
     // How many items lie below index, at any depth.
     static qsizetype descendantCount(const QModelIndex &index);
 
+    // Calls visit(item, depth) for every item in depth-first pre-order, the top level at depth 0:
+    // for writers of the whole tree, faster than through indexes.
+    template<class Visit>
+    void forEachItem(Visit &&visit) const;
+
 private:
     TreeItem *getItem(const QModelIndex &index) const;
-    // Appends the items that the lines of data describe under parent.
-    void setupModelData(QStringView data, TreeItem *parent);
+    // Appends the items that the lines describe under parent.
+    void setupModelData(const QList<StringsFile::Line> &lines, TreeItem *parent);
 
     TreeItem *rootItem;
 };
+
+template<class Visit>
+void TreeModel::forEachItem(Visit &&visit) const
+{
+    // An explicit stack, children pushed last-first: a tree read from a file can be as deep as it has lines.
+    QList<std::pair<const TreeItem *, int>> pending;
+    for (int row = rootItem->childCount() - 1; row >= 0; --row)
+        pending.append({rootItem->child(row), 0});
+    while (!pending.isEmpty()) {
+        const auto [item, depth] = pending.takeLast();
+        visit(*item, depth);
+        for (int row = item->childCount() - 1; row >= 0; --row)
+            pending.append({item->child(row), depth + 1});
+    }
+}

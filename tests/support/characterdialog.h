@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
-#include "charset/charactersetsettings.h"
 
 #include <QAction>
 #include <QScopeGuard>

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QTest>
@@ -16,6 +17,7 @@ struct SeenBox
     QString title;
     QString text;
     QString informativeText;
+    Qt::TextFormat textFormat = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QStringList buttonTexts; // without mnemonic markers, in no particular order
@@ -74,6 +76,7 @@ QList<SeenBox> answerMessageBoxesOf(Command command, const QStringList &answers 
         shown.title = box->windowTitle();
         shown.text = box->text();
         shown.informativeText = box->informativeText();
+        shown.textFormat = box->textFormat();
         shown.icon = box->icon();
         shown.buttons = box->standardButtons();
         for (const QAbstractButton *button : box->buttons())

@@ -1,9 +1,9 @@
-#include "settings/windowsettings.h"
+#include "settings/effectivesettings.h"
 
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
 
-SettingsFile::Settings windowSettings(const SettingsFile::Settings &loaded)
+SettingsFile::Settings effectiveSettings(const SettingsFile::Settings &loaded)
 {
     SettingsFile::Settings settings;
     settings.hashIndex

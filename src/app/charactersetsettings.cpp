@@ -1,4 +1,4 @@
-#include "charset/charactersetsettings.h"
+#include "app/charactersetsettings.h"
 
 #include "app/fittedlayout.h"
 #include "ui_charactersetsettings.h"

@@ -1,0 +1,258 @@
+#include "app/messageboxes.h"
+
+#include "version.h"
+
+#include <QDir>
+#include <QPushButton>
+
+namespace MessageBoxes {
+
+namespace {
+
+using B = QMessageBox;
+
+// The answers that are the platform's standard buttons; the others are buttons of our own.
+constexpr std::pair<Answer, QMessageBox::StandardButton> standardButtons[]{{Answer::Ok, B::Ok},
+                                                                           {Answer::Save, B::Save},
+                                                                           {Answer::Discard, B::Discard},
+                                                                           {Answer::Cancel, B::Cancel}};
+
+QPushButton *addButton(QMessageBox &box, const Button &button)
+{
+    if (button.answer == Answer::Overwrite)
+        return box.addButton(QStringLiteral("Overwrite"), B::AcceptRole);
+    if (button.answer == Answer::Remove)
+        return box.addButton(QStringLiteral("Remove"), B::DestructiveRole);
+    for (const auto &[answer, standard] : standardButtons) {
+        if (answer != button.answer)
+            continue;
+        QPushButton *added = box.addButton(standard);
+        if (!button.text.isEmpty())
+            added->setText(button.text);
+        return added;
+    }
+    return nullptr;
+}
+
+// What the static QMessageBox functions show: one OK, which is the default.
+Box okBox(QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    return {icon, title, text, {}, Qt::AutoText, {{Answer::Ok, {}}}, Answer::Ok, Answer::None};
+}
+
+// A warning whose OK the box itself makes the default.
+Box warning(const QString &title, const QString &text, const QString &informativeText = {},
+            Qt::TextFormat format = Qt::AutoText)
+{
+    return {B::Warning, title, text, informativeText, format, {{Answer::Ok, {}}}, Answer::None, Answer::None};
+}
+
+// Cancel is the default: Return must not replace a file.
+Box overwriteQuestion(const QString &title, const QString &text, const QString &informativeText)
+{
+    return {B::Question,     title,        text,
+            informativeText, Qt::AutoText, {{Answer::Cancel, {}}, {Answer::Overwrite, {}}},
+            Answer::Cancel,  Answer::None};
+}
+
+// Save Strings' question, with why the file is not what the window read when that is known.
+Box overwriteStrings(const QString &text, const QString &reason)
+{
+    return overwriteQuestion(QStringLiteral("Save Strings"), text,
+                             (reason.isEmpty() ? QString() : reason + QStringLiteral("\n\n"))
+                                     + QStringLiteral("Overwrite it with the strings shown here?"));
+}
+
+// The character as the user typed it, and its code, which also names one that cannot be shown.
+QString describeCharacter(char32_t character)
+{
+    const QString code = QStringLiteral("U+%1").arg(uint(character), 4, 16, QLatin1Char('0')).toUpper();
+    if (QChar::isSurrogate(character))
+        return code;
+    return QStringLiteral("“%1” (%2)").arg(QString::fromUcs4(&character, 1), code);
+}
+
+} // namespace
+
+Answer exec(const Box &box, QWidget *parent)
+{
+    QMessageBox shown(box.icon, box.title, box.text, B::NoButton, parent);
+    shown.setTextFormat(box.textFormat);
+    if (!box.informativeText.isEmpty())
+        shown.setInformativeText(box.informativeText);
+    QList<std::pair<QAbstractButton *, Answer>> answers;
+    for (const Button &button : box.buttons) {
+        QPushButton *added = addButton(shown, button);
+        answers.append({added, button.answer});
+        if (button.answer == box.defaultButton)
+            shown.setDefaultButton(added);
+        if (button.answer == box.escapeButton)
+            shown.setEscapeButton(added);
+    }
+    shown.exec();
+    for (const auto &[button, answer] : answers) {
+        if (button && button == shown.clickedButton())
+            return answer;
+    }
+    return Answer::None;
+}
+
+Box refusal(Derivation::Refusal refusal)
+{
+    using R = Derivation::Refusal;
+    switch (refusal) {
+    case R::EmptyPublicString:
+        return okBox(B::Warning, QStringLiteral("No Public String selected"),
+                     QStringLiteral("There is no public string selected, please choose one from the tree!"));
+    case R::EmptyMasterPassword:
+        return okBox(B::Warning, QStringLiteral("Empty Password"),
+                     QStringLiteral(
+                             "The current master password is empty, please type it in the password field!"));
+    case R::UnknownHash:
+        return okBox(B::Warning, QStringLiteral("Error"),
+                     QStringLiteral("The currently selected Hash function isn't recognized!"));
+    case R::EmptyCharacterSet:
+        return okBox(B::Warning, QStringLiteral("Error"),
+                     QStringLiteral("The current character set is empty, check Options to set one up!"));
+    case R::None:
+        break;
+    }
+    return {};
+}
+
+Box labelNotChanged(char32_t character)
+{
+    return warning(QStringLiteral("Label not changed"),
+                   QStringLiteral("%1 cannot be used in a label. The strings file holds only Latin-1 "
+                                  "characters: it would be saved as “?”, and every such "
+                                  "character counts as “?” in the password, so different "
+                                  "labels would give the same password. The label keeps its old text.")
+                           .arg(describeCharacter(character)),
+                   {}, Qt::PlainText);
+}
+
+Box removeRow(const QString &label, qsizetype below)
+{
+    const QString question = below == 1
+            ? QStringLiteral("Remove “%1” and the string below it?").arg(label)
+            : QStringLiteral("Remove “%1” and the %2 strings below it?").arg(label, QString::number(below));
+    // Cancel answers Return and Escape alike: nothing is destroyed by a reflex. A label is text,
+    // never markup.
+    return {B::Question,    QStringLiteral("Remove Row"),
+            question,       {},
+            Qt::PlainText,  {{Answer::Remove, {}}, {Answer::Cancel, QStringLiteral("Cancel")}},
+            Answer::Cancel, Answer::Cancel};
+}
+
+Box helpPageMissing(const QString &page)
+{
+    return warning(QStringLiteral("Help"),
+                   QStringLiteral("The help page %1 was not found.").arg(QDir::toNativeSeparators(page)), {},
+                   Qt::PlainText);
+}
+
+Box helpViewerMissing(const QString &page)
+{
+    return warning(QStringLiteral("Help"),
+                   QStringLiteral("No program was found to show the help page %1.")
+                           .arg(QDir::toNativeSeparators(page)),
+                   {}, Qt::PlainText);
+}
+
+Box about()
+{
+    return okBox(B::Information, QStringLiteral("About"),
+                 QStringLiteral("This is Morlix ") + QStringLiteral(MORLIX_VERSION)
+                         + QStringLiteral(" by Dravok"));
+}
+
+Box stringsNotReadWhole(const QString &problem)
+{
+    return warning(QStringLiteral("Error"),
+                   QStringLiteral("The file morlixstrings.txt could not be read whole!"),
+                   problem
+                           + QStringLiteral("\n\nThe tree shows what could be read. Save Strings asks "
+                                            "before replacing the file."));
+}
+
+Box settingsNotReadWhole(const QString &problem)
+{
+    return warning(QStringLiteral("Error"), QStringLiteral("The file morlix.ini could not be read whole!"),
+                   problem + QStringLiteral("\n\nSave Settings asks before replacing the file."));
+}
+
+Box overwriteChangedStrings(const QString &reason)
+{
+    return overwriteStrings(QStringLiteral("The file morlixstrings.txt has changed since Morlix read it."),
+                            reason);
+}
+
+Box overwriteUnreadStrings(const QString &problem)
+{
+    return overwriteStrings(
+            QStringLiteral("The file morlixstrings.txt could not be read whole when Morlix started."),
+            problem);
+}
+
+Box stringsSaved()
+{
+    return okBox(B::Information, QStringLiteral("Strings saved"),
+                 QStringLiteral("The strings have been saved to morlixstrings.txt"));
+}
+
+Box stringsNotOpened(const QString &detail)
+{
+    return warning(QStringLiteral("Error"), QStringLiteral("The file morlixstrings.txt could not be opened!"),
+                   detail);
+}
+
+Box stringsNotWritten(const QString &detail)
+{
+    return warning(QStringLiteral("Error"),
+                   QStringLiteral("The file morlixstrings.txt could not be written!"), detail);
+}
+
+Box overwriteUnreadSettings(const QString &reason)
+{
+    return overwriteQuestion(QStringLiteral("Save Settings"),
+                             QStringLiteral("The file morlix.ini could not be read whole."),
+                             reason
+                                     + QStringLiteral("\n\nOverwrite it with the current settings? "
+                                                      "What could not be read is lost."));
+}
+
+Box settingsSaved()
+{
+    return okBox(
+            B::Information, QStringLiteral("Settings Saved"),
+            QStringLiteral(
+                    "Character set and the current selected Hashfunction have been saved to morlix.ini"));
+}
+
+Box settingsNotWritten(const QString &detail)
+{
+    return warning(QStringLiteral("Error"), QStringLiteral("The file morlix.ini could not be written!"),
+                   detail);
+}
+
+Box unsavedChanges(bool strings, bool settings)
+{
+    const QString what = strings && settings
+            ? QStringLiteral("The strings and the settings have unsaved changes.")
+            : strings ? QStringLiteral("The strings have unsaved changes.")
+                      : QStringLiteral("The settings have unsaved changes.");
+    // The same words on every desktop, whatever the platform theme calls these buttons.
+    return {B::Question,
+            QStringLiteral("Unsaved changes"),
+            what,
+            QStringLiteral("Save them before Morlix closes? Discarded changes are lost, "
+                           "and a password made with them may not be made again."),
+            Qt::AutoText,
+            {{Answer::Save, QStringLiteral("Save")},
+             {Answer::Discard, QStringLiteral("Discard")},
+             {Answer::Cancel, QStringLiteral("Cancel")}},
+            Answer::Save,
+            Answer::Cancel};
+}
+
+} // namespace MessageBoxes

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "derive/derivation.h"
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// Every message box the main window shows, as a value: its icon, title, texts, buttons and default.
+// The window shows them with exec(); tests compare what they saw with the same function.
+namespace MessageBoxes {
+
+// What the user pressed; None when the box was closed without a button.
+enum class Answer { None, Ok, Save, Discard, Cancel, Overwrite, Remove };
+
+struct Button
+{
+    Answer answer;
+    QString text; // empty: the platform's own word for a standard button
+};
+
+struct Box
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QString informativeText;
+    Qt::TextFormat textFormat = Qt::AutoText; // PlainText where a user's text is shown
+    QList<Button> buttons;
+    Answer defaultButton = Answer::None; // None: the box picks
+    Answer escapeButton = Answer::None; // None: the box picks
+};
+
+// Shows the box modally over parent and waits for the answer.
+Answer exec(const Box &box, QWidget *parent);
+
+// Make Morlix: why no password was made.
+Box refusal(Derivation::Refusal refusal);
+// An edited label that the strings file cannot hold.
+Box labelNotChanged(char32_t character);
+// Remove Row on an item with below strings under it.
+Box removeRow(const QString &label, qsizetype below);
+Box helpPageMissing(const QString &page);
+Box helpViewerMissing(const QString &page);
+Box about();
+
+// At start-up, a file that could not be read whole; problem says why.
+Box stringsNotReadWhole(const QString &problem);
+Box settingsNotReadWhole(const QString &problem);
+
+// Save Strings on a file that is not what the window read (reason may be empty), or one that could
+// not be read whole at start-up.
+Box overwriteChangedStrings(const QString &reason);
+Box overwriteUnreadStrings(const QString &problem);
+Box stringsSaved();
+// A failed save's box keeps its designed text; detail says why.
+Box stringsNotOpened(const QString &detail);
+Box stringsNotWritten(const QString &detail);
+
+Box overwriteUnreadSettings(const QString &reason);
+Box settingsSaved();
+Box settingsNotWritten(const QString &detail);
+
+// Closing with something unsaved.
+Box unsavedChanges(bool strings, bool settings);
+
+} // namespace MessageBoxes

@@ -1,0 +1,188 @@
+#include "app/messageboxes.h"
+#include "version.h"
+
+#include "designedbox.h"
+#include "modalbox.h"
+
+#include <QApplication>
+#include <QTest>
+
+using MessageBoxes::Answer;
+using MessageBoxes::Box;
+
+Q_DECLARE_METATYPE(MessageBoxes::Box)
+Q_DECLARE_METATYPE(MessageBoxes::Answer)
+
+// Every box the window shows, with its exact words, buttons and default, and what exec() shows of
+// it. The window tests compare with these functions; this is where their words are pinned.
+class TestMessageBoxes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void eachBoxShowsItsDesignedWords_data();
+    void eachBoxShowsItsDesignedWords();
+};
+
+void TestMessageBoxes::eachBoxShowsItsDesignedWords_data()
+{
+    QTest::addColumn<Box>("box");
+    QTest::addColumn<QString>("seen"); // icon | title | text | detail | buttons | default
+    QTest::addColumn<bool>("plainText");
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<Answer>("answer");
+
+    using R = Derivation::Refusal;
+    QTest::newRow("no public string")
+            << MessageBoxes::refusal(R::EmptyPublicString)
+            << "Warning | No Public String selected | There is no public string selected, please choose one "
+               "from the tree! |  | OK | OK"
+            << false << "OK" << Answer::Ok;
+    QTest::newRow("empty password")
+            << MessageBoxes::refusal(R::EmptyMasterPassword)
+            << "Warning | Empty Password | The current master password is empty, please type it in the "
+               "password field! |  | OK | OK"
+            << false << "Escape" << Answer::Ok;
+    QTest::newRow("unknown hash")
+            << MessageBoxes::refusal(R::UnknownHash)
+            << "Warning | Error | The currently selected Hash function isn't recognized! "
+               "|  | OK | OK"
+            << false << "OK" << Answer::Ok;
+    QTest::newRow("empty set") << MessageBoxes::refusal(R::EmptyCharacterSet)
+                               << "Warning | Error | The current character set is empty, check Options to "
+                                  "set one up! |  | OK | OK"
+                               << false << "OK" << Answer::Ok;
+    QTest::newRow("label not changed")
+            << MessageBoxes::labelNotChanged(U'€')
+            << "Warning | Label not changed | “€” (U+20AC) cannot be used in a label. The strings file holds "
+               "only Latin-1 characters: it would be saved as “?”, and every such character counts as “?” in "
+               "the password, so different labels would give the same password. The label keeps its old "
+               "text. |  | OK | "
+            << true << "OK" << Answer::Ok;
+    QTest::newRow("label not changed, unpaired surrogate")
+            << MessageBoxes::labelNotChanged(0xD800)
+            << "Warning | Label not changed | U+D800 cannot be used in a label. The strings file holds only "
+               "Latin-1 characters: it would be saved as “?”, and every such character counts as “?” in the "
+               "password, so different labels would give the same password. The label keeps its old text. "
+               "|  | OK | "
+            << true << "OK" << Answer::Ok;
+    QTest::newRow("remove one below, Remove") << MessageBoxes::removeRow(QStringLiteral("<b>Mail</b>"), 1)
+                                              << "Question | Remove Row | Remove “<b>Mail</b>” and the "
+                                                 "string below it? |  | Cancel,Remove | Cancel"
+                                              << true << "Remove" << Answer::Remove;
+    QTest::newRow("remove three below, Escape")
+            << MessageBoxes::removeRow(QStringLiteral("Mail"), 3)
+            << "Question | Remove Row | Remove “Mail” and the 3 strings below it? |  | Cancel,Remove | Cancel"
+            << true << "Escape" << Answer::Cancel;
+    QTest::newRow("help page missing")
+            << MessageBoxes::helpPageMissing(QStringLiteral("/p/Help/index.html"))
+            << "Warning | Help | The help page /p/Help/index.html was not found. |  | OK | " << true << "OK"
+            << Answer::Ok;
+    QTest::newRow("no help viewer")
+            << MessageBoxes::helpViewerMissing(QStringLiteral("/p/Help/index.html"))
+            << "Warning | Help | No program was found to show the help page /p/Help/index.html. |  | OK | "
+            << true << "OK" << Answer::Ok;
+    QTest::newRow("about") << MessageBoxes::about()
+                           << "Information | About | This is Morlix " MORLIX_VERSION " by Dravok |  | OK | OK"
+                           << false << "OK" << Answer::Ok;
+    QTest::newRow("strings not read whole")
+            << MessageBoxes::stringsNotReadWhole(QStringLiteral("Permission denied"))
+            << "Warning | Error | The file morlixstrings.txt could not be read whole! | Permission "
+               "denied\n\nThe "
+               "tree shows what could be read. Save Strings asks before replacing the file. | OK | "
+            << false << "OK" << Answer::Ok;
+    QTest::newRow("settings not read whole")
+            << MessageBoxes::settingsNotReadWhole(QStringLiteral("Malformed values"))
+            << "Warning | Error | The file morlix.ini could not be read whole! | Malformed values\n\nSave "
+               "Settings asks before replacing the file. | OK | "
+            << false << "OK" << Answer::Ok;
+    QTest::newRow("strings changed, Overwrite")
+            << MessageBoxes::overwriteChangedStrings(QString())
+            << "Question | Save Strings | The file morlixstrings.txt has changed since Morlix read it. | "
+               "Overwrite it with the strings shown here? | Cancel,Overwrite | Cancel"
+            << false << "Overwrite" << Answer::Overwrite;
+    QTest::newRow("strings changed with a reason, Escape")
+            << MessageBoxes::overwriteChangedStrings(QStringLiteral("It is gone."))
+            << "Question | Save Strings | The file morlixstrings.txt has changed since Morlix read it. | It "
+               "is "
+               "gone.\n\nOverwrite it with the strings shown here? | Cancel,Overwrite | Cancel"
+            << false << "Escape" << Answer::Cancel;
+    QTest::newRow("strings unread at start-up, Cancel")
+            << MessageBoxes::overwriteUnreadStrings(QStringLiteral("Permission denied"))
+            << "Question | Save Strings | The file morlixstrings.txt could not be read whole when Morlix "
+               "started. | Permission denied\n\nOverwrite it with the strings shown here? | Cancel,Overwrite "
+               "| "
+               "Cancel"
+            << false << "Cancel" << Answer::Cancel;
+    QTest::newRow("strings saved") << MessageBoxes::stringsSaved()
+                                   << "Information | Strings saved | The strings have been saved to "
+                                      "morlixstrings.txt |  | OK | OK"
+                                   << false << "OK" << Answer::Ok;
+    QTest::newRow("strings not opened")
+            << MessageBoxes::stringsNotOpened(QStringLiteral("Is a directory"))
+            << "Warning | Error | The file morlixstrings.txt could not be opened! | Is a directory | OK | "
+            << false << "OK" << Answer::Ok;
+    QTest::newRow("strings not written")
+            << MessageBoxes::stringsNotWritten(QStringLiteral("/p/x.lock: No space left on device"))
+            << "Warning | Error | The file morlixstrings.txt could not be written! | /p/x.lock: No space "
+               "left "
+               "on device | OK | "
+            << false << "OK" << Answer::Ok;
+    QTest::newRow("settings unread, Overwrite")
+            << MessageBoxes::overwriteUnreadSettings(QStringLiteral("Malformed values: SelectedHashfunction"))
+            << "Question | Save Settings | The file morlix.ini could not be read whole. | Malformed values: "
+               "SelectedHashfunction\n\nOverwrite it with the current settings? What could not be read is "
+               "lost. | Cancel,Overwrite | Cancel"
+            << false << "Overwrite" << Answer::Overwrite;
+    QTest::newRow("settings saved")
+            << MessageBoxes::settingsSaved()
+            << "Information | Settings Saved | Character set and the current selected "
+               "Hashfunction have been saved to morlix.ini |  | OK | OK"
+            << false << "OK" << Answer::Ok;
+    QTest::newRow("settings not written")
+            << MessageBoxes::settingsNotWritten(QStringLiteral("Is a directory"))
+            << "Warning | Error | The file morlix.ini could not be written! | Is a directory | OK | " << false
+            << "OK" << Answer::Ok;
+
+    const QString closing
+            = QStringLiteral(" | Save them before Morlix closes? Discarded changes are lost, and a "
+                             "password made with them may not be made again. | "
+                             "Cancel,Discard,Save | Save");
+    QTest::newRow("unsaved strings, Save")
+            << MessageBoxes::unsavedChanges(true, false)
+            << "Question | Unsaved changes | The strings have unsaved changes." + closing << false << "Save"
+            << Answer::Save;
+    QTest::newRow("unsaved settings, Discard")
+            << MessageBoxes::unsavedChanges(false, true)
+            << "Question | Unsaved changes | The settings have unsaved changes." + closing << false
+            << "Discard" << Answer::Discard;
+    QTest::newRow("unsaved both, Escape")
+            << MessageBoxes::unsavedChanges(true, true)
+            << "Question | Unsaved changes | The strings and the settings have unsaved changes." + closing
+            << false << "Escape" << Answer::Cancel;
+}
+
+void TestMessageBoxes::eachBoxShowsItsDesignedWords()
+{
+    QFETCH(Box, box);
+    QFETCH(QString, seen);
+    QFETCH(bool, plainText);
+    QFETCH(QString, press);
+    QFETCH(Answer, answer);
+
+    QCOMPARE(describe(box), seen);
+    QCOMPARE(box.textFormat == Qt::PlainText, plainText);
+
+    QWidget window;
+    Answer answered = Answer::None;
+    const QList<SeenBox> shown
+            = answerMessageBoxesOf([&] { answered = MessageBoxes::exec(box, &window); }, {press});
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(describe(shown.first()), seen);
+    QCOMPARE(shown.first().textFormat, box.textFormat);
+    QCOMPARE(shown.first().answered, press);
+    QCOMPARE(answered, answer);
+}
+
+QTEST_MAIN(TestMessageBoxes)
+#include "tst_messageboxes.moc"
