@@ -241,6 +241,13 @@ Box overwriteUnreadSettings(const QString &reason)
                                                       "What could not be read is lost."));
 }
 
+Box overwriteChangedSettings(const QString &reason)
+{
+    return overwriteQuestion(QStringLiteral("Save Settings"),
+                             QStringLiteral("The file morlix.ini has changed since Morlix read it."),
+                             reason + QStringLiteral("\n\nOverwrite it with the current settings?"));
+}
+
 Box settingsSaved()
 {
     return okBox(

@@ -60,6 +60,8 @@ Box stringsNotOpened(const QString &detail);
 Box stringsNotWritten(const QString &detail);
 
 Box overwriteUnreadSettings(const QString &reason);
+// Save Settings on a file whose keys another window or program has set since this one read it.
+Box overwriteChangedSettings(const QString &reason);
 Box settingsSaved();
 Box settingsNotWritten(const QString &detail);
 
