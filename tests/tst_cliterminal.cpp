@@ -188,6 +188,7 @@ private slots:
     }
 
     void promptDoesNotEchoThePassword();
+    void passwordStdinOnATerminalDoesNotEcho();
     void stopAndContinueKeepEchoOff();
     void signalsRestoreTheTerminal_data();
     void signalsRestoreTheTerminal();
@@ -215,6 +216,24 @@ void TestCliTerminal::promptDoesNotEchoThePassword()
         return;
     QVERIFY(session.echoes());
     QVERIFY2(!session.screen.contains(master), session.screen.constData());
+}
+
+// --password-stdin typed by hand: the terminal is standard input, and the password is not shown
+// there either; a note says why nothing appears.
+void TestCliTerminal::passwordStdinOnATerminalDoesNotEcho()
+{
+    TerminalSession session(QByteArrayList{"--password-stdin"} + make());
+    QVERIFY(session.started());
+    const QByteArray note(
+            "morlix-cli: standard input is a terminal: type the master password; it is not shown");
+    QVERIFY2(session.readUntil(note), session.screen.constData());
+    QVERIFY(!session.echoes());
+    typeMasterAndExpectPassword(session);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(session.echoes());
+    QVERIFY2(!session.screen.contains(master), session.screen.constData());
+    QVERIFY(!session.screen.contains(prompt));
 }
 
 void TestCliTerminal::stopAndContinueKeepEchoOff()
