@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStyledItemDelegate>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <cerrno>
@@ -509,6 +511,7 @@ class TestHostile : public PortableFolderTest
 private slots:
     void longestInputsOfEveryKind();
     void fiftyMegabyteStringsFile();
+    void tenMegabyteLabel();
     void garbageInEverySettingsKey();
     void hostileFolders_data();
     void hostileFolders();
@@ -584,6 +587,46 @@ void TestHostile::fiftyMegabyteStringsFile()
     const SeenBox box = closeMessageBoxOf([&] { widget<QAction>(window, "saveStringsAction")->trigger(); });
     QCOMPARE(describe(box), describe(MessageBoxes::stringsSaved()));
     QVERIFY2(timer.elapsed() < 5 * secondMs, qPrintable(QString::number(timer.elapsed())));
+}
+
+// One label of 10 MB: the window starts quickly and draws its start only, and its editor still
+// holds it whole, so opening and closing it changes nothing.
+void TestHostile::tenMegabyteLabel()
+{
+    const QByteArray label(10 * 1024 * 1024, 'y');
+    QVERIFY(writePortableFile(stringsFileName, "short\n" + label + "\nafter\n"));
+    QElapsedTimer timer;
+    timer.start();
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const qint64 startMs = timer.elapsed();
+    qInfo("start-up with a 10 MB label: %lld ms", startMs);
+    QVERIFY2(startMs < secondMs, qPrintable(QString::number(startMs)));
+
+    auto *tree = widget<QTreeView>(window, "qtwStrings");
+    const QModelIndex index = tree->model()->index(1, 0);
+    auto *delegate = qobject_cast<QStyledItemDelegate *>(tree->itemDelegate());
+    QVERIFY(delegate);
+    const QString drawn = delegate->displayText(index.data(), QLocale());
+    QCOMPARE(drawn, QString(2000, QLatin1Char('y')) + QChar(0x2026));
+
+    const QRect row = tree->visualRect(index);
+    QHelpEvent tip(QEvent::ToolTip, row.center(), tree->viewport()->mapToGlobal(row.center()));
+    QCoreApplication::sendEvent(tree->viewport(), &tip);
+    QVERIFY(QToolTip::text().startsWith(QString(100, QLatin1Char('y')) + QLatin1Char('\n')));
+    QVERIFY(QToolTip::text().endsWith(QStringLiteral("(10485760 characters in all; the editor holds the "
+                                                     "whole label)")));
+    QToolTip::hideText();
+
+    tree->setCurrentIndex(index);
+    tree->edit(index);
+    auto *editor = qobject_cast<QLineEdit *>(tree->indexWidget(index));
+    QVERIFY(editor);
+    QCOMPARE(editor->text().size(), label.size());
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(tree->model()->index(1, 0).data().toString().size(), label.size());
+    QVERIFY(!window.isWindowModified());
 }
 
 void TestHostile::garbageInEverySettingsKey()

@@ -61,6 +61,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     auto *model = new TreeModel(headers, files->readStrings()); // no parent: lives until the process ends
 
     ui.qtwStrings->setModel(model);
+    // Before the column is sized: the delegate measures a long label by its start only.
+    stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
+    ui.qtwStrings->setItemDelegate(stringsDelegate);
     treeCommands = new TreeCommands(ui.qtwStrings, ui.insertRowAction, ui.removeRowAction);
     for (int column = 0; column < model->columnCount(); ++column)
         ui.qtwStrings->resizeColumnToContents(column);
@@ -93,8 +96,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
     searchWholeTreeWhileTyping(ui.qtwStrings);
 
-    stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
-    ui.qtwStrings->setItemDelegate(stringsDelegate);
     files->watch(model);
     connectChangeTracking();
 }

@@ -151,8 +151,13 @@ Box labelNotChanged(char32_t character)
                    {}, Qt::PlainText);
 }
 
-Box removeRow(const QString &label, qsizetype below)
+Box removeRow(const QString &fullLabel, qsizetype below)
 {
+    // A box lays its text out whole: a label of megabytes would freeze it, and could not be read.
+    constexpr qsizetype shownCharacters = 200;
+    const QString label = fullLabel.size() > shownCharacters
+            ? fullLabel.first(shownCharacters) + QChar(0x2026)
+            : fullLabel;
     const QString question = below == 1
             ? QStringLiteral("Remove “%1” and the string below it?").arg(label)
             : QStringLiteral("Remove “%1” and the %2 strings below it?").arg(label, QString::number(below));
