@@ -5,6 +5,7 @@
 #include "app/fittedlayout.h"
 #include "app/keyboardcommands.h"
 #include "app/messageboxes.h"
+#include "app/passwordfield.h"
 #include "app/passwordfingerprint.h"
 #include "app/secretclipboard.h"
 #include "app/stringsitemdelegate.h"
@@ -39,6 +40,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     secretClipboard = new SecretClipboard(this);
     ui.qteHashPassword->setSecretClipboard(secretClipboard);
+    ui.qlePassword->setSecretClipboard(secretClipboard);
     copyToolTip = ui.qpbCopy->toolTip();
     copy8ToolTip = ui.qpbCopy8->toolTip();
     connect(secretClipboard, &SecretClipboard::secondsLeftChanged, this, &MainWindow::showClearCountdown);
