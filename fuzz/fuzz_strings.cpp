@@ -30,7 +30,8 @@ void checkRecord(const QString &extra)
     // Over every hash index, also an unknown one: the effect and its message never crash.
     for (int hash = -1; hash <= Derivation::hashCount; ++hash) {
         const SiteRecord::Effect effect = SiteRecord::effectOf(reading, hash, CharacterSettingsState());
-        const bool refused = effect.kind == SiteRecord::Kind::Damaged || effect.kind == SiteRecord::Kind::Newer;
+        const bool refused
+                = effect.kind == SiteRecord::Kind::Damaged || effect.kind == SiteRecord::Kind::Newer;
         require(refused == !SiteRecord::refusalText(QStringLiteral("x"), effect).isEmpty());
     }
     if (reading.kind == SiteRecord::Kind::Valid) {

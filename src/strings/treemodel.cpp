@@ -93,9 +93,9 @@ bool TreeModel::setExtraText(const QModelIndex &index, const QString &text)
 {
     // Only what the file gives back as the same extra text: no line breaks or zero characters, no
     // white space at the ends, nothing above Latin-1, no empty part between TABs.
-    const bool fits = text.trimmed() == text && !text.contains(QLatin1Char('\n'))
-            && !text.contains(QChar(0)) && !text.contains(QLatin1String("\t\t"))
-            && !text.startsWith(QLatin1Char('\t')) && !StringsFile::firstCharacterAboveLatin1(text);
+    const bool fits = text.trimmed() == text && !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0))
+            && !text.contains(QLatin1String("\t\t")) && !text.startsWith(QLatin1Char('\t'))
+            && !StringsFile::firstCharacterAboveLatin1(text);
     if (!index.isValid() || !fits)
         return false;
     TreeItem *item = getItem(index);
