@@ -114,6 +114,26 @@ Box refusal(Derivation::Refusal refusal)
     case R::EmptyCharacterSet:
         return okBox(B::Warning, QStringLiteral("Error"),
                      QStringLiteral("The current character set is empty, check Options to set one up!"));
+    // The stretched scheme's own: its settings are the site's, so Site Settings is where to mend them.
+    case R::CharacterSetTooLarge:
+        return okBox(
+                B::Warning, QStringLiteral("Error"),
+                QStringLiteral("This site's character set has more than 65536 characters, more than the "
+                               "stretched scheme can draw from. Choose a smaller one in Site Settings."));
+    case R::LengthOutOfRange:
+    case R::LengthBelowClasses:
+        return okBox(B::Warning, QStringLiteral("Error"),
+                     QStringLiteral("This site's length does not fit its character set on the stretched "
+                                    "scheme. Choose another in Site Settings."));
+    case R::OutOfMemory:
+        return okBox(B::Warning, QStringLiteral("Not Enough Memory"),
+                     QStringLiteral("The stretched scheme needs 64 MiB of memory, which the system did not "
+                                    "give. No password was made; close other programs and try again."));
+    case R::StreamExhausted:
+        return okBox(B::Warning, QStringLiteral("No Password"),
+                     QStringLiteral("This site's settings found no password that holds a character of every "
+                                    "kind its character set asks for. Choose a longer length or fewer groups "
+                                    "in Site Settings."));
     case R::None:
         break;
     }

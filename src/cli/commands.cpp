@@ -75,6 +75,17 @@ QString refusalMessage(Derivation::Refusal refusal)
         return QStringLiteral("no such hash function: see --hash or morlix.ini");
     case Derivation::Refusal::EmptyCharacterSet:
         return QStringLiteral("the character set is empty: see --charset or morlix.ini");
+    case Derivation::Refusal::CharacterSetTooLarge:
+        return QStringLiteral("the character set has more than 65536 characters, more than the stretched "
+                              "scheme can draw from");
+    case Derivation::Refusal::LengthOutOfRange:
+    case Derivation::Refusal::LengthBelowClasses:
+        return QStringLiteral("the length does not fit the character set on the stretched scheme");
+    case Derivation::Refusal::OutOfMemory:
+        return QStringLiteral("the stretched scheme could not have the 64 MiB of memory it needs");
+    case Derivation::Refusal::StreamExhausted:
+        return QStringLiteral("these settings find no password that holds a character of every kind the "
+                              "character set asks for: choose a longer length or fewer groups");
     case Derivation::Refusal::None:
         break;
     }
