@@ -79,7 +79,7 @@ private slots:
         QVERIFY(writeFile(path("md5.ini"), settingsFor(2, {})));
     }
 
-    void everyFastVectorThroughTheProcess();
+    void everySiteVectorThroughTheProcess();
     void commands_data();
     void commands();
     void optionsGiveWhatARecordGives();
@@ -89,10 +89,11 @@ private:
     QTemporaryDir dir;
 };
 
-void TestCliSites::everyFastVectorThroughTheProcess()
+void TestCliSites::everySiteVectorThroughTheProcess()
 {
-    const QList<SiteVector> vectors = loadFastSiteVectors();
-    QCOMPARE(vectors.size(), 40);
+    // Both schemes: the stretched rows check that the program hands a1 records to their scheme.
+    const QList<SiteVector> vectors = loadSiteVectors(QStringLiteral("persite.tsv"));
+    QCOMPARE(vectors.size(), 60);
     for (const SiteVector &v : vectors) {
         // The site's line as the strings file holds it, in Latin-1, behind another with its label.
         QByteArray line = v.label.toLatin1();

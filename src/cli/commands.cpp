@@ -294,7 +294,9 @@ int resolveSite(const Options &options, const QString &publicString, const Io &i
 
     resolved.effect = SiteRecord::effectOf(reading, global.hashIndex, global.characterSet);
     const SiteRecord::Settings &settings = resolved.effect.settings;
-    if (Derivation::digestLength(settings.hashIndex) == 0) {
+    const bool fast = settings.scheme == SiteRecord::Scheme::Fast;
+    if (fast && resolved.effect.kind != SiteRecord::Kind::Damaged
+        && Derivation::digestLength(settings.hashIndex) == 0) {
         return refuse(io,
                       QStringLiteral("%1 names no hash function (SelectedHashfunction=%2): see --hash")
                               .arg(fromFile)
@@ -358,8 +360,7 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     QString masterPassword;
     if (const int status = readMasterPassword(options.passwordFromStdin, io, masterPassword))
         return status;
-    Derivation::Result result = Derivation::derive(resolved.label, masterPassword, settings.hashIndex,
-                                                   settings.choice, settings.variation);
+    Derivation::Result result = SiteRecord::derive(resolved.label, masterPassword, settings);
     wipe(masterPassword);
     if (result.refusal != Derivation::Refusal::None)
         return refuse(io, refusalMessage(result.refusal));
@@ -388,6 +389,19 @@ int runShow(const Options &options, const QString &publicString, const Io &io)
     const auto from = [](const QString &source) {
         return source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(source);
     };
+    // The stretched scheme has no hash function and always a length of its own.
+    if (settings.scheme == SiteRecord::Scheme::Stretched) {
+        const QString text
+                = QStringLiteral("site: %1\nscheme: a1 (this site's record)\nset: %2%3\nlength: %4%5\n"
+                                 "counter: %6%7\n")
+                          .arg(escapeControls(resolved.place), SiteRecord::characterSetWord(settings.choice),
+                               from(resolved.setSource))
+                          .arg(settings.variation.length)
+                          .arg(from(resolved.lengthSource))
+                          .arg(settings.variation.counter)
+                          .arg(from(resolved.counterSource));
+        return writeOutput(io, text.toUtf8());
+    }
     const int full
             = Derivation::fullLength(settings.hashIndex, CharacterSets::resolve(settings.choice).output);
     const QString length = settings.variation.length > 0
