@@ -80,35 +80,22 @@ private slots:
         QVERIFY(writeFile(path("md5.ini"), settingsFor(2, {})));
     }
 
-    void everyFastVectorThroughTheProcess();
-    void everyStretchedVectorThroughTheProcess();
+    void everySiteVectorThroughTheProcess();
     void commands_data();
     void commands();
     void optionsGiveWhatARecordGives();
     void stretchedOptionsGiveWhatARecordGives();
 
 private:
-    void makesEveryVector(const QList<SiteVector> &vectors);
     QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
     QTemporaryDir dir;
 };
 
-void TestCliSites::everyFastVectorThroughTheProcess()
+void TestCliSites::everySiteVectorThroughTheProcess()
 {
-    const QList<SiteVector> vectors = loadFastSiteVectors();
-    QCOMPARE(vectors.size(), 40);
-    makesEveryVector(vectors);
-}
-
-void TestCliSites::everyStretchedVectorThroughTheProcess()
-{
-    const QList<SiteVector> vectors = loadSharedSiteVectors(QStringLiteral("a1"));
-    QCOMPARE(vectors.size(), 20);
-    makesEveryVector(vectors);
-}
-
-void TestCliSites::makesEveryVector(const QList<SiteVector> &vectors)
-{
+    // Both schemes: the stretched rows check that the program hands a1 records to their scheme.
+    const QList<SiteVector> vectors = loadSiteVectors(QStringLiteral("persite.tsv"));
+    QCOMPARE(vectors.size(), 60);
     for (const SiteVector &v : vectors) {
         // The site's line as the strings file holds it, in Latin-1, behind another with its label.
         QByteArray line = v.label.toLatin1();
@@ -205,15 +192,14 @@ void TestCliSites::commands_data()
     QTest::newRow("show a stretched site")
             << args("show stretched.example") << 0
             << QByteArray(
-                       "site: stretched.example\nscheme: a1, stretched (Argon2id) (this site's record)\n"
+                       "site: stretched.example\nscheme: a1 (this site's record)\n"
                        "set: grouped:1111000 (this site's record)\nlength: 20 of 128 (this site's record)\n"
                        "counter: 0\n")
             << QByteArray();
     QTest::newRow("--scheme a1 for an unlisted name pins the file's set")
             << args("--unlisted --scheme a1 --length 20 show new.example") << 0
-            << QByteArray(
-                       "site: new.example\nscheme: a1, stretched (Argon2id) (--scheme)\nset: all (MD5INI)\n"
-                       "length: 20 of 128 (--length)\ncounter: 0\n")
+            << QByteArray("site: new.example\nscheme: a1 (--scheme)\nset: all (MD5INI)\n"
+                          "length: 20 of 128 (--length)\ncounter: 0\n")
             << QByteArray();
     QTest::newRow("--scheme a1 needs a length")
             << args("--unlisted --scheme a1 make new.example") << 64 << QByteArray()
@@ -235,7 +221,7 @@ void TestCliSites::commands_data()
     QTest::newRow("--scheme a1 drops a fast site's hash, with a note")
             << args("--scheme a1 show mybank.example") << 0
             << QByteArray(
-                       "site: Bank/mybank.example\nscheme: a1, stretched (Argon2id) (--scheme)\n"
+                       "site: Bank/mybank.example\nscheme: a1 (--scheme)\n"
                        "set: grouped:1110000 (this site's record)\nlength: 12 of 128 (this site's record)\n"
                        "counter: 0\n")
             << QByteArray("morlix-cli: note: the stretched scheme uses no hash function: this site's "

@@ -346,7 +346,9 @@ int resolveSite(const Options &options, const QString &publicString, const Io &i
 
     resolved.effect = SiteRecord::effectOf(reading, global.hashIndex, global.characterSet);
     const SiteRecord::Settings &settings = resolved.effect.settings;
-    if (settings.scheme == SiteRecord::Scheme::Fast && Derivation::digestLength(settings.hashIndex) == 0) {
+    const bool fast = settings.scheme == SiteRecord::Scheme::Fast;
+    if (fast && resolved.effect.kind != SiteRecord::Kind::Damaged
+        && Derivation::digestLength(settings.hashIndex) == 0) {
         return refuse(io,
                       QStringLiteral("%1 names no hash function (SelectedHashfunction=%2): see --hash")
                               .arg(fromFile)
@@ -459,10 +461,9 @@ int runShow(const Options &options, const QString &publicString, const Io &io)
             ? QStringLiteral("%1 of %2").arg(settings.variation.length).arg(full)
             : QStringLiteral("full, %1").arg(full);
     // The stretched scheme has no hash function: its line says which scheme instead.
-    const QString hashLine = stretched
-            ? QStringLiteral("scheme: a1, stretched (Argon2id)") + from(resolved.schemeSource)
-            : QStringLiteral("hash: ") + Derivation::hashNames().value(settings.hashIndex)
-                    + from(resolved.hashSource);
+    const QString hashLine = stretched ? QStringLiteral("scheme: a1") + from(resolved.schemeSource)
+                                       : QStringLiteral("hash: ")
+                    + Derivation::hashNames().value(settings.hashIndex) + from(resolved.hashSource);
     // The set as a record writes it: a custom text's controls and spaces are %XXXX, never raw.
     const QString text = QStringLiteral("site: %1\n%2\nset: %3%4\nlength: %5%6\ncounter: %7%8\n")
                                  .arg(escapeControls(resolved.place), hashLine,
