@@ -36,7 +36,8 @@ int hashIndex(int side)
 int runWindow(int side, int readyFd, int goFd)
 {
     // The sites follow the window, so Save Settings asks first whether to pin them: it saves as asked.
-    BoxAnswerer answerer(QStringLiteral("Cancel"), {{QStringLiteral("The passwords of the"), QStringLiteral("Save")}});
+    BoxAnswerer answerer(QStringLiteral("Cancel"),
+                         {{QStringLiteral("The passwords of the"), QStringLiteral("Save")}});
     MainWindow window;
     QAbstractItemModel *model = widget<QTreeView>(window, "qtwStrings")->model();
     model->insertRows(0, 1);

@@ -255,8 +255,8 @@ void TestMainWindow::menusAndTheirEntries()
     };
     QCOMPARE(entries("fileMenu"), (QStringList{"saveStringsAction", "actionSaveSettings", "exitAction"}));
     QCOMPARE(entries("actionsMenu"),
-             (QStringList{"insertRowAction", "insertChildAction", "|", "removeRowAction", "|", "siteSettingsAction",
-                          "newSitePasswordAction", "pinSettingsAction"}));
+             (QStringList{"insertRowAction", "insertChildAction", "|", "removeRowAction", "|",
+                          "siteSettingsAction", "newSitePasswordAction", "pinSettingsAction"}));
     QCOMPARE(entries("menuOptions"), (QStringList{"characterSetOptionsAction", "|", "clearClipboardAction"}));
     QVERIFY(widget<QAction>(window, "clearClipboardAction")->isCheckable());
     QVERIFY(!widget<QAction>(window, "clearClipboardAction")->isChecked()); // the clipboard keeps copies

@@ -170,22 +170,26 @@ Box counterAtItsHighest(const QString &label)
 Box pinBeforeSavingSettings(qsizetype sites, qsizetype notes)
 {
     const QString text = sites == 1
-            ? QStringLiteral("The password of the 1 site that uses the window's settings will change. Pin its "
-                             "present settings to it first?")
+            ? QStringLiteral(
+                    "The password of the 1 site that uses the window's settings will change. Pin its "
+                    "present settings to it first?")
             : QStringLiteral("The passwords of the %1 sites that use the window's settings will change. Pin "
                              "their present settings to them first?")
                       .arg(sites);
     QString detail = QStringLiteral("Pin and Save gives them the hash function and character set of "
                                     "morlix.ini as their own, and saves the strings and the settings.");
     if (notes > 0)
-        detail += QStringLiteral(" %1 of them hold a note, which stays; they follow the new settings.").arg(notes);
+        detail += QStringLiteral(" %1 of them hold a note, which stays; they follow the new settings.")
+                          .arg(notes);
     // Pinning keeps every password: it answers Return. Escape saves nothing.
     return {B::Question,
             QStringLiteral("Save Settings"),
             text,
             detail,
             Qt::AutoText,
-            {{Answer::Pin, {}}, {Answer::Save, QStringLiteral("Save")}, {Answer::Cancel, QStringLiteral("Cancel")}},
+            {{Answer::Pin, {}},
+             {Answer::Save, QStringLiteral("Save")},
+             {Answer::Cancel, QStringLiteral("Cancel")}},
             Answer::Pin,
             Answer::Cancel};
 }

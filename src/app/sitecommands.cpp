@@ -29,7 +29,7 @@ bool followsWindow(SiteRecord::Kind kind)
 // The stretched scheme takes about 0.1 s and 64 MiB: never on the GUI thread. The window keeps
 // painting meanwhile but takes no input, so nothing it shows changes under the computation.
 Derivation::Result deriveOffThread(const QString &label, const QString &masterPassword,
-                          const SiteRecord::Settings &settings)
+                                   const SiteRecord::Settings &settings)
 {
     if (settings.scheme == SiteRecord::Scheme::Fast)
         return SiteRecord::derive(label, masterPassword, settings);
@@ -70,15 +70,20 @@ bool sameSettings(const SiteRecord::Effect &a, const SiteRecord::Effect &b)
     const CharacterSets::Choice setX = CharacterSets::resolve(x.choice);
     const CharacterSets::Choice setY = CharacterSets::resolve(y.choice);
     return x.scheme == y.scheme && (x.scheme != SiteRecord::Scheme::Fast || x.hashIndex == y.hashIndex)
-            && setX.output == setY.output && setX.set == setY.set && x.variation.counter == y.variation.counter
-            && x.variation.length == y.variation.length;
+            && setX.output == setY.output && setX.set == setY.set
+            && x.variation.counter == y.variation.counter && x.variation.length == y.variation.length;
 }
 
 } // namespace
 
 SiteCommands::SiteCommands(QWidget *window, const Ui_MainWindow &ui, CharacterSetSettings *characterSets,
                            SecretClipboard *clipboard, FileSession *files)
-    : QObject(window), window(window), ui(ui), characterSets(characterSets), clipboard(clipboard), files(files)
+    : QObject(window),
+      window(window),
+      ui(ui),
+      characterSets(characterSets),
+      clipboard(clipboard),
+      files(files)
 {
     // Beside the hash function, where the eye looks for what Make uses; placed with the combo box.
     siteLine = new QLabel(ui.centralwidget);
@@ -187,7 +192,8 @@ void SiteCommands::editSiteSettings()
     const QString now = dialog.extraText();
     const bool replacesNote = SiteRecord::read(old).kind == SiteRecord::Kind::Note && now != old;
     change(index, now,
-           replacesNote ? QStringLiteral("The note “%1” on this site's line is replaced.").arg(old) : QString());
+           replacesNote ? QStringLiteral("The note “%1” on this site's line is replaced.").arg(old)
+                        : QString());
 }
 
 void SiteCommands::newSitePassword()
@@ -260,7 +266,8 @@ bool SiteCommands::maySaveSettings()
         for (int row = 0; row < model->rowCount(parent); ++row) {
             const QModelIndex index = model->index(row, 0, parent);
             pending << index;
-            const SiteRecord::Kind kind = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
+            const SiteRecord::Kind kind
+                    = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
             sites += followsWindow(kind);
             notes += kind == SiteRecord::Kind::Note;
         }
@@ -307,7 +314,7 @@ void SiteCommands::showCurrentSite()
         const SiteRecord::Settings &s = effect.settings;
         const CharacterSets::Choice set = CharacterSets::resolve(s.choice);
         const QString hash = s.scheme == SiteRecord::Scheme::Fast ? Derivation::hashNames().value(s.hashIndex)
-                                                                   : QStringLiteral("a1");
+                                                                  : QStringLiteral("a1");
         const QString chars = set.output == CharacterSets::Output::Mapped
                 ? QStringLiteral("%1 chars").arg(set.set.size())
                 : QStringLiteral("hex");

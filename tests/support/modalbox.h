@@ -105,7 +105,8 @@ class BoxAnswerer
 {
 public:
     // answer for every question; byText for the questions whose text begins with one of its keys.
-    explicit BoxAnswerer(QString answer = QStringLiteral("Cancel"), QList<std::pair<QString, QString>> byText = {})
+    explicit BoxAnswerer(QString answer = QStringLiteral("Cancel"),
+                         QList<std::pair<QString, QString>> byText = {})
         : answer(std::move(answer)), byText(std::move(byText))
     {
         poll.setInterval(1);
