@@ -74,6 +74,22 @@ bool sameSettings(const SiteRecord::Effect &a, const SiteRecord::Effect &b)
             && x.variation.counter == y.variation.counter && x.variation.length == y.variation.length;
 }
 
+// Every item of the tree, at any depth; a list of pending parents, since a tree read from a file can
+// be as deep as it has lines.
+template<class Visit>
+void forEachIndex(const QAbstractItemModel *model, Visit visit)
+{
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeLast();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            pending << index;
+            visit(index);
+        }
+    }
+}
+
 } // namespace
 
 SiteCommands::SiteCommands(QWidget *window, const Ui_MainWindow &ui, CharacterSetSettings *characterSets,
@@ -229,17 +245,11 @@ qsizetype SiteCommands::pinAll(const SiteRecord::Settings &settings)
     const QString record = SiteRecord::write(SiteRecord::pinned(settings));
     QAbstractItemModel *model = ui.qtwStrings->model();
     qsizetype pinned = 0;
-    QList<QModelIndex> pending{QModelIndex()};
-    while (!pending.isEmpty()) {
-        const QModelIndex parent = pending.takeLast();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            pending << index;
-            if (index.data(TreeModel::ExtraTextRole).toString().isEmpty()
-                && model->setData(index, record, TreeModel::ExtraTextRole))
-                ++pinned;
-        }
-    }
+    forEachIndex(model, [&](const QModelIndex &index) {
+        if (index.data(TreeModel::ExtraTextRole).toString().isEmpty()
+            && model->setData(index, record, TreeModel::ExtraTextRole))
+            ++pinned;
+    });
     return pinned;
 }
 
@@ -259,19 +269,11 @@ bool SiteCommands::maySaveSettings()
 
     qsizetype sites = 0;
     qsizetype notes = 0;
-    QAbstractItemModel *model = ui.qtwStrings->model();
-    QList<QModelIndex> pending{QModelIndex()};
-    while (!pending.isEmpty()) {
-        const QModelIndex parent = pending.takeLast();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            pending << index;
-            const SiteRecord::Kind kind
-                    = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
-            sites += followsWindow(kind);
-            notes += kind == SiteRecord::Kind::Note;
-        }
-    }
+    forEachIndex(ui.qtwStrings->model(), [&](const QModelIndex &index) {
+        const SiteRecord::Kind kind = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
+        sites += followsWindow(kind);
+        notes += kind == SiteRecord::Kind::Note;
+    });
     if (sites == 0)
         return true;
     switch (MessageBoxes::exec(MessageBoxes::pinBeforeSavingSettings(sites, notes), window)) {
