@@ -54,6 +54,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     popupMenu->addSeparator();
     popupMenu->addAction(ui.siteSettingsAction);
     popupMenu->addAction(ui.newSitePasswordAction);
+    popupMenu->addAction(ui.moveToStretchedAction);
 
     // "[*]" shows only while something is unsaved, so the title is otherwise exactly this text.
     setWindowTitle(QStringLiteral("Morlix ") + QStringLiteral(MORLIX_VERSION)
@@ -98,6 +99,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     searchWholeTreeWhileTyping(ui.qtwStrings);
 
     siteCommands = new SiteCommands(this, ui, characterSetDialog, secretClipboard, files);
+    connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
     updateActions();
     siteCommands->showCurrentSite();
 
@@ -280,11 +282,15 @@ void MainWindow::handleMakeMorlixButtonClick()
     if (!commitOpenEdit())
         return;
     // The current item's own settings over the window's; the combo box and the dialog stay as they are.
+    // A stretched site's password comes later, through SiteCommands::made.
     const std::optional<Derivation::Result> made
             = siteCommands->make(ui.qtwStrings->selectionModel()->currentIndex(), ui.qlePassword->text());
-    if (!made)
-        return;
-    const Derivation::Result &result = *made;
+    if (made)
+        showMade(*made);
+}
+
+void MainWindow::showMade(const Derivation::Result &result)
+{
     if (result.refusal != Derivation::Refusal::None) {
         MessageBoxes::exec(MessageBoxes::refusal(result.refusal), this);
         return;
