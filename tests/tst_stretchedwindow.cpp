@@ -96,6 +96,7 @@ private slots:
     void aChangeDropsThePendingPassword_data();
     void aChangeDropsThePendingPassword();
     void moveToStretchedShowsOldAndNew();
+    void aStretchedSiteOpensAsItIs();
     void windowAndCliMakeTheSamePassword();
 };
 
@@ -252,6 +253,25 @@ void TestStretchedWindow::moveToStretchedShowsOldAndNew()
     w.makeButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(!w.result().isEmpty(), 10000);
     QCOMPARE(w.result(), newPassword);
+}
+
+void TestStretchedWindow::aStretchedSiteOpensAsItIs()
+{
+    Window w;
+    const QModelIndex site = w.at(1); // other.example: all printable, 16 long, counter 3
+    w.tree->setCurrentIndex(site);
+    const QString record = site.data(TreeModel::ExtraTextRole).toString();
+    for (const char *action : {"siteSettingsAction", "moveToStretchedAction"}) {
+        const QStringList seen
+                = workDialogs([&] { widget<QAction>(w.window, action)->trigger(); }, {[&](QDialog *d) {
+                                  QCOMPARE(widget<QComboBox>(*d, "qcbSiteScheme")->currentIndex(), 1);
+                                  QCOMPARE(widget<QSpinBox>(*d, "qsbSiteLength")->value(), 16);
+                                  d->accept();
+                              }});
+        // OK without a change: no side-by-side view, and the line stays as it is.
+        QCOMPARE(seen, QStringList{QStringLiteral("Site Settings: other.example")});
+        QCOMPARE(site.data(TreeModel::ExtraTextRole).toString(), record);
+    }
 }
 
 void TestStretchedWindow::windowAndCliMakeTheSamePassword()
