@@ -97,6 +97,7 @@ private slots:
     void aChangeDropsThePendingPassword();
     void moveToStretchedShowsOldAndNew();
     void aStretchedSiteOpensAsItIs();
+    void questionMarkSignOnlyForFastSites();
     void windowAndCliMakeTheSamePassword();
 };
 
@@ -272,6 +273,22 @@ void TestStretchedWindow::aStretchedSiteOpensAsItIs()
         QCOMPARE(seen, QStringList{QStringLiteral("Site Settings: other.example")});
         QCOMPARE(site.data(TreeModel::ExtraTextRole).toString(), record);
     }
+}
+
+void TestStretchedWindow::questionMarkSignOnlyForFastSites()
+{
+    Window w;
+    const QAction *sign = widget<QAction>(w.window, "questionMarksAction");
+    w.password->setText(QStringLiteral("\u043f\u0430\u0440\u043e\u043b\u044c"));
+    w.tree->setCurrentIndex(w.at(0, 0)); // fast.example
+    QVERIFY(sign->isVisible());
+    // The stretched scheme takes the Cyrillic letters as they are.
+    w.tree->setCurrentIndex(w.at(1, 0));
+    QVERIFY(!sign->isVisible());
+    w.password->setText(QStringLiteral("\u0441\u0435\u043a\u0440\u0435\u0442"));
+    QVERIFY(!sign->isVisible());
+    w.tree->setCurrentIndex(w.at(0, 0));
+    QVERIFY(sign->isVisible());
 }
 
 void TestStretchedWindow::windowAndCliMakeTheSamePassword()

@@ -44,7 +44,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     copy8ToolTip = ui.qpbCopy8->toolTip();
     connect(secretClipboard, &SecretClipboard::secondsLeftChanged, this, &MainWindow::showClearCountdown);
     connect(ui.clearClipboardAction, &QAction::toggled, this, &MainWindow::applyClearClipboardChoice);
-    new PasswordFingerprint(ui.qlePassword);
+    auto *fingerprint = new PasswordFingerprint(ui.qlePassword);
 
     popupMenu = new QMenu; // without a parent on purpose: it lives until the process ends
     popupMenu->addAction(ui.insertRowAction);
@@ -100,6 +100,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     siteCommands = new SiteCommands(this, ui, characterSetDialog, secretClipboard, files);
     connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
+    connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
+            [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
     updateActions();
     siteCommands->showCurrentSite();
 

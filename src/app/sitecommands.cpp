@@ -387,4 +387,6 @@ void SiteCommands::showCurrentSite()
     siteLine->setText(text);
     siteLine->setToolTip(tip);
     siteLine->setVisible(!text.isEmpty());
+    emit currentSiteStretched(effect.kind == SiteRecord::Kind::Valid
+                              && effect.settings.scheme == SiteRecord::Scheme::Stretched);
 }

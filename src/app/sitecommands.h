@@ -49,6 +49,8 @@ public:
 
 signals:
     void made(const Derivation::Result &result);
+    // The current item is on the stretched scheme (or no longer is).
+    void currentSiteStretched(bool stretched);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
