@@ -80,6 +80,23 @@ QString refusalMessage(Derivation::Refusal refusal)
     return {};
 }
 
+// What follows "unknown hash function 'X'": the names the option takes.
+QString hashNamesHint()
+{
+    return QStringLiteral("; use one of %1, or its number 0-%2")
+            .arg(Derivation::hashNames().join(QStringLiteral(", ")))
+            .arg(Derivation::hashNames().size() - 1);
+}
+
+QString charsetError(const QString &text)
+{
+    QString message = QStringLiteral("unknown character set %1").arg(quoted(text));
+    if (text.startsWith(QLatin1String("grouped:")))
+        message += QStringLiteral(
+                "; grouped: needs seven 0/1 digits (a-z A-Z 0-9 and special groups 1\u20134)");
+    return message;
+}
+
 int refuse(const Io &io, const QString &message)
 {
     say(io, message);
@@ -102,6 +119,14 @@ int runList(const Options &options, const Io &io)
     const std::optional<FileContents> strings = readInput(io, options.stringsFile, options.stringsNamed);
     if (!strings)
         return exitNoInput;
+    // No file yet is the window's empty tree, not an error; but an empty output alone would look
+    // like a file without strings.
+    if (strings->missing()) {
+        say(io,
+            QStringLiteral("%1: there is no such file, so there are no public strings yet")
+                    .arg(escapeControls(options.stringsFile)));
+        return exitOk;
+    }
     QByteArray out;
     for (const StringsFile::Line &line : linesOf(*strings))
         out += QByteArray(4 * line.depth, ' ') + escapeControls(line.firstText()).toUtf8() + '\n';
@@ -144,7 +169,7 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
         const std::optional<CharacterSettingsState> named
                 = CharacterSets::parseCharset(*options.charset, settings.characterSet);
         if (!named)
-            return usageError(io, QStringLiteral("unknown character set %1").arg(quoted(*options.charset)));
+            return usageError(io, charsetError(*options.charset));
         settings.characterSet = CharacterSets::applyState(settings.characterSet, *named);
     }
     if (Derivation::digestLength(settings.hashIndex) == 0) {
@@ -249,8 +274,14 @@ int run(const QList<QByteArray> &arguments, const Io &io)
                        stdinOption, unlistedOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, make or fingerprint"));
 
-    if (!parser.parse(texts))
-        return usageError(io, escapeControls(parser.errorText()));
+    if (!parser.parse(texts)) {
+        QString message = escapeControls(parser.errorText());
+        // "make -weird" reads -weird as the options -w -e -i -r -d.
+        if (!parser.unknownOptionNames().isEmpty() && texts.contains(QLatin1String("make")))
+            message += QStringLiteral("\nA public string that begins with '-' goes after '--': "
+                                      "morlix-cli make -- -example");
+        return usageError(io, message);
+    }
     if (parser.isSet(helpOption)) {
         // The toolkit's first line names the program by the path it was started with.
         const QString help = parser.helpText();
@@ -271,13 +302,14 @@ int run(const QList<QByteArray> &arguments, const Io &io)
     if (parser.isSet(hashOption)) {
         options.hashIndex = Derivation::hashIndexFromName(parser.value(hashOption));
         if (!options.hashIndex)
-            return usageError(
-                    io, QStringLiteral("unknown hash function %1").arg(quoted(parser.value(hashOption))));
+            return usageError(io,
+                              QStringLiteral("unknown hash function %1").arg(quoted(parser.value(hashOption)))
+                                      + hashNamesHint());
     }
     if (parser.isSet(charsetOption)) {
         options.charset = parser.value(charsetOption);
         if (!CharacterSets::parseCharset(*options.charset, {}))
-            return usageError(io, QStringLiteral("unknown character set %1").arg(quoted(*options.charset)));
+            return usageError(io, charsetError(*options.charset));
     }
 
     const QStringList positional = parser.positionalArguments();
