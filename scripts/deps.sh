@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh run|test|bench|fuzz|screenshots|package ...
 set -euo pipefail
 
-build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev fonts-dejavu-core)
+build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev libsodium-dev fonts-dejavu-core)
 declare -A extra=(
     [run]=""
     [test]="xvfb xdotool xclip libbenchmark-dev fonts-liberation2 clang-format"
