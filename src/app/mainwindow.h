@@ -9,6 +9,7 @@ class CharacterSetSettings;
 class FileSession;
 class SecretClipboard;
 class QMenu;
+class StringsFind;
 class StringsItemDelegate;
 class TreeCommands;
 class TreeModel;
@@ -79,5 +80,6 @@ private:
     QString copyToolTip;
     QString copy8ToolTip;
     StringsItemDelegate *stringsDelegate = nullptr;
+    StringsFind *stringsFind = nullptr;
     TreeCommands *treeCommands = nullptr;
 };
