@@ -35,14 +35,6 @@ const QByteArray fixture = "Mail\n"
                            "    drive\n"
                            "HFPTW3042\n";
 
-QString pathOf(const QModelIndex &index)
-{
-    if (!index.isValid())
-        return QString();
-    return (index.parent().isValid() ? pathOf(index.parent()) + QLatin1Char('/') : QString())
-            + index.data().toString();
-}
-
 struct FindWindow
 {
     MainWindow main;

@@ -3,6 +3,7 @@
 #include "modalbox.h"
 #include "portablefoldertest.h"
 #include "shown.h"
+#include "treedump.h"
 #include "widgetlookup.h"
 
 #include <QLineEdit>
@@ -76,14 +77,6 @@ QByteArray manySites()
     folder("Shopping", {"    paypal.example"}, 30);
     folder("Work", {"    Clients", "        Acme Backup", "        acme.example"}, 0);
     return file;
-}
-
-QString pathOf(const QModelIndex &index)
-{
-    return index.isValid()
-            ? (index.parent().isValid() ? pathOf(index.parent()) + QLatin1Char('/') : QString())
-                    + index.data().toString()
-            : QString();
 }
 
 } // namespace

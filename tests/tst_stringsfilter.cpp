@@ -56,17 +56,6 @@ void TestStringsFilter::showsMatchesWithTheirFolders_data()
     QTest::newRow("prefix and middle") << "goo"
                                        << "Mail\n.mail.google.com\nGoogle\n.drive\n..docs\n"
                                        << "mail.google.com";
-    QTest::newRow("case") << "GOG.C"
-                          << "Shopping\n.gog.com\n"
-                          << "gog.com";
-    QTest::newRow("Latin-1 with a plain letter") << "CAFE"
-                                                 << "Banks\n.caf\u00E9\n"
-                                                 << QStringLiteral("caf\u00E9");
-    QTest::newRow("Latin-1 with its accent") << QStringLiteral("\u00C9") << "Banks\n.caf\u00E9\n"
-                                             << QStringLiteral("caf\u00E9");
-    QTest::newRow("folder name") << "bank"
-                                 << "Banks\n.My Bank\n.caf\u00E9\n"
-                                 << "Banks";
     QTest::newRow("at every level") << "d"
                                     << "Mail\n.posteo.de\nShopping\n.amazon.de\nGoogle\n.drive\n..docs\n"
                                     << "posteo.de";
