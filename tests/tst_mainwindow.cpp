@@ -256,9 +256,10 @@ void TestMainWindow::menusAndTheirEntries()
         return names;
     };
     QCOMPARE(entries("fileMenu"), (QStringList{"saveStringsAction", "actionSaveSettings", "exitAction"}));
-    QCOMPARE(
-            entries("actionsMenu"),
-            (QStringList{"insertRowAction", "insertChildAction", "|", "removeRowAction", "|", "findAction"}));
+    QCOMPARE(entries("actionsMenu"),
+             (QStringList{"insertRowAction", "insertChildAction", "|", "removeRowAction", "|",
+                          "siteSettingsAction", "newSitePasswordAction", "pinSettingsAction", "|",
+                          "findAction"}));
     QCOMPARE(entries("menuOptions"), (QStringList{"characterSetOptionsAction", "|", "clearClipboardAction"}));
     QVERIFY(widget<QAction>(window, "clearClipboardAction")->isCheckable());
     QVERIFY(!widget<QAction>(window, "clearClipboardAction")->isChecked()); // the clipboard keeps copies
@@ -278,11 +279,14 @@ void TestMainWindow::contextMenuSharesTheStringsActions()
     }
     QVERIFY(popup);
     const QList<QAction *> entries = popup->actions();
-    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries.size(), 7);
     QCOMPARE(entries[0], widget<QAction>(window, "insertRowAction"));
     QCOMPARE(entries[1], widget<QAction>(window, "insertChildAction"));
     QVERIFY(entries[2]->isSeparator());
     QCOMPARE(entries[3], widget<QAction>(window, "removeRowAction"));
+    QVERIFY(entries[4]->isSeparator());
+    QCOMPARE(entries[5], widget<QAction>(window, "siteSettingsAction"));
+    QCOMPARE(entries[6], widget<QAction>(window, "newSitePasswordAction"));
 }
 
 void TestMainWindow::startsWithoutStringsFile()

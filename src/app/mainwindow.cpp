@@ -7,6 +7,7 @@
 #include "app/messageboxes.h"
 #include "app/passwordfingerprint.h"
 #include "app/secretclipboard.h"
+#include "app/sitecommands.h"
 #include "app/stringsfind.h"
 #include "app/stringsitemdelegate.h"
 #include "app/treecommands.h"
@@ -51,6 +52,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     popupMenu->addAction(ui.insertChildAction);
     popupMenu->addSeparator();
     popupMenu->addAction(ui.removeRowAction);
+    popupMenu->addSeparator();
+    popupMenu->addAction(ui.siteSettingsAction);
+    popupMenu->addAction(ui.newSitePasswordAction);
 
     // "[*]" shows only while something is unsaved, so the title is otherwise exactly this text.
     setWindowTitle(QStringLiteral("Morlix ") + QStringLiteral(MORLIX_VERSION)
@@ -93,6 +97,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     installKeyboardCommands(ui, this);
     showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
     searchWholeTreeWhileTyping(ui.qtwStrings);
+
+    siteCommands = new SiteCommands(this, ui, characterSetDialog, secretClipboard, files);
+    updateActions();
+    siteCommands->showCurrentSite();
 
     stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
     ui.qtwStrings->setItemDelegate(stringsDelegate);
@@ -200,7 +208,8 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::saveSettings()
 {
-    files->saveSettings();
+    if (siteCommands->maySaveSettings())
+        files->saveSettings();
 }
 
 void MainWindow::applyClearClipboardChoice()
@@ -223,6 +232,8 @@ void MainWindow::showClearCountdown(int secondsLeft)
 void MainWindow::updateActions()
 {
     treeCommands->updateActions();
+    if (siteCommands)
+        siteCommands->updateActions();
 }
 
 void MainWindow::insertChild()
@@ -255,6 +266,7 @@ void MainWindow::handleCharacterSetOptions()
     if (characterSetDialog->getState() != snapshot) {
         ui.qteHashPassword->clear();
         files->scheduleModifiedCheck();
+        siteCommands->showCurrentSite();
     }
 }
 
@@ -268,12 +280,12 @@ void MainWindow::handleMakeMorlixButtonClick()
     ui.qteHashPassword->clear();
     if (!commitOpenEdit())
         return;
-    const QString publicString
-            = ui.qtwStrings->selectionModel()->currentIndex().data(Qt::DisplayRole).toString();
-    const Derivation::Result result
-            = Derivation::derive(publicString, ui.qlePassword->text(), ui.qcbHashAlgo->currentIndex(),
-                                 characterSetDialog->getState());
-
+    // The current item's own settings over the window's; the combo box and the dialog stay as they are.
+    const std::optional<Derivation::Result> made
+            = siteCommands->make(ui.qtwStrings->selectionModel()->currentIndex(), ui.qlePassword->text());
+    if (!made)
+        return;
+    const Derivation::Result &result = *made;
     if (result.refusal != Derivation::Refusal::None) {
         MessageBoxes::exec(MessageBoxes::refusal(result.refusal), this);
         return;

@@ -12,6 +12,7 @@ class QMenu;
 class StringsFind;
 class StringsItemDelegate;
 class TreeCommands;
+class SiteCommands;
 class TreeModel;
 
 class MainWindow : public QMainWindow
@@ -82,4 +83,5 @@ private:
     StringsItemDelegate *stringsDelegate = nullptr;
     StringsFind *stringsFind = nullptr;
     TreeCommands *treeCommands = nullptr;
+    SiteCommands *siteCommands = nullptr;
 };

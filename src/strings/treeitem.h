@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 // One node of the tree of public strings: a value per column and the children it owns.
@@ -25,6 +26,10 @@ public:
     bool setData(int column, const QVariant &value);
     TreeItem *parent() const;
 
+    // What the item's line holds after its texts: a site's own settings or a note; null for none.
+    const QString *extraText() const { return extra.get(); }
+    void setExtraText(const QString &text);
+
     bool insertChildren(int position, int count, int columns);
     bool removeChildren(int position, int count);
     bool insertColumns(int position, int columns);
@@ -38,4 +43,6 @@ private:
     std::vector<TreeItem *> childItems;
     QVarLengthArray<QVariant, 1> itemData;
     TreeItem *parentItem;
+    // One pointer for the items without, which are nearly all.
+    std::unique_ptr<QString> extra;
 };

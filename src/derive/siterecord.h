@@ -1,0 +1,115 @@
+#pragma once
+
+#include "charset/charactersettingsstate.h"
+#include "derive/derivation.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// A site's own settings: the text after the label on its line of the strings file, when it begins
+// with "morlix/". "morlix/1" is followed by fields "key=value", one space apart:
+//   hash=NAME  set=all|hexl|hexu|grouped:BBBBBBB|custom:TEXT  len=N  counter=N  scheme=a1
+// A field left out follows the window's (or morlix.ini's) setting, so "morlix/1" alone changes nothing.
+// scheme=a1 is the stretched scheme (derive/stretched.h): it needs set= and len= (1 to 128), and takes
+// no hash=.
+namespace SiteRecord {
+
+enum class Scheme { Fast, Stretched };
+
+struct Record
+{
+    std::optional<int> hashIndex;
+    std::optional<CharacterSettingsState> characterSet; // only its mode and that mode's groups or text count
+    std::optional<quint32> length;
+    std::optional<quint32> counter;
+    Scheme scheme = Scheme::Fast;
+
+    bool operator==(const Record &) const = default;
+};
+
+enum class Kind {
+    None, // no text after the label
+    Note, // any text that does not begin with "morlix/": kept, and changes nothing
+    Valid,
+    Damaged,
+    Newer, // morlix/2 or higher: a later Morlix wrote it
+};
+
+// What is wrong with a damaged record (or, for LengthBeyondFull, with a record over the settings it
+// meets). The order is not significant; the first fault from the left is the one reported.
+enum class Flaw {
+    None,
+    Spacing, // an empty field: two spaces in a row, or a space at either end
+    BadVersion, // morlix/ followed by something other than a version number
+    UnknownField,
+    RepeatedField,
+    BadHash,
+    BadCharacterSet,
+    BadLength,
+    BadCounter,
+    UnknownScheme, // a scheme this Morlix cannot make
+    StretchedWithHash, // scheme=a1 makes no use of a hash function
+    StretchedIncomplete, // scheme=a1 without set= or len=
+    StretchedLength, // scheme=a1 with len= above 128
+    LengthBelowClasses, // scheme=a1 with fewer characters than the set has classes
+    LengthBeyondFull,
+};
+
+struct Reading
+{
+    Kind kind = Kind::None;
+    Record record; // Valid only
+    Flaw flaw = Flaw::None; // Damaged only
+    QString field; // the field at fault as written; for Newer, the version word ("morlix/2")
+};
+
+Reading read(QStringView extraText);
+
+// The canonical text: "morlix/1", then the fields that are set in the order hash, set, len, counter,
+// scheme.
+QString write(const Record &record);
+
+// A character set as a record writes it: the first mode that decides (lowercase hex, uppercase hex,
+// all, grouped, custom), "custom:" with every unit outside "!".."~", and "%" itself, as %XXXX.
+QString characterSetWord(const CharacterSettingsState &state);
+// The reverse; the mode and its groups or text replace those of base. Nothing for a bad word.
+std::optional<CharacterSettingsState> parseCharacterSetWord(QStringView word,
+                                                            const CharacterSettingsState &base);
+
+// Everything that makes a password apart from the public string and the master password.
+struct Settings
+{
+    int hashIndex = -1; // the fast scheme's only
+    CharacterSettingsState choice;
+    Derivation::Variation variation;
+    Scheme scheme = Scheme::Fast;
+};
+
+struct Effect
+{
+    Kind kind = Kind::None; // Damaged and Newer make no password
+    Flaw flaw = Flaw::None;
+    QString field;
+    Settings settings; // what Make uses, when it may make one
+    // Which of the settings come from the record, not from the window.
+    bool ownHash = false;
+    bool ownCharacterSet = false;
+};
+
+// The record of a reading over the window's settings. A len beyond what the effective hash and mode
+// make damages the record here, since that depends on the settings the record leaves to the window.
+Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSettingsState &globalChoice);
+
+// Why no password is made for the site labelled label, in a sentence; empty when one is made.
+QString refusalText(const QString &label, const Effect &effect);
+
+// A record that holds the given settings in full, with the counter and length of variation.
+Record pinned(const Settings &settings);
+
+// The password of a site with these settings, on its scheme. The stretched scheme takes about 0.1 s
+// and 64 MiB: never on the GUI thread.
+Derivation::Result derive(const QString &label, const QString &masterPassword, const Settings &settings);
+
+} // namespace SiteRecord
