@@ -1,7 +1,5 @@
 #include "app/sitecommands.h"
 
-#include "app/treehelpers.h"
-
 #include "app/charactersetsettings.h"
 #include "app/filesession.h"
 #include "app/messageboxes.h"

@@ -528,7 +528,7 @@ int run(const QList<QByteArray> &arguments, const Io &io)
     if (!parser.parse(texts)) {
         QString message = escapeControls(parser.errorText());
         // "make -weird" reads -weird as the options -w -e -i -r -d.
-        for (const QString command : {QStringLiteral("make"), QStringLiteral("show")}) {
+        for (const QLatin1String command : {QLatin1String("make"), QLatin1String("show")}) {
             if (!parser.unknownOptionNames().isEmpty() && texts.contains(command)) {
                 message += QStringLiteral("\nA public string that begins with '-' goes after '--': "
                                           "morlix-cli %1 -- -example")
