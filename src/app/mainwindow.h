@@ -10,6 +10,7 @@ class CharacterSetSettings;
 class FileSession;
 class SecretClipboard;
 class QMenu;
+class StringsFind;
 class StringsItemDelegate;
 class TreeCommands;
 class SiteCommands;
@@ -83,6 +84,7 @@ private:
     QString copyToolTip;
     QString copy8ToolTip;
     StringsItemDelegate *stringsDelegate = nullptr;
+    StringsFind *stringsFind = nullptr;
     TreeCommands *treeCommands = nullptr;
     SiteCommands *siteCommands = nullptr;
 };

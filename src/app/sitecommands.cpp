@@ -6,6 +6,7 @@
 #include "app/passwordchangedialog.h"
 #include "app/sitesettingsdialog.h"
 #include "app/stretchedmaker.h"
+#include "app/treehelpers.h"
 #include "derive/clipboardtext.h"
 #include "secure/wipe.h"
 #include "strings/treemodel.h"
@@ -294,7 +295,8 @@ void SiteCommands::newSitePassword()
 qsizetype SiteCommands::pinAll(const SiteRecord::Settings &settings)
 {
     const QString record = SiteRecord::write(SiteRecord::pinned(settings));
-    QAbstractItemModel *model = ui.qtwStrings->model();
+    // Every item of the tree, also those Find does not show.
+    QAbstractItemModel *model = treeModelOf(ui.qtwStrings);
     qsizetype pinned = 0;
     forEachIndex(model, [&](const QModelIndex &index) {
         if (index.data(TreeModel::ExtraTextRole).toString().isEmpty()
@@ -320,7 +322,7 @@ bool SiteCommands::maySaveSettings()
 
     qsizetype sites = 0;
     qsizetype notes = 0;
-    forEachIndex(ui.qtwStrings->model(), [&](const QModelIndex &index) {
+    forEachIndex(treeModelOf(ui.qtwStrings), [&](const QModelIndex &index) {
         const SiteRecord::Kind kind = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
         sites += followsWindow(kind);
         notes += kind == SiteRecord::Kind::Note;
