@@ -1,7 +1,9 @@
 #include "derive/clipboardtext.h"
 #include "settings/settingsfile.h"
 
+#include "cliprocess.h"
 #include "files.h"
+#include "settingsfiles.h"
 #include "sitevectors.h"
 
 #include <QProcess>
@@ -9,39 +11,6 @@
 #include <QTest>
 
 namespace {
-
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runCli(const QStringList &arguments, const QByteArray &input)
-{
-    QProcess process;
-    process.start(QStringLiteral(MORLIX_CLI), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Run run;
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-QByteArray settingsFor(int hashIndex, const CharacterSettingsState &choice)
-{
-    SettingsFile::Settings settings;
-    settings.hashIndex = hashIndex;
-    settings.characterSet = choice;
-    return SettingsFile::withSettings({}, settings);
-}
 
 QByteArray printed(const QString &password)
 {
@@ -77,7 +46,7 @@ private slots:
     {
         QVERIFY(dir.isValid());
         QVERIFY(writeFile(path("strings.txt"), tree));
-        QVERIFY(writeFile(path("md5.ini"), settingsFor(2, {})));
+        QVERIFY(writeFile(path("md5.ini"), settingsBytes(2, {})));
     }
 
     void everySiteVectorThroughTheProcess();
@@ -102,7 +71,7 @@ void TestCliSites::everySiteVectorThroughTheProcess()
         if (!v.record.isEmpty())
             line += '\t' + v.record.toLatin1();
         QVERIFY(writeFile(path("site.txt"), "Other\n" + line + '\n'));
-        QVERIFY(writeFile(path("site.ini"), settingsFor(v.globalHash, v.globalChoice)));
+        QVERIFY(writeFile(path("site.ini"), settingsBytes(v.globalHash, v.globalChoice)));
         // A refusal comes before the master password is asked for, so no input at all is read.
         const bool refused = v.refused() || v.emptySet();
         const Run run = runCli({QStringLiteral("--strings"), path("site.txt"), QStringLiteral("--settings"),

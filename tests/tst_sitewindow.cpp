@@ -9,6 +9,7 @@
 
 #include "modalbox.h"
 #include "portablefoldertest.h"
+#include "settingsfiles.h"
 #include "sitevectors.h"
 #include "widgetlookup.h"
 #include "workdialogs.h"
@@ -39,14 +40,6 @@ const QByteArray strings = "Bank\n"
                            "newer.example\tmorlix/2 counter=1\n"
                            "long.example\tmorlix/1 len=20\n"
                            "noted.example\tmy note\n";
-
-QByteArray settingsBytes(int hashIndex, const CharacterSettingsState &choice = {})
-{
-    SettingsFile::Settings settings;
-    settings.hashIndex = hashIndex;
-    settings.characterSet = choice;
-    return SettingsFile::withSettings({}, settings);
-}
 
 QString made(const QString &label, const QString &record, int hash, const CharacterSettingsState &choice = {})
 {

@@ -7,8 +7,10 @@
 #include "strings/treemodel.h"
 
 #include "charsetstate.h"
+#include "cliprocess.h"
 #include "modalbox.h"
 #include "portablefoldertest.h"
+#include "settingsfiles.h"
 #include "sitevectors.h"
 #include "widgetlookup.h"
 #include "workdialogs.h"
@@ -20,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeView>
@@ -33,14 +34,6 @@ const QByteArray strings = "Bank\n"
                            "    fast.example\n"
                            "    stretched.example\tmorlix/1 set=grouped:1111000 len=20 scheme=a1\n"
                            "other.example\tmorlix/1 set=all len=16 counter=3 scheme=a1\n";
-
-QByteArray settingsBytes(int hashIndex, const CharacterSettingsState &choice = {})
-{
-    SettingsFile::Settings settings;
-    settings.hashIndex = hashIndex;
-    settings.characterSet = choice;
-    return SettingsFile::withSettings({}, settings);
-}
 
 // What the core makes for a record over the window's MD5 and all printable characters.
 QString madeByTheCore(const QString &label, const QString &record, const QString &master)
@@ -302,16 +295,13 @@ void TestStretchedWindow::windowAndCliMakeTheSamePassword()
     const QString copied = QGuiApplication::clipboard()->text();
     QCOMPARE(copied.size(), 16);
 
-    QProcess cli;
-    cli.start(QStringLiteral(MORLIX_CLI),
-              {QStringLiteral("--strings"), portableFile(stringsFileName), QStringLiteral("--settings"),
-               portableFile(settingsFileName), QStringLiteral("--password-stdin"), QStringLiteral("make"),
-               QStringLiteral("other.example")});
-    cli.write("correct horse\n");
-    cli.closeWriteChannel();
-    QVERIFY(cli.waitForFinished(10000));
-    QCOMPARE(cli.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), copied + QLatin1Char('\n'));
+    const Run cli = runCli({QStringLiteral("--strings"), portableFile(stringsFileName),
+                            QStringLiteral("--settings"), portableFile(settingsFileName),
+                            QStringLiteral("--password-stdin"), QStringLiteral("make"),
+                            QStringLiteral("other.example")},
+                           "correct horse\n");
+    QCOMPARE(cli.status, 0);
+    QCOMPARE(QString::fromUtf8(cli.out), copied + QLatin1Char('\n'));
 }
 
 QTEST_MAIN(TestStretchedWindow)
