@@ -1,5 +1,6 @@
 // Speed and memory of the hot paths, each against its goal. Run: scripts/bench.sh
 #include "app/mainwindow.h"
+#include "app/treehelpers.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"
@@ -12,16 +13,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTreeView>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace {
 
@@ -135,6 +142,42 @@ void BM_DeriveStretched(benchmark::State &state)
 }
 BENCHMARK(BM_DeriveStretched)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
+long residentKiB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = fopen("/proc/self/statm", "r")) {
+        if (fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// What an a1 Make leaves behind: it runs on a worker thread, as in the window, and its 64 MiB must
+// go back to the system afterwards (the goal: within 10 MB of the idle value).
+void BM_StretchedResidentMemory(benchmark::State &state)
+{
+    const Stretched::Alphabet alphabet = Stretched::alphabetFor(CharacterSettingsState());
+    double idle = 0, after = 0;
+    for (auto _ : state) {
+        idle = double(residentKiB());
+        std::thread worker([&] {
+            auto result = Stretched::derive(QStringLiteral("example.org"), 0, alphabet, 20,
+                                            QStringLiteral("correct horse battery staple"));
+            benchmark::DoNotOptimize(result);
+        });
+        worker.join();
+        after = double(residentKiB());
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["idle_MiB"] = idle / 1024;
+    state.counters["after_MiB"] = after / 1024;
+    state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_StretchedResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_SortString(benchmark::State &state)
 {
     const QString text = randomText(int(state.range(0)));
@@ -243,7 +286,7 @@ void timeWindowStart(benchmark::State &state)
         QCoreApplication::processEvents();
         state.PauseTiming();
         // The window keeps its model until the process ends; here each round frees its own.
-        QAbstractItemModel *model = window->findChild<QTreeView *>()->model();
+        QAbstractItemModel *model = treeModelOf(window->findChild<QTreeView *>());
         delete window;
         delete model;
         state.ResumeTiming();
@@ -286,11 +329,48 @@ void BM_TypeAheadWithoutMatch(benchmark::State &state)
             state.SkipWithError("found an item");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
-    QAbstractItemModel *model = tree->model();
+    QAbstractItemModel *model = treeModelOf(tree);
     delete window;
     delete model;
 }
 BENCHMARK(BM_TypeAheadWithoutMatch)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+// One keystroke in Find over a 100,000-item tree, as the window handles it: the filter, the view's
+// update, the folders opened and the first match made current. Goal: under 16 ms (one frame).
+void BM_FindKeystroke(benchmark::State &state)
+{
+    static const char *const queries[] = {"s", "site-42", "site-4242.", "site-4242.examplx"};
+    const QString query = QString::fromLatin1(queries[state.range(0)]);
+    const QString fileName = portableFilePath(stringsFileName);
+    {
+        QFile file(fileName);
+        file.open(QIODevice::WriteOnly);
+        file.write(stringsFile(100000));
+    }
+    auto *window = new MainWindow;
+    window->show();
+    QCoreApplication::processEvents();
+    window->findChild<QAction *>(QStringLiteral("findAction"))->trigger();
+    auto *find = window->findChild<QLineEdit *>(QStringLiteral("qleFind"));
+    // Typed one key at a time: each iteration is the query's last key, from the query without it.
+    for (auto _ : state) {
+        state.PauseTiming();
+        find->setText(query.chopped(1));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        find->setText(query);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(QStringLiteral("'%1': %2 top-level rows shown")
+                           .arg(query)
+                           .arg(window->findChild<QTreeView *>()->model()->rowCount())
+                           .toStdString());
+    QAbstractItemModel *model = treeModelOf(window->findChild<QTreeView *>());
+    delete window;
+    delete model;
+    QFile::remove(fileName);
+}
+BENCHMARK(BM_FindKeystroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // What the model keeps on the heap per item (reading allocates little besides what it keeps).
 void BM_ModelMemory(benchmark::State &state)

@@ -28,7 +28,7 @@ class TestMainWindow : public PortableFolderTest
 private slots:
     void formWidgets_data();
     void formWidgets();
-    void windowIsFixedTitledAndHasTheIcon();
+    void windowIsTitledResizableAndHasTheIcon();
     void resultBoxShowsAMonospacedWrappingText();
     void treeEditsInPlaceButNeverDragsOrDoubleClicks();
     void hashFunctionsAreListedInIndexOrder();
@@ -96,7 +96,7 @@ void TestMainWindow::formWidgets()
         QCOMPARE(widget->font().pointSize(), 9);
 }
 
-void TestMainWindow::windowIsFixedTitledAndHasTheIcon()
+void TestMainWindow::windowIsTitledResizableAndHasTheIcon()
 {
     MainWindow window;
     window.show();
@@ -104,12 +104,14 @@ void TestMainWindow::windowIsFixedTitledAndHasTheIcon()
     // As the window system shows it: the modified marker "[*]" appears only for unsaved changes.
     QCOMPARE(window.windowHandle()->title(),
              QStringLiteral("Morlix " MORLIX_VERSION " - strong unique passwords"));
-    // 330 x 427 where the texts fit it (tst_layout), larger where they need more; never resizable.
+    // 330 x 427 where the texts fit it (tst_layout), larger where they need more: the default and
+    // the smallest size; larger is the user's choice (tst_windowfit).
     const QSize fitted = window.size();
     QVERIFY(fitted.width() >= 330 && fitted.height() >= 427);
     QCOMPARE(window.minimumSize(), fitted);
-    QCOMPARE(window.maximumSize(), fitted);
     window.resize(600, 600);
+    QCOMPARE(window.size(), QSize(600, 600));
+    window.resize(100, 100);
     QCOMPARE(window.size(), fitted);
     QCOMPARE(window.sizePolicy(), QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
     QCOMPARE(window.font().pointSize(), 9);
@@ -255,7 +257,9 @@ void TestMainWindow::menusAndTheirEntries()
     };
     QCOMPARE(entries("fileMenu"), (QStringList{"saveStringsAction", "actionSaveSettings", "exitAction"}));
     QCOMPARE(entries("actionsMenu"),
-             (QStringList{"insertRowAction", "insertChildAction", "|", "removeRowAction"}));
+             (QStringList{"insertRowAction", "insertChildAction", "|", "removeRowAction", "|",
+                          "siteSettingsAction", "newSitePasswordAction", "moveToStretchedAction",
+                          "pinSettingsAction", "|", "findAction"}));
     QCOMPARE(entries("menuOptions"), (QStringList{"characterSetOptionsAction", "|", "clearClipboardAction"}));
     QVERIFY(widget<QAction>(window, "clearClipboardAction")->isCheckable());
     QVERIFY(!widget<QAction>(window, "clearClipboardAction")->isChecked()); // the clipboard keeps copies
@@ -275,11 +279,15 @@ void TestMainWindow::contextMenuSharesTheStringsActions()
     }
     QVERIFY(popup);
     const QList<QAction *> entries = popup->actions();
-    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries.size(), 8);
     QCOMPARE(entries[0], widget<QAction>(window, "insertRowAction"));
     QCOMPARE(entries[1], widget<QAction>(window, "insertChildAction"));
     QVERIFY(entries[2]->isSeparator());
     QCOMPARE(entries[3], widget<QAction>(window, "removeRowAction"));
+    QVERIFY(entries[4]->isSeparator());
+    QCOMPARE(entries[5], widget<QAction>(window, "siteSettingsAction"));
+    QCOMPARE(entries[6], widget<QAction>(window, "newSitePasswordAction"));
+    QCOMPARE(entries[7], widget<QAction>(window, "moveToStretchedAction"));
 }
 
 void TestMainWindow::startsWithoutStringsFile()

@@ -8,6 +8,8 @@
 #include "app/passwordfield.h"
 #include "app/passwordfingerprint.h"
 #include "app/secretclipboard.h"
+#include "app/sitecommands.h"
+#include "app/stringsfind.h"
 #include "app/stringsitemdelegate.h"
 #include "app/treecommands.h"
 #include "app/treehelpers.h"
@@ -45,13 +47,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     copy8ToolTip = ui.qpbCopy8->toolTip();
     connect(secretClipboard, &SecretClipboard::secondsLeftChanged, this, &MainWindow::showClearCountdown);
     connect(ui.clearClipboardAction, &QAction::toggled, this, &MainWindow::applyClearClipboardChoice);
-    new PasswordFingerprint(ui.qlePassword);
+    auto *fingerprint = new PasswordFingerprint(ui.qlePassword);
 
     popupMenu = new QMenu; // without a parent on purpose: it lives until the process ends
     popupMenu->addAction(ui.insertRowAction);
     popupMenu->addAction(ui.insertChildAction);
     popupMenu->addSeparator();
     popupMenu->addAction(ui.removeRowAction);
+    popupMenu->addSeparator();
+    popupMenu->addAction(ui.siteSettingsAction);
+    popupMenu->addAction(ui.newSitePasswordAction);
+    popupMenu->addAction(ui.moveToStretchedAction);
 
     // "[*]" shows only while something is unsaved, so the title is otherwise exactly this text.
     setWindowTitle(QStringLiteral("Morlix ") + QStringLiteral(MORLIX_VERSION)
@@ -62,10 +68,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     files = new FileSession(this, [this] { return currentSettings(); });
     auto *model = new TreeModel(headers, files->readStrings()); // no parent: lives until the process ends
 
-    ui.qtwStrings->setModel(model);
     // Before the column is sized: the delegate measures a long label by its start only.
     stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
     ui.qtwStrings->setItemDelegate(stringsDelegate);
+    stringsFind = new StringsFind(ui.qtwStrings, model, ui.findAction, ui.centralwidget);
     treeCommands = new TreeCommands(ui.qtwStrings, ui.insertRowAction, ui.removeRowAction);
     for (int column = 0; column < model->columnCount(); ++column)
         ui.qtwStrings->resizeColumnToContents(column);
@@ -93,11 +99,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     loadSettings();
     updateNumCharLabel();
 
-    fitMainWindowForm(ui, this);
+    fitMainWindowForm(ui, this, stringsFind->field());
     installKeyboardCommands(ui, this);
     showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
     searchWholeTreeWhileTyping(ui.qtwStrings);
 
+    siteCommands = new SiteCommands(this, ui, characterSetDialog, secretClipboard, files);
+    connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
+    connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
+            [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
+    updateActions();
+    siteCommands->showCurrentSite();
     files->watch(model);
     connectChangeTracking();
 }
@@ -138,7 +150,7 @@ void MainWindow::connectChangeTracking()
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, check);
     connect(ui.clearClipboardAction, &QAction::toggled, this, check);
 
-    QAbstractItemModel *model = ui.qtwStrings->model();
+    const QAbstractItemModel *model = treeModelOf(ui.qtwStrings);
 
     // A result stays only while it belongs to what the window shows: the public string, its text,
     // the hash function, the character set and the master password.
@@ -154,7 +166,7 @@ void MainWindow::connectChangeTracking()
 
 void MainWindow::handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
-    const QModelIndex current = ui.qtwStrings->selectionModel()->currentIndex();
+    const QModelIndex current = toTreeModel(ui.qtwStrings->selectionModel()->currentIndex());
     if (current.isValid() && QItemSelectionRange(topLeft, bottomRight).contains(current))
         ui.qteHashPassword->clear();
 }
@@ -202,7 +214,8 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::saveSettings()
 {
-    files->saveSettings();
+    if (siteCommands->maySaveSettings())
+        files->saveSettings();
 }
 
 void MainWindow::applyClearClipboardChoice()
@@ -225,6 +238,8 @@ void MainWindow::showClearCountdown(int secondsLeft)
 void MainWindow::updateActions()
 {
     treeCommands->updateActions();
+    if (siteCommands)
+        siteCommands->updateActions();
 }
 
 void MainWindow::insertChild()
@@ -257,6 +272,7 @@ void MainWindow::handleCharacterSetOptions()
     if (characterSetDialog->getState() != snapshot) {
         ui.qteHashPassword->clear();
         files->scheduleModifiedCheck();
+        siteCommands->showCurrentSite();
     }
 }
 
@@ -270,12 +286,16 @@ void MainWindow::handleMakeMorlixButtonClick()
     ui.qteHashPassword->clear();
     if (!commitOpenEdit())
         return;
-    const QString publicString
-            = ui.qtwStrings->selectionModel()->currentIndex().data(Qt::DisplayRole).toString();
-    const Derivation::Result result
-            = Derivation::derive(publicString, ui.qlePassword->text(), ui.qcbHashAlgo->currentIndex(),
-                                 characterSetDialog->getState());
+    // The current item's own settings over the window's; the combo box and the dialog stay as they are.
+    // A stretched site's password comes later, through SiteCommands::made.
+    const std::optional<Derivation::Result> made
+            = siteCommands->make(ui.qtwStrings->selectionModel()->currentIndex(), ui.qlePassword->text());
+    if (made)
+        showMade(*made);
+}
 
+void MainWindow::showMade(const Derivation::Result &result)
+{
     if (result.refusal != Derivation::Refusal::None) {
         MessageBoxes::exec(MessageBoxes::refusal(result.refusal), this);
         return;

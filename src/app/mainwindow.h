@@ -1,5 +1,6 @@
 #pragma once
 
+#include "derive/derivation.h"
 #include "settings/settingsfile.h"
 #include "ui_mainwindow.h"
 
@@ -9,8 +10,10 @@ class CharacterSetSettings;
 class FileSession;
 class SecretClipboard;
 class QMenu;
+class StringsFind;
 class StringsItemDelegate;
 class TreeCommands;
+class SiteCommands;
 class TreeModel;
 
 class MainWindow : public QMainWindow
@@ -69,6 +72,8 @@ private:
     bool commitOpenEdit();
     void showRefusedEdit(const QString &text);
     void handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    // Into the result box, or the box that says why there is none.
+    void showMade(const Derivation::Result &result);
 
     Ui_MainWindow ui;
     QMenu *popupMenu;
@@ -79,5 +84,7 @@ private:
     QString copyToolTip;
     QString copy8ToolTip;
     StringsItemDelegate *stringsDelegate = nullptr;
+    StringsFind *stringsFind = nullptr;
     TreeCommands *treeCommands = nullptr;
+    SiteCommands *siteCommands = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/treecommands.h"
 
 #include "app/messageboxes.h"
+#include "app/treehelpers.h"
 #include "strings/treemodel.h"
 
 #include <QAction>
@@ -26,8 +27,9 @@ void TreeCommands::updateActions()
 
 void TreeCommands::insertChild()
 {
-    const QModelIndex parent = view->selectionModel()->currentIndex();
-    QAbstractItemModel *model = view->model();
+    // On the tree model itself: while Find shows part of the tree, the view's rows are not the tree's.
+    const QModelIndex parent = toTreeModel(view->selectionModel()->currentIndex());
+    QAbstractItemModel *model = treeModelOf(view);
 
     if (model->columnCount(parent) == 0 && !model->insertColumn(0, parent))
         return;
@@ -39,14 +41,15 @@ void TreeCommands::insertChild()
             model->setHeaderData(column, Qt::Horizontal, QStringLiteral("[No header]"), Qt::EditRole);
         }
     }
-    view->selectionModel()->setCurrentIndex(model->index(0, 0, parent), QItemSelectionModel::ClearAndSelect);
+    view->selectionModel()->setCurrentIndex(toView(view, model->index(0, 0, parent)),
+                                            QItemSelectionModel::ClearAndSelect);
     updateActions();
 }
 
 void TreeCommands::insertRow()
 {
-    const QModelIndex current = view->selectionModel()->currentIndex();
-    QAbstractItemModel *model = view->model();
+    const QModelIndex current = toTreeModel(view->selectionModel()->currentIndex());
+    QAbstractItemModel *model = treeModelOf(view);
     const int row = current.row();
     const QModelIndex parent = current.parent();
 
@@ -72,9 +75,9 @@ bool TreeCommands::mayRemove(const QModelIndex &index)
 
 void TreeCommands::removeRow()
 {
-    const QModelIndex current = view->selectionModel()->currentIndex();
+    const QModelIndex current = toTreeModel(view->selectionModel()->currentIndex());
     if (!mayRemove(current))
         return;
-    if (view->model()->removeRows(current.row(), 1, current.parent()))
+    if (treeModelOf(view)->removeRows(current.row(), 1, current.parent()))
         updateActions();
 }

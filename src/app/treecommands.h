@@ -7,7 +7,8 @@ class QModelIndex;
 class QTreeView;
 
 // The tree's editing commands (Insert Child, Insert Row, Remove Row) and the state of their actions,
-// worked through the view's model and its current index.
+// worked on the tree model behind the view at the view's current index (Find may show only part
+// of the tree).
 class TreeCommands : public QObject
 {
     Q_OBJECT

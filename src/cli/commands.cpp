@@ -5,6 +5,8 @@
 #include "derive/clipboardtext.h"
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"
+#include "derive/siterecord.h"
+#include "derive/stretched.h"
 #include "io/portablefolder.h"
 #include "io/savefile.h"
 #include "io/utf8.h"
@@ -91,6 +93,23 @@ QString refusalMessage(Derivation::Refusal refusal)
     return {};
 }
 
+// What follows "unknown hash function 'X'": the names the option takes.
+QString hashNamesHint()
+{
+    return QStringLiteral("; use one of %1, or its number 0-%2")
+            .arg(Derivation::hashNames().join(QStringLiteral(", ")))
+            .arg(Derivation::hashNames().size() - 1);
+}
+
+QString charsetError(const QString &text)
+{
+    QString message = QStringLiteral("unknown character set %1").arg(quoted(text));
+    if (text.startsWith(QLatin1String("grouped:")))
+        message += QStringLiteral(
+                "; grouped: needs seven 0/1 digits (a-z A-Z 0-9 and special groups 1\u20134)");
+    return message;
+}
+
 int refuse(const Io &io, const QString &message)
 {
     say(io, message);
@@ -106,20 +125,109 @@ bool executablePathIsUtf8()
     return length < 0 || decodeUtf8(QByteArrayView(path, length)).has_value();
 }
 
-} // namespace
-
-int runList(const Options &options, const Io &io)
+// A label in a --path: "/" separates folders, so one inside a label is "\/", and "\" is "\\".
+QString pathPart(const QString &label)
 {
-    const std::optional<FileContents> strings = readInput(io, options.stringsFile, options.stringsNamed);
-    if (!strings)
-        return exitNoInput;
-    QByteArray out;
-    for (const StringsFile::Line &line : linesOf(*strings))
-        out += QByteArray(4 * line.depth, ' ') + escapeControls(line.firstText()).toUtf8() + '\n';
-    return writeOutput(io, out);
+    QString part = label;
+    part.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    part.replace(QLatin1Char('/'), QLatin1String("\\/"));
+    return part;
 }
 
-int runMake(const Options &options, const QString &publicString, const Io &io)
+// The label a --path ends with, undoing its escapes; nothing for a path that ends in a lone "\".
+std::optional<QString> lastLabelOf(const QString &path)
+{
+    QString label;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (path[i] == QLatin1Char('\\')) {
+            if (++i == path.size())
+                return std::nullopt;
+            label += path[i];
+        } else if (path[i] == QLatin1Char('/')) {
+            label.clear();
+        } else {
+            label += path[i];
+        }
+    }
+    return label;
+}
+
+struct Site
+{
+    QString path; // as --path names it
+    QString label;
+    QString extraText;
+};
+
+QList<Site> sitesOf(const QList<StringsFile::Line> &lines)
+{
+    QList<Site> sites;
+    QStringList folders; // the paths of the items above the current line, one per depth
+    for (const StringsFile::Line &line : lines) {
+        folders.resize(line.depth);
+        Site site;
+        site.label = line.firstText();
+        site.path
+                = (folders.isEmpty() ? QString() : folders.last() + QLatin1Char('/')) + pathPart(site.label);
+        site.extraText = line.extraText();
+        folders << site.path;
+        sites << site;
+    }
+    return sites;
+}
+
+// Whether two items' extra texts make the same passwords: notes and no text alike, records by
+// their fields, damaged or newer ones only by their bytes.
+bool sameSettings(const QString &a, const QString &b)
+{
+    const SiteRecord::Reading first = SiteRecord::read(a);
+    const SiteRecord::Reading second = SiteRecord::read(b);
+    const auto followsWindow = [](SiteRecord::Kind kind) {
+        return kind == SiteRecord::Kind::None || kind == SiteRecord::Kind::Note;
+    };
+    if (followsWindow(first.kind) || followsWindow(second.kind))
+        return followsWindow(first.kind) && followsWindow(second.kind);
+    if (first.kind == SiteRecord::Kind::Valid && second.kind == SiteRecord::Kind::Valid)
+        return first.record == second.record;
+    return a == b;
+}
+
+// The settings make and show use, where each comes from, and the notes on what the options replace.
+struct Resolved
+{
+    QString label; // the public string
+    QString place; // how the item is named in messages: its path, or the public string when unlisted
+    SiteRecord::Effect effect;
+    QString hashSource, setSource, lengthSource, counterSource, schemeSource;
+};
+
+// Why the options leave a stretched site without a password, in the options' words; empty when they
+// do not. The record's own faults were refused before the options were applied.
+QString stretchedOptionsProblem(const SiteRecord::Record &record)
+{
+    const SiteRecord::Reading checked = SiteRecord::read(SiteRecord::write(record));
+    switch (checked.flaw) {
+    case SiteRecord::Flaw::StretchedIncomplete:
+        return QStringLiteral("the stretched scheme needs a length: add --length N (1 to %1)")
+                .arg(Stretched::maxLength);
+    case SiteRecord::Flaw::StretchedLength:
+        return QStringLiteral("--length %1, but the stretched scheme makes at most %2 characters")
+                .arg(*record.length)
+                .arg(Stretched::maxLength);
+    case SiteRecord::Flaw::LengthBelowClasses:
+        return QStringLiteral("length %1 is too short for set=%2 on the stretched scheme: it needs at least "
+                              "%3 characters, one of each kind the set asks for")
+                .arg(*record.length)
+                .arg(SiteRecord::characterSetWord(*record.characterSet))
+                .arg(Stretched::alphabetFor(*record.characterSet).classes.size());
+    default:
+        return {};
+    }
+}
+
+// Finds the item, reads its record and applies the options over it; non-zero when it cannot, once
+// the user has been told why. Never asks for the master password.
+int resolveSite(const Options &options, const QString &publicString, const Io &io, Resolved &resolved)
 {
     const std::optional<FileContents> strings = readInput(io, options.stringsFile, options.stringsNamed);
     if (!strings)
@@ -129,53 +237,219 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     if (!settingsFile)
         return exitNoInput;
 
-    // Everything that can be refused without the master password is, before it is asked for.
-    if (publicString.isEmpty())
-        return refuse(io, refusalMessage(Derivation::Refusal::EmptyPublicString));
-    if (!options.unlisted) {
-        const QList<StringsFile::Line> lines = linesOf(*strings);
-        const bool listed = std::any_of(lines.begin(), lines.end(), [&](const StringsFile::Line &line) {
-            return line.firstText() == publicString;
-        });
-        if (!listed) {
-            const QString file = escapeControls(options.stringsFile)
-                    + (strings->missing() ? QStringLiteral(" (there is no such file)") : QString());
-            return refuse(io,
-                          QStringLiteral("%1 is not in %2; --unlisted makes it anyway")
-                                  .arg(quoted(publicString), file));
-        }
+    resolved.label = publicString;
+    if (options.path) {
+        const std::optional<QString> last = lastLabelOf(*options.path);
+        if (!last)
+            return usageError(io, QStringLiteral("the path %1 ends in a lone \\").arg(quoted(*options.path)));
+        if (!publicString.isEmpty() && publicString != *last)
+            return usageError(io,
+                              QStringLiteral("the path %1 does not end with %2")
+                                      .arg(quoted(*options.path), quoted(publicString)));
+        resolved.label = *last;
     }
+    if (resolved.label.isEmpty())
+        return refuse(io, refusalMessage(Derivation::Refusal::EmptyPublicString));
+
+    // Everything that can be refused without the master password is, before it is asked for.
+    QList<Site> found;
+    for (const Site &site : sitesOf(linesOf(*strings))) {
+        if (options.path ? site.path == *options.path : site.label == resolved.label)
+            found << site;
+    }
+    resolved.place = found.isEmpty() ? resolved.label : found.first().path;
+    if (found.isEmpty() && (options.path || !options.unlisted)) {
+        const QString file = escapeControls(options.stringsFile)
+                + (strings->missing() ? QStringLiteral(" (there is no such file)") : QString());
+        if (options.path)
+            return refuse(io,
+                          QStringLiteral("no item of %1 has the path %2").arg(file, quoted(*options.path)));
+        return refuse(io,
+                      QStringLiteral("%1 is not in %2; --unlisted makes it anyway")
+                              .arg(quoted(resolved.label), file));
+    }
+    const QString extraText = found.isEmpty() ? QString() : found.first().extraText;
+    if (!std::all_of(found.begin(), found.end(),
+                     [&](const Site &site) { return sameSettings(site.extraText, extraText); })) {
+        QStringList places;
+        for (const Site &site : found)
+            places << quoted(site.path);
+        return refuse(io,
+                      QStringLiteral("%1 names %2 items with different settings: %3; choose one with --path")
+                              .arg(options.path ? quoted(*options.path) : quoted(resolved.label))
+                              .arg(found.size())
+                              .arg(places.join(QStringLiteral(", "))));
+    }
+
+    SiteRecord::Reading reading = SiteRecord::read(extraText);
+    const QString site = escapeControls(resolved.place);
+    if (reading.kind == SiteRecord::Kind::Damaged || reading.kind == SiteRecord::Kind::Newer)
+        return refuse(io, SiteRecord::refusalText(site, SiteRecord::effectOf(reading, -1, {})));
 
     // Malformed values take their defaults, as in the window.
     const SettingsFile::Settings loaded = SettingsFile::parse(settingsFile->bytes).settings;
-    SettingsFile::Settings settings = effectiveSettings(loaded);
-    if (options.hashIndex)
-        settings.hashIndex = *options.hashIndex;
-    if (options.charset) {
-        const std::optional<CharacterSettingsState> named
-                = CharacterSets::parseCharset(*options.charset, settings.characterSet);
-        if (!named)
-            return usageError(io, QStringLiteral("unknown character set %1").arg(quoted(*options.charset)));
-        settings.characterSet = CharacterSets::applyState(settings.characterSet, *named);
+    const SettingsFile::Settings global = effectiveSettings(loaded);
+
+    // The options replace the record's fields for this call, and say so where the site had its own.
+    SiteRecord::Record &record = reading.record;
+    reading.kind = SiteRecord::Kind::Valid;
+    const QString fromSite = QStringLiteral("this site's record");
+    const QString fromFile = escapeControls(options.settingsFile);
+    const auto overridden = [&](const QString &option, const QString &field) {
+        say(io, QStringLiteral("note: %1 replaces this site's %2 for this call").arg(option, field));
+    };
+    resolved.hashSource = record.hashIndex ? fromSite : fromFile;
+    if (options.hashIndex) {
+        if (record.hashIndex)
+            overridden(QStringLiteral("--hash"),
+                       QStringLiteral("hash=") + Derivation::hashNames().value(*record.hashIndex));
+        record.hashIndex = options.hashIndex;
+        resolved.hashSource = QStringLiteral("--hash");
     }
-    if (Derivation::digestLength(settings.hashIndex) == 0) {
+    resolved.setSource = record.characterSet ? fromSite : fromFile;
+    if (options.charset) {
+        const CharacterSettingsState base = record.characterSet.value_or(global.characterSet);
+        const std::optional<CharacterSettingsState> named
+                = CharacterSets::parseCharset(*options.charset, base);
+        if (!named)
+            return usageError(io, charsetError(*options.charset));
+        if (record.characterSet)
+            overridden(QStringLiteral("--charset"),
+                       QStringLiteral("set=") + SiteRecord::characterSetWord(*record.characterSet));
+        record.characterSet = CharacterSets::applyState(base, *named);
+        resolved.setSource = QStringLiteral("--charset");
+    }
+    resolved.lengthSource = record.length ? fromSite : QString();
+    if (options.length) {
+        if (record.length)
+            overridden(QStringLiteral("--length"), QStringLiteral("len=%1").arg(*record.length));
+        record.length = options.length;
+        resolved.lengthSource = QStringLiteral("--length");
+    }
+    resolved.counterSource = record.counter ? fromSite : QString();
+    if (options.counter) {
+        if (record.counter)
+            overridden(QStringLiteral("--counter"), QStringLiteral("counter=%1").arg(*record.counter));
+        record.counter = options.counter;
+        resolved.counterSource = QStringLiteral("--counter");
+    }
+    resolved.schemeSource = record.scheme == SiteRecord::Scheme::Stretched ? fromSite : QString();
+    if (options.scheme) {
+        if (record.scheme == SiteRecord::Scheme::Stretched && *options.scheme != record.scheme)
+            overridden(QStringLiteral("--scheme"), QStringLiteral("scheme=a1"));
+        record.scheme = *options.scheme;
+        resolved.schemeSource = QStringLiteral("--scheme");
+    }
+    if (record.scheme == SiteRecord::Scheme::Stretched) {
         if (options.hashIndex)
             return usageError(io,
-                              QStringLiteral("no hash function has the index %1").arg(*options.hashIndex));
+                              QStringLiteral("--hash does not apply to the stretched scheme (scheme=a1)"));
+        if (record.hashIndex) {
+            say(io,
+                QStringLiteral("note: the stretched scheme uses no hash function: this site's hash=%1 is "
+                               "not used for this call")
+                        .arg(Derivation::hashNames().value(*record.hashIndex)));
+            record.hashIndex.reset();
+        }
+        // As Site Settings does, a stretched site pins the character set it starts from.
+        if (!record.characterSet) {
+            record.characterSet = global.characterSet;
+            resolved.setSource = fromFile;
+        }
+        const QString problem = stretchedOptionsProblem(record);
+        if (!problem.isEmpty())
+            return usageError(io, problem);
+    }
+
+    resolved.effect = SiteRecord::effectOf(reading, global.hashIndex, global.characterSet);
+    const SiteRecord::Settings &settings = resolved.effect.settings;
+    const bool fast = settings.scheme == SiteRecord::Scheme::Fast;
+    if (fast && resolved.effect.kind != SiteRecord::Kind::Damaged
+        && Derivation::digestLength(settings.hashIndex) == 0) {
         return refuse(io,
                       QStringLiteral("%1 names no hash function (SelectedHashfunction=%2): see --hash")
-                              .arg(escapeControls(options.settingsFile))
+                              .arg(fromFile)
                               .arg(loaded.hashIndex));
     }
-    const CharacterSets::Choice choice = CharacterSets::resolve(settings.characterSet);
+    if (resolved.effect.kind == SiteRecord::Kind::Damaged) {
+        if (options.length) {
+            return refuse(
+                    io,
+                    QStringLiteral("--length %1, but %2 makes %3 characters")
+                            .arg(*options.length)
+                            .arg(Derivation::hashNames().value(settings.hashIndex))
+                            .arg(Derivation::fullLength(settings.hashIndex,
+                                                        CharacterSets::resolve(settings.choice).output)));
+        }
+        // Only the options can have made it so: the record itself was read whole above.
+        if (options.scheme) {
+            return refuse(
+                    io,
+                    QStringLiteral("--scheme fast, but this site's %1 is more than %2 makes (%3 "
+                                   "characters)")
+                            .arg(resolved.effect.field)
+                            .arg(Derivation::hashNames().value(settings.hashIndex))
+                            .arg(Derivation::fullLength(settings.hashIndex,
+                                                        CharacterSets::resolve(settings.choice).output)));
+        }
+        return refuse(io, SiteRecord::refusalText(site, resolved.effect));
+    }
+    const CharacterSets::Choice choice = CharacterSets::resolve(settings.choice);
     if (choice.output == CharacterSets::Output::Mapped && choice.set.isEmpty())
         return refuse(io, refusalMessage(Derivation::Refusal::EmptyCharacterSet));
+    return exitOk;
+}
+
+} // namespace
+
+int runList(const Options &options, const Io &io)
+{
+    const std::optional<FileContents> strings = readInput(io, options.stringsFile, options.stringsNamed);
+    if (!strings)
+        return exitNoInput;
+    // No file yet is the window's empty tree, not an error; but an empty output alone would look
+    // like a file without strings.
+    if (strings->missing()) {
+        say(io,
+            QStringLiteral("%1: there is no such file, so there are no public strings yet")
+                    .arg(escapeControls(options.stringsFile)));
+        return exitOk;
+    }
+    QByteArray out;
+    // A TAB and a mark after an item with a record: a label never holds a TAB (it prints as \x09).
+    for (const StringsFile::Line &line : linesOf(*strings)) {
+        out += QByteArray(4 * line.depth, ' ') + escapeControls(line.firstText()).toUtf8();
+        switch (SiteRecord::read(line.extraText()).kind) {
+        case SiteRecord::Kind::Valid:
+            out += "\t[own settings]";
+            break;
+        case SiteRecord::Kind::Damaged:
+            out += "\t[damaged settings]";
+            break;
+        case SiteRecord::Kind::Newer:
+            out += "\t[settings of a newer Morlix]";
+            break;
+        case SiteRecord::Kind::None:
+        case SiteRecord::Kind::Note:
+            break;
+        }
+        out += '\n';
+    }
+    return writeOutput(io, out);
+}
+
+int runMake(const Options &options, const QString &publicString, const Io &io)
+{
+    Resolved resolved;
+    if (const int status = resolveSite(options, publicString, io, resolved))
+        return status;
+    const SiteRecord::Settings &settings = resolved.effect.settings;
 
     QString masterPassword;
     if (const int status = readMasterPassword(options.passwordFromStdin, io, masterPassword))
         return status;
-    Derivation::Result result
-            = Derivation::derive(publicString, masterPassword, settings.hashIndex, settings.characterSet);
+    // The stretched scheme takes about 0.1 s here: nothing else waits for it.
+    Derivation::Result result = SiteRecord::derive(resolved.label, masterPassword, settings);
     wipe(masterPassword);
     if (result.refusal != Derivation::Refusal::None)
         return refuse(io, refusalMessage(result.refusal));
@@ -193,6 +467,36 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     const int status = writeOutput(io, out);
     wipe(out);
     return status;
+}
+
+int runShow(const Options &options, const QString &publicString, const Io &io)
+{
+    Resolved resolved;
+    if (const int status = resolveSite(options, publicString, io, resolved))
+        return status;
+    const SiteRecord::Settings &settings = resolved.effect.settings;
+    const auto from = [](const QString &source) {
+        return source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(source);
+    };
+    const bool stretched = settings.scheme == SiteRecord::Scheme::Stretched;
+    const int full = stretched
+            ? Stretched::maxLength
+            : Derivation::fullLength(settings.hashIndex, CharacterSets::resolve(settings.choice).output);
+    const QString length = settings.variation.length > 0
+            ? QStringLiteral("%1 of %2").arg(settings.variation.length).arg(full)
+            : QStringLiteral("full, %1").arg(full);
+    // The stretched scheme has no hash function: its line says which scheme instead.
+    const QString hashLine = stretched ? QStringLiteral("scheme: a1") + from(resolved.schemeSource)
+                                       : QStringLiteral("hash: ")
+                    + Derivation::hashNames().value(settings.hashIndex) + from(resolved.hashSource);
+    // The set as a record writes it: a custom text's controls and spaces are %XXXX, never raw.
+    const QString text = QStringLiteral("site: %1\n%2\nset: %3%4\nlength: %5%6\ncounter: %7%8\n")
+                                 .arg(escapeControls(resolved.place), hashLine,
+                                      SiteRecord::characterSetWord(settings.choice), from(resolved.setSource),
+                                      length, from(resolved.lengthSource))
+                                 .arg(settings.variation.counter)
+                                 .arg(from(resolved.counterSource));
+    return writeOutput(io, text.toUtf8());
 }
 
 int runFingerprint(const Options &options, const Io &io)
@@ -225,9 +529,12 @@ int run(const QList<QByteArray> &arguments, const Io &io)
             "Makes Morlix passwords from a terminal, from the same strings and settings files.\n\n"
             "Commands:\n"
             "  list          print the tree of public strings\n"
-            "  make PUBLIC   print the password for PUBLIC, one of the strings that list shows;\n"
+            "  make PUBLIC   print the password for PUBLIC, one of the strings that list shows, with\n"
+            "                its own settings if it has them (list marks them);\n"
             "                the master password is read from the terminal (or the first line of\n"
             "                standard input with --password-stdin)\n"
+            "  show PUBLIC   print the settings that make uses for PUBLIC and where each comes\n"
+            "                from (the item's own settings, the settings file or an option)\n"
             "  fingerprint   print the master password's fingerprint, the three symbols that the\n"
             "                window shows in its password field, in words\n\n"
             "Exit status: 0 done; 2 no password can be made; 64 usage error; 66 a file named\n"
@@ -256,12 +563,42 @@ int run(const QList<QByteArray> &arguments, const Io &io)
     const QCommandLineOption unlistedOption(
             QStringLiteral("unlisted"),
             QStringLiteral("Make the password for a PUBLIC string that is not in the strings file."));
+    const QCommandLineOption pathOption(
+            QStringLiteral("path"),
+            QStringLiteral("Choose the item by its folders, as in Mail/NAME (a / inside a label is \\/), "
+                           "when several items have the label; PUBLIC may then be left out."),
+            QStringLiteral("PATH"));
+    const QCommandLineOption counterOption(
+            QStringLiteral("counter"),
+            QStringLiteral("Use this counter (0 to 4294967295; 0 is the original password) for this call."),
+            QStringLiteral("N"));
+    const QCommandLineOption lengthOption(
+            QStringLiteral("length"),
+            QStringLiteral("Keep only the first N characters of the password for this call."),
+            QStringLiteral("N"));
+    const QCommandLineOption schemeOption(
+            QStringLiteral("scheme"),
+            QStringLiteral("Make the password on this scheme for this call: fast (a hash function, as "
+                           "ever) or a1 (stretched with Argon2id, about 0.1 s; needs a length of 1 to 128)."),
+            QStringLiteral("SCHEME"));
     parser.addOptions({helpOption, versionOption, stringsOption, settingsOption, hashOption, charsetOption,
-                       stdinOption, unlistedOption});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, make or fingerprint"));
+                       stdinOption, unlistedOption, pathOption, counterOption, lengthOption, schemeOption});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("list, make, show or fingerprint"));
 
-    if (!parser.parse(texts))
-        return usageError(io, escapeControls(parser.errorText()));
+    if (!parser.parse(texts)) {
+        QString message = escapeControls(parser.errorText());
+        // "make -weird" reads -weird as the options -w -e -i -r -d.
+        for (const QLatin1String command : {QLatin1String("make"), QLatin1String("show")}) {
+            if (!parser.unknownOptionNames().isEmpty() && texts.contains(command)) {
+                message += QStringLiteral("\nA public string that begins with '-' goes after '--': "
+                                          "morlix-cli %1 -- -example")
+                                   .arg(command);
+                break;
+            }
+        }
+        return usageError(io, message);
+    }
     if (parser.isSet(helpOption)) {
         // The toolkit's first line names the program by the path it was started with.
         const QString help = parser.helpText();
@@ -282,23 +619,56 @@ int run(const QList<QByteArray> &arguments, const Io &io)
     if (parser.isSet(hashOption)) {
         options.hashIndex = Derivation::hashIndexFromName(parser.value(hashOption));
         if (!options.hashIndex)
-            return usageError(
-                    io, QStringLiteral("unknown hash function %1").arg(quoted(parser.value(hashOption))));
+            return usageError(io,
+                              QStringLiteral("unknown hash function %1").arg(quoted(parser.value(hashOption)))
+                                      + hashNamesHint());
     }
     if (parser.isSet(charsetOption)) {
         options.charset = parser.value(charsetOption);
         if (!CharacterSets::parseCharset(*options.charset, {}))
-            return usageError(io, QStringLiteral("unknown character set %1").arg(quoted(*options.charset)));
+            return usageError(io, charsetError(*options.charset));
     }
+
+    if (parser.isSet(pathOption))
+        options.path = parser.value(pathOption);
+    // One spelling per number, as in a record: no sign, spaces or leading zeros.
+    const auto number = [&](const QCommandLineOption &option, std::optional<quint32> &value, quint32 least) {
+        const QString text = parser.value(option);
+        const bool plain = !text.isEmpty() && (text.size() == 1 || text[0] != QLatin1Char('0'))
+                && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        bool ok = false;
+        const qulonglong parsed = text.toULongLong(&ok);
+        if (!plain || !ok || parsed > 0xFFFFFFFFull || parsed < least)
+            return false;
+        value = quint32(parsed);
+        return true;
+    };
+    if (parser.isSet(counterOption) && !number(counterOption, options.counter, 0))
+        return usageError(io,
+                          QStringLiteral("--counter takes a number from 0 to 4294967295, not %1")
+                                  .arg(quoted(parser.value(counterOption))));
+    if (parser.isSet(schemeOption)) {
+        const QString scheme = parser.value(schemeOption);
+        if (scheme == QLatin1String("fast"))
+            options.scheme = SiteRecord::Scheme::Fast;
+        else if (scheme == QLatin1String("a1"))
+            options.scheme = SiteRecord::Scheme::Stretched;
+        else
+            return usageError(io, QStringLiteral("unknown scheme %1: fast or a1").arg(quoted(scheme)));
+    }
+    if (parser.isSet(lengthOption) && !number(lengthOption, options.length, 1))
+        return usageError(io,
+                          QStringLiteral("--length takes a number from 1, not %1")
+                                  .arg(quoted(parser.value(lengthOption))));
 
     const QStringList positional = parser.positionalArguments();
     const QString command = positional.value(0);
     if (command == QLatin1String("list")) {
         if (positional.size() != 1)
             return usageError(io, QStringLiteral("list takes no arguments"));
-    } else if (command == QLatin1String("make")) {
-        if (positional.size() != 2)
-            return usageError(io, QStringLiteral("make takes exactly one public string"));
+    } else if (command == QLatin1String("make") || command == QLatin1String("show")) {
+        if (positional.size() != 2 && !(options.path && positional.size() == 1))
+            return usageError(io, QStringLiteral("%1 takes exactly one public string").arg(command));
     } else if (command == QLatin1String("fingerprint")) {
         if (positional.size() != 1)
             return usageError(io, QStringLiteral("fingerprint takes no arguments"));
@@ -309,13 +679,17 @@ int run(const QList<QByteArray> &arguments, const Io &io)
                                                : QStringLiteral("unknown command %1").arg(quoted(command)));
     }
     const bool usesDefaults
-            = !options.stringsNamed || (command == QLatin1String("make") && !options.settingsNamed);
+            = !options.stringsNamed || (command != QLatin1String("list") && !options.settingsNamed);
     if (usesDefaults && !executablePathIsUtf8()) {
         return usageError(io,
                           QStringLiteral("the folder morlix-cli runs from is not valid UTF-8, so its files "
                                          "cannot be found there; name them with --strings and --settings"));
     }
-    return command == QLatin1String("list") ? runList(options, io) : runMake(options, positional[1], io);
+    if (command == QLatin1String("list"))
+        return runList(options, io);
+    const QString publicString = positional.value(1);
+    return command == QLatin1String("show") ? runShow(options, publicString, io)
+                                            : runMake(options, publicString, io);
 }
 
 bool claimStandardStreams()

@@ -16,6 +16,9 @@ class TreeModel : public QAbstractItemModel
     Q_OBJECT
 
 public:
+    // An item's extra text (a site's own settings or a note) as a QString, empty when it has none.
+    static constexpr int ExtraTextRole = Qt::UserRole + 1;
+
     // One column per header; an item per line, under the line before it that is one level up.
     TreeModel(const QStringList &headers, const QList<StringsFile::Line> &lines, QObject *parent = nullptr);
     ~TreeModel() override;
@@ -37,6 +40,8 @@ public:
 
     // How many items lie below index, at any depth.
     static qsizetype descendantCount(const QModelIndex &index);
+    // The item an index of this model stands for; null for the root and for another model's index.
+    const TreeItem *itemOf(const QModelIndex &index) const;
 
     // Calls visit(item, depth) for every item in depth-first pre-order, the top level at depth 0:
     // for writers of the whole tree, faster than through indexes.
@@ -44,6 +49,7 @@ public:
     void forEachItem(Visit &&visit) const;
 
 private:
+    bool setExtraText(const QModelIndex &index, const QString &text);
     TreeItem *getItem(const QModelIndex &index) const;
     // Appends the items that the lines describe under parent.
     void setupModelData(const QList<StringsFile::Line> &lines, TreeItem *parent);
