@@ -54,7 +54,11 @@ void TestSettingsCommands::settingsComeBackAfterARestart()
         window.findChild<CharacterSetSettings *>()->setState(state);
         action(window, "clearClipboardAction")->setChecked(true);
         const SeenBox box = trigger(window, "actionSaveSettings");
-        QCOMPARE(describe(box), describe(MessageBoxes::settingsSaved()));
+        // Named against the defaults that the missing file stands for.
+        const QStringList changes{QStringLiteral("Hash function: MD2 → Tiger"),
+                                  QStringLiteral("Character set: 94 → 60 characters"),
+                                  QStringLiteral("Clear Clipboard After 10 Seconds: off → on")};
+        QCOMPARE(describe(box), describe(MessageBoxes::settingsSaved(changes)));
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }

@@ -3,6 +3,7 @@
 #include "app/charactersetsettings.h"
 #include "app/filesession.h"
 #include "app/fittedlayout.h"
+#include "app/focusedwheel.h"
 #include "app/keyboardcommands.h"
 #include "app/messageboxes.h"
 #include "app/passwordfingerprint.h"
@@ -38,6 +39,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     secretClipboard = new SecretClipboard(this);
     ui.qteHashPassword->setSecretClipboard(secretClipboard);
+    ui.qteHashPassword->setCopyAllAction(ui.copyResultAction);
+    addAction(ui.copyResultAction); // window-wide, wherever the focus is
+    connect(ui.copyResultAction, &QAction::triggered, this, &MainWindow::copyWholeResult);
+    // Nothing to copy: an accidental shortcut must not empty what the clipboard holds.
+    ui.copyResultAction->setEnabled(false);
+    connect(ui.qteHashPassword, &QPlainTextEdit::textChanged, this,
+            [this] { ui.copyResultAction->setEnabled(!ui.qteHashPassword->document()->isEmpty()); });
     copyToolTip = ui.qpbCopy->toolTip();
     copy8ToolTip = ui.qpbCopy8->toolTip();
     connect(secretClipboard, &SecretClipboard::secondsLeftChanged, this, &MainWindow::showClearCountdown);
@@ -88,6 +96,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     fitMainWindowForm(ui, this);
     installKeyboardCommands(ui, this);
+    takeWheelOnlyWithFocus(ui.qcbHashAlgo);
     showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
     searchWholeTreeWhileTyping(ui.qtwStrings);
 
@@ -167,12 +176,13 @@ bool MainWindow::commitOpenEdit()
     return !editor || stringsDelegate->commitAndClose(editor);
 }
 
-void MainWindow::showRefusedEdit(const QString &text)
+void MainWindow::showRefusedEdit(const QPersistentModelIndex &index, const QString &text)
 {
     const std::optional<char32_t> character = StringsFile::firstCharacterAboveLatin1(text);
     if (!character)
         return;
     MessageBoxes::exec(MessageBoxes::labelNotChanged(*character), this);
+    stringsDelegate->editAgain(index, text);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -340,8 +350,14 @@ void MainWindow::handleCopy8ButtonClick()
 
 void MainWindow::handleCopyButtonClick()
 {
-    const QString selected = ui.qteHashPassword->textCursor().selectedText();
+    const QString selected = ui.qteHashPassword->selectedPlainText();
     secretClipboard->copy(selected.isEmpty() ? ui.qteHashPassword->toPlainText() : selected);
+    ui.qteHashPassword->clear();
+}
+
+void MainWindow::copyWholeResult()
+{
+    secretClipboard->copy(ui.qteHashPassword->toPlainText());
     ui.qteHashPassword->clear();
 }
 

@@ -49,6 +49,7 @@ private slots:
     void updateNumberSelectedCharsLabel();
     void handleCopy8ButtonClick();
     void handleCopyButtonClick();
+    void copyWholeResult();
     void showHelp();
     void showAboutWindow();
     void showPopupMenu();
@@ -67,7 +68,7 @@ private:
     // Commits an item editor that is still open, as Return would; false when its text was refused.
     bool commitOpenEdit();
     bool mayRemove(const QModelIndex &index);
-    void showRefusedEdit(const QString &text);
+    void showRefusedEdit(const QPersistentModelIndex &index, const QString &text);
     void handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
 
     Ui_MainWindow ui;

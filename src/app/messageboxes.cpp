@@ -126,7 +126,8 @@ Box labelNotChanged(char32_t character)
                    QStringLiteral("%1 cannot be used in a label. The strings file holds only Latin-1 "
                                   "characters: it would be saved as “?”, and every such "
                                   "character counts as “?” in the password, so different "
-                                  "labels would give the same password. The label keeps its old text.")
+                                  "labels would give the same password. Change the selected character, "
+                                  "or press Escape to keep the old label.")
                            .arg(describeCharacter(character)),
                    {}, Qt::PlainText);
 }
@@ -221,12 +222,14 @@ Box overwriteUnreadSettings(const QString &reason)
                                                       "What could not be read is lost."));
 }
 
-Box settingsSaved()
+Box settingsSaved(const QStringList &changes)
 {
-    return okBox(
+    Box box = okBox(
             B::Information, QStringLiteral("Settings Saved"),
             QStringLiteral(
                     "Character set and the current selected Hashfunction have been saved to morlix.ini"));
+    box.informativeText = changes.join(QLatin1Char('\n'));
+    return box;
 }
 
 Box settingsNotWritten(const QString &detail)
@@ -235,7 +238,7 @@ Box settingsNotWritten(const QString &detail)
                    detail);
 }
 
-Box unsavedChanges(bool strings, bool settings)
+Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges)
 {
     const QString what = strings && settings
             ? QStringLiteral("The strings and the settings have unsaved changes.")
@@ -245,8 +248,10 @@ Box unsavedChanges(bool strings, bool settings)
     return {B::Question,
             QStringLiteral("Unsaved changes"),
             what,
-            QStringLiteral("Save them before Morlix closes? Discarded changes are lost, "
-                           "and a password made with them may not be made again."),
+            (settingsChanges.isEmpty() ? QString()
+                                       : settingsChanges.join(QLatin1Char('\n')) + QStringLiteral("\n\n"))
+                    + QStringLiteral("Save them before Morlix closes? Discarded changes are lost, "
+                                     "and a password made with them may not be made again."),
             Qt::AutoText,
             {{Answer::Save, QStringLiteral("Save")},
              {Answer::Discard, QStringLiteral("Discard")},

@@ -60,10 +60,11 @@ Box stringsNotOpened(const QString &detail);
 Box stringsNotWritten(const QString &detail);
 
 Box overwriteUnreadSettings(const QString &reason);
-Box settingsSaved();
+// changes: what the save wrote that the file did not hold, one line each (settingsChanges).
+Box settingsSaved(const QStringList &changes = {});
 Box settingsNotWritten(const QString &detail);
 
-// Closing with something unsaved.
-Box unsavedChanges(bool strings, bool settings);
+// Closing with something unsaved; settingsChanges names what differs from the settings file.
+Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges = {});
 
 } // namespace MessageBoxes

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
 // Edits the labels of the strings tree. A label the strings file cannot hold is refused here, where
@@ -17,10 +18,17 @@ public:
     // text was refused.
     bool commitAndClose(QWidget *editor);
 
+    // Opens the editor on index again with text in it and its first refused character selected, so
+    // that one fix makes the label; Escape then gives the old label back.
+    void editAgain(const QModelIndex &index, const QString &text);
+
+    // Where text goes wrong: the first unit above U+00FF and its length, 2 for a surrogate pair.
+    static std::pair<qsizetype, qsizetype> refusedSpan(const QString &text);
+
 signals:
     // Emitted from inside the view's commit: connect it queued, since a box opened there would
     // take the focus from an editor that is still being closed.
-    void editRefused(const QString &text);
+    void editRefused(const QPersistentModelIndex &index, const QString &text);
 
 private:
     mutable bool refused = false;

@@ -80,6 +80,17 @@ QString refusalMessage(Derivation::Refusal refusal)
     return {};
 }
 
+QString notLatin1Message(char32_t character)
+{
+    QString shown = QStringLiteral("U+%1").arg(uint(character), 4, 16, QLatin1Char('0')).toUpper();
+    if (!QChar::isSurrogate(character))
+        shown = quoted(QString::fromUcs4(&character, 1)) + QStringLiteral(" (") + shown + QLatin1Char(')');
+    return shown
+            + QStringLiteral(" cannot be used in a public string: the strings file holds only Latin-1 "
+                             "characters, and every other character counts as '?' in the password, "
+                             "so different public strings would give the same password");
+}
+
 int refuse(const Io &io, const QString &message)
 {
     say(io, message);
@@ -121,6 +132,10 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     // Everything that can be refused without the master password is, before it is asked for.
     if (publicString.isEmpty())
         return refuse(io, refusalMessage(Derivation::Refusal::EmptyPublicString));
+    // The window refuses such a label, and a listed string cannot hold one: --unlisted must not
+    // make what the window cannot.
+    if (const std::optional<char32_t> character = StringsFile::firstCharacterAboveLatin1(publicString))
+        return refuse(io, notLatin1Message(*character));
     if (!options.unlisted) {
         const QList<StringsFile::Line> lines = linesOf(*strings);
         const bool listed = std::any_of(lines.begin(), lines.end(), [&](const StringsFile::Line &line) {
