@@ -3,6 +3,7 @@
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"
+#include "derive/stretched.h"
 #include "io/portablefolder.h"
 #include "strings/stringsfile.h"
 #include "strings/treemodel.h"
@@ -116,6 +117,22 @@ void BM_Fingerprint(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Fingerprint)->Unit(benchmark::kMillisecond);
+
+// Make for a site on the stretched scheme: Argon2id with 64 MiB, on a worker thread in the window.
+// The goal is at most 150 ms median, so that Make still feels immediate.
+void BM_DeriveStretched(benchmark::State &state)
+{
+    const Stretched::Alphabet alphabet = Stretched::alphabetFor(CharacterSettingsState());
+    for (auto _ : state) {
+        auto result = Stretched::derive(QStringLiteral("example.org"), 0, alphabet, 20,
+                                        QStringLiteral("correct horse battery staple"));
+        if (result.refusal != Stretched::Refusal::None)
+            state.SkipWithError("refused");
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetLabel("a1 (Argon2id t=3, 64 MiB)");
+}
+BENCHMARK(BM_DeriveStretched)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BM_SortString(benchmark::State &state)
 {

@@ -1,6 +1,7 @@
 # The libraries a portable folder takes from the machine it runs on and never ships: the AppImage
-# community's exclude list. They are either part of every desktop Linux or tied to its drivers and
-# kernel, and a bundled copy would break more machines than it helps. Every other library that a
+# community's exclude list, less what a minimal Debian lacks and the programs need (marked below).
+# They are either part of every desktop Linux or tied to its drivers and kernel, and a bundled
+# copy would break more machines than it helps. Every other library that a
 # bundled file needs goes into the folder. Patterns match sonames (the names in DT_NEEDED).
 # Sourced by scripts/package.sh and the package test.
 base_system_libraries=(
@@ -18,8 +19,13 @@ base_system_libraries=(
     'libfontconfig.so.*' 'libfreetype.so.*' 'libharfbuzz.so.*' 'libfribidi.so.*' 'libexpat.so.*'
     'libz.so.*'
     # desktop and system services
-    'libglib-2.0.so.*' 'libgio-2.0.so.*' 'libgobject-2.0.so.*' 'libasound.so.*' 'libjack.so.*'
-    'libusb-1.0.so.*' 'libuuid.so.*' 'libcom_err.so.*' 'libgpg-error.so.*' 'libp11-kit.so.*'
+    # libglib-2.0 is not here: libQt6Core needs it and a minimal Debian 12 or 13 has none, so the
+    # folder ships it (with the libpcre2-8 it needs) and morlix-cli runs with nothing installed.
+    # gio and gobject stay the machine's: no bundled file needs them.
+    'libgio-2.0.so.*' 'libgobject-2.0.so.*' 'libasound.so.*' 'libjack.so.*'
+    'libusb-1.0.so.*' 'libuuid.so.*' 'libcom_err.so.*' 'libp11-kit.so.*'
+    # libgpg-error is not here: its only user is the bundled libgcrypt (libQt6DBus -> libdbus-1 ->
+    # libsystemd -> libgcrypt), and a minimal Debian 13 lacks it, so it ships beside libgcrypt.
     'libpango-1.0.so.*' 'libpangocairo-1.0.so.*' 'libpangoft2-1.0.so.*' 'libgdk_pixbuf-2.0.so.*'
 )
 

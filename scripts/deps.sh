@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing Morlix needs, skipping what is there.
-# Usage: scripts/deps.sh run|test|bench|fuzz|screenshots|package ...
+# Usage: scripts/deps.sh run|test|bench|fuzz|screenshots|package|cleanroot ...
 set -euo pipefail
 
-build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev fonts-dejavu-core)
+build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev libsodium-dev fonts-dejavu-core)
 declare -A extra=(
     [run]=""
     # parcellite: a real clipboard manager for the clipboard-clearing test.
@@ -13,6 +13,9 @@ declare -A extra=(
     [screenshots]="xvfb xdotool imagemagick"
     # The portable archive: patchelf sets the bundled files' search paths; qt6-wayland's plugins go in.
     [package]="patchelf qt6-wayland"
+    # The clean-root test: debootstrap makes minimal Debian roots (its keyring and scripts know Debian
+    # 12 and 13), wget asks the archive first, zstd packs the cached roots, the window is driven on Xvfb.
+    [cleanroot]="debootstrap debian-archive-keyring wget zstd xvfb xdotool xclip"
 )
 
 wanted=("${build[@]}")

@@ -9,6 +9,7 @@
 #include "app/passwordfingerprint.h"
 #include "app/secretclipboard.h"
 #include "app/stringsitemdelegate.h"
+#include "app/treecommands.h"
 #include "app/treehelpers.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
@@ -68,6 +69,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     auto *model = new TreeModel(headers, files->readStrings()); // no parent: lives until the process ends
 
     ui.qtwStrings->setModel(model);
+    treeCommands = new TreeCommands(ui.qtwStrings, ui.insertRowAction, ui.removeRowAction);
     for (int column = 0; column < model->columnCount(); ++column)
         ui.qtwStrings->resizeColumnToContents(column);
 
@@ -229,66 +231,22 @@ void MainWindow::showClearCountdown(int secondsLeft)
 
 void MainWindow::updateActions()
 {
-    const QModelIndex current = ui.qtwStrings->selectionModel()->currentIndex();
-    const bool hasCurrent = current.isValid();
-    ui.insertRowAction->setEnabled(hasCurrent);
-    ui.removeRowAction->setEnabled(hasCurrent);
-    if (hasCurrent)
-        ui.qtwStrings->closePersistentEditor(current);
+    treeCommands->updateActions();
 }
 
 void MainWindow::insertChild()
 {
-    const QModelIndex parent = ui.qtwStrings->selectionModel()->currentIndex();
-    QAbstractItemModel *model = ui.qtwStrings->model();
-
-    if (model->columnCount(parent) == 0 && !model->insertColumn(0, parent))
-        return;
-    if (!model->insertRows(0, 1, parent))
-        return;
-    for (int column = 0; column < model->columnCount(parent); ++column) {
-        model->setData(model->index(0, column, parent), QStringLiteral("[No data]"), Qt::EditRole);
-        if (!model->headerData(column, Qt::Horizontal, Qt::DisplayRole).isValid()) {
-            model->setHeaderData(column, Qt::Horizontal, QStringLiteral("[No header]"), Qt::EditRole);
-        }
-    }
-    ui.qtwStrings->selectionModel()->setCurrentIndex(model->index(0, 0, parent),
-                                                     QItemSelectionModel::ClearAndSelect);
-    updateActions();
+    treeCommands->insertChild();
 }
 
 void MainWindow::insertRow()
 {
-    const QModelIndex current = ui.qtwStrings->selectionModel()->currentIndex();
-    QAbstractItemModel *model = ui.qtwStrings->model();
-    const int row = current.row();
-    const QModelIndex parent = current.parent();
-
-    if (!model->insertRows(row + 1, 1, parent))
-        return;
-    updateActions();
-    for (int column = 0; column < model->columnCount(parent); ++column)
-        model->setData(model->index(row + 1, column, parent), QStringLiteral("[No data]"), Qt::EditRole);
-}
-
-bool MainWindow::mayRemove(const QModelIndex &index)
-{
-    if (!index.isValid())
-        return true; // nothing to remove; the model refuses
-    const qsizetype below = TreeModel::descendantCount(index);
-    if (below == 0)
-        return true;
-    const QString label = index.data(Qt::DisplayRole).toString();
-    return MessageBoxes::exec(MessageBoxes::removeRow(label, below), this) == MessageBoxes::Answer::Remove;
+    treeCommands->insertRow();
 }
 
 void MainWindow::removeRow()
 {
-    const QModelIndex current = ui.qtwStrings->selectionModel()->currentIndex();
-    if (!mayRemove(current))
-        return;
-    if (ui.qtwStrings->model()->removeRows(current.row(), 1, current.parent()))
-        updateActions();
+    treeCommands->removeRow();
 }
 
 void MainWindow::saveStrings()

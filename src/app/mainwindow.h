@@ -10,6 +10,7 @@ class FileSession;
 class SecretClipboard;
 class QMenu;
 class StringsItemDelegate;
+class TreeCommands;
 class TreeModel;
 
 class MainWindow : public QMainWindow
@@ -67,7 +68,6 @@ private:
     void connectChangeTracking();
     // Commits an item editor that is still open, as Return would; false when its text was refused.
     bool commitOpenEdit();
-    bool mayRemove(const QModelIndex &index);
     void showRefusedEdit(const QPersistentModelIndex &index, const QString &text);
     void handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
 
@@ -80,4 +80,5 @@ private:
     QString copyToolTip;
     QString copy8ToolTip;
     StringsItemDelegate *stringsDelegate = nullptr;
+    TreeCommands *treeCommands = nullptr;
 };

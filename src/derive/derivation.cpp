@@ -140,8 +140,20 @@ QString mapOntoSet(const unsigned char *digest, int length, const QString &set)
     return out;
 }
 
+QByteArray counterPrefix(quint32 counter)
+{
+    if (counter == 0)
+        return {};
+    return QByteArray("\0morlix-counter\0", 16) + QByteArray::number(counter) + '\0';
+}
+
+int fullLength(int hashIndex, CharacterSets::Output output)
+{
+    return digestLength(hashIndex) * (output == CharacterSets::Output::Mapped ? 1 : 2);
+}
+
 Result derive(const QString &publicString, const QString &masterPassword, int hashIndex,
-              const CharacterSettingsState &choice)
+              const CharacterSettingsState &choice, const Variation &variation)
 {
     Result result;
     if (publicString.isEmpty()) {
@@ -159,21 +171,27 @@ Result derive(const QString &publicString, const QString &masterPassword, int ha
     }
 
     // The secret input, its digest and the hex text live in SecByteBlocks, zeroed on destruction.
-    const size_t inputLength = size_t(publicString.size() + masterPassword.size());
+    const QByteArray prefix = counterPrefix(variation.counter);
+    const size_t inputLength = size_t(prefix.size() + publicString.size() + masterPassword.size());
     CryptoPP::SecByteBlock input(inputLength);
-    writeInputBytes(publicString, input.data());
-    writeInputBytes(masterPassword, input.data() + publicString.size());
+    std::copy(prefix.cbegin(), prefix.cend(), input.data());
+    writeInputBytes(publicString, input.data() + prefix.size());
+    writeInputBytes(masterPassword, input.data() + prefix.size() + publicString.size());
     CryptoPP::SecByteBlock digestBytes(hash->digestSize);
     hash->calculate(digestBytes.data(), input.data(), input.size());
 
     const CharacterSets::Choice resolved = CharacterSets::resolve(choice);
     result.output = resolved.output;
+    const int full = fullLength(hashIndex, resolved.output);
+    // Only the characters kept are ever made, so no cut-off tail stays behind in memory.
+    const int length = variation.length > 0 && variation.length < full ? variation.length : full;
     if (resolved.output == CharacterSets::Output::Mapped) {
         if (resolved.set.isEmpty()) {
             result.refusal = Refusal::EmptyCharacterSet;
             return result;
         }
-        result.password = mapOntoSet(digestBytes.data(), int(digestBytes.size()), resolved.set);
+        // Each character depends only on the bytes before it, so the first length bytes give them.
+        result.password = mapOntoSet(digestBytes.data(), length, resolved.set);
         return result;
     }
 
@@ -182,7 +200,7 @@ Result derive(const QString &publicString, const QString &masterPassword, int ha
     byte2hex(digestBytes.data(), unsigned(digestBytes.size()), text,
              resolved.output == CharacterSets::Output::HexUppercase, true);
     text[2 * digestBytes.size()] = '\0';
-    result.password = QString::fromLatin1(text, qsizetype(2 * digestBytes.size()));
+    result.password = QString::fromLatin1(text, qsizetype(length));
     return result;
 }
 

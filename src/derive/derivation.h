@@ -43,6 +43,21 @@ QString mapOntoSet(const unsigned char *digest, int length, const QString &set);
 
 enum class Refusal { None, EmptyPublicString, EmptyMasterPassword, UnknownHash, EmptyCharacterSet };
 
+// What a site's own settings change in the derivation; the defaults make today's passwords.
+struct Variation
+{
+    quint32 counter = 0; // from 1: the hash input begins with counterPrefix(counter)
+    int length = 0; // from 1: the password is the first length characters of the full result
+};
+
+// 0x00 "morlix-counter" 0x00, the counter in ASCII decimal, 0x00; empty for 0. No public string can
+// begin with a zero byte, so no counter gives a password that another label gives today.
+QByteArray counterPrefix(quint32 counter);
+
+// How many characters the full result has: the digest length, twice that in hexadecimal; 0 for an
+// index that is not a hash function.
+int fullLength(int hashIndex, CharacterSets::Output output);
+
 struct Result
 {
     Refusal refusal = Refusal::None;
@@ -51,8 +66,9 @@ struct Result
 };
 
 // The checks in the order the user meets them: public string, master password, hash function, and
-// the character set (mapping modes only). The secret bytes are wiped before this returns.
+// the character set (mapping modes only). The secret bytes are wiped before this returns. A length
+// beyond the full result gives the full result; callers check it first (SiteRecord::effectOf).
 Result derive(const QString &publicString, const QString &masterPassword, int hashIndex,
-              const CharacterSettingsState &choice);
+              const CharacterSettingsState &choice, const Variation &variation = {});
 
 } // namespace Derivation

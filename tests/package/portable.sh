@@ -8,6 +8,7 @@ set -euo pipefail
 archive=$(realpath -m "$1") vectors=$2 system_cli=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../packaging/base-system.sh"
+source "$here/vectors.sh"
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -69,24 +70,14 @@ echo "ldd: $checked bundled files resolve inside the folder"
 
 # morlix-cli started directly, from elsewhere, makes the shared vectors' passwords.
 ids=(S003-matrix-h0-all S029-matrix-h5-grouped S058-matrix-h11-all)
-declare -A row=()
+vector_load "$vectors" "${ids[@]}" || fail "the vectors cannot be read"
+for id in "${ids[@]}"; do printf '%s\n' "${vector_public[$id]}" >>"$folder/morlixstrings.txt"; done
 for id in "${ids[@]}"; do
-    # Fields apart by a unit separator, which read does not merge as it merges tabs.
-    row[$id]=$(awk -F'\t' -v OFS='\037' -v id="$id" '$1 == id { $1 = $1; print }' "$vectors")
-    [[ -n ${row[$id]} ]] || fail "no vector $id in $vectors"
-    IFS=$'\037' read -r _ _ _ _ _ public master expected <<<"${row[$id]}"
-    # These rows' texts hold no escapes, so their fields are the very texts.
-    [[ $public$master$expected != *\\* ]] || fail "vector $id holds escapes"
-    printf '%s\n' "$public" >>"$folder/morlixstrings.txt"
-done
-for id in "${ids[@]}"; do
-    IFS=$'\037' read -r _ hash mode groups _ public master expected <<<"${row[$id]}"
-    charset=$mode
-    [[ $mode == grouped ]] && charset=grouped:$groups
-    made=$(cd / && printf '%s\n' "$master" |
-        "$bin/morlix-cli" --hash "$hash" --charset "$charset" --password-stdin make "$public") ||
-        fail "morlix-cli failed on $id"
-    [[ $made == "$expected" ]] || fail "$id: morlix-cli made '$made', expected '$expected'"
+    made=$(cd / && printf '%s\n' "${vector_master[$id]}" |
+        "$bin/morlix-cli" --hash "${vector_hash[$id]}" --charset "${vector_charset[$id]}" \
+            --password-stdin make "${vector_public[$id]}") || fail "morlix-cli failed on $id"
+    [[ $made == "${vector_expected[$id]}" ]] ||
+        fail "$id: morlix-cli made '$made', expected '${vector_expected[$id]}'"
 done
 echo "morlix-cli: ${#ids[@]} vectors"
 

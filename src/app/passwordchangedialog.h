@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+
+class QFormLayout;
+class SecretClipboard;
+
+// Shows a site's old and new password side by side before a change of its settings is kept, so that
+// the user can change it at the site first. Both are masked until shown; copies are marked secret.
+class PasswordChangeDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // An empty password is shown as missing, with why in its place.
+    struct Side
+    {
+        QString password; // as the window's Copy gives it
+        QString missing; // why there is none, when password is empty
+    };
+
+    PasswordChangeDialog(const QString &label, const Side &oldSide, const Side &newSide,
+                         SecretClipboard *clipboard, QWidget *parent = nullptr);
+    ~PasswordChangeDialog() override;
+
+private:
+    void addRow(QFormLayout *form, const QString &title, const QString &name, const Side &side);
+
+    SecretClipboard *clipboard;
+    QStringList shown; // the passwords, wiped when the dialog ends
+};

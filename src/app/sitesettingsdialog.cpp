@@ -1,0 +1,204 @@
+#include "app/sitesettingsdialog.h"
+
+#include "app/charactersetsettings.h"
+#include "charset/charactersets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double counterMaximum = 4294967295.0;
+
+QString describeSet(const CharacterSettingsState &state)
+{
+    const CharacterSets::Choice choice = CharacterSets::resolve(state);
+    switch (choice.output) {
+    case CharacterSets::Output::HexLowercase:
+        return QStringLiteral("Hexadecimal, lower case");
+    case CharacterSets::Output::HexUppercase:
+        return QStringLiteral("Hexadecimal, upper case");
+    case CharacterSets::Output::Mapped:
+        break;
+    }
+    const QString kind = state.characterAllSelected ? QStringLiteral("All printable")
+            : state.characterGroupedSelected        ? QStringLiteral("Groups")
+                                                    : QStringLiteral("Custom");
+    return QStringLiteral("%1, %2 characters").arg(kind).arg(choice.set.size());
+}
+
+int fullLengthOf(const SiteRecord::Settings &settings)
+{
+    return Derivation::fullLength(settings.hashIndex, CharacterSets::resolve(settings.choice).output);
+}
+
+} // namespace
+
+SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extraText, int windowHash,
+                                       const CharacterSettingsState &windowChoice, QWidget *parent)
+    : QDialog(parent), originalText(extraText), windowHash(windowHash), windowChoice(windowChoice)
+{
+    setObjectName(QStringLiteral("SiteSettingsDialog"));
+    setWindowTitle(QStringLiteral("Site Settings: %1").arg(label));
+    auto *layout = new QVBoxLayout(this);
+
+    own = new QCheckBox(QStringLiteral("This site has its own settings"), this);
+    own->setObjectName(QStringLiteral("qcbOwnSettings"));
+    layout->addWidget(own);
+    problem = new QLabel(this);
+    problem->setObjectName(QStringLiteral("qlSiteProblem"));
+    problem->setWordWrap(true);
+    problem->setTextFormat(Qt::PlainText);
+    layout->addWidget(problem);
+
+    auto *form = new QFormLayout;
+    hash = new QComboBox(this);
+    hash->setObjectName(QStringLiteral("qcbSiteHash"));
+    hash->addItems(Derivation::hashNames());
+    hash->setMaxVisibleItems(15);
+    form->addRow(QStringLiteral("Hash function:"), hash);
+
+    auto *setRow = new QHBoxLayout;
+    characterSet = new QLabel(this);
+    characterSet->setObjectName(QStringLiteral("qlSiteCharacterSet"));
+    characterSetButton = new QPushButton(QStringLiteral("Choose…"), this);
+    characterSetButton->setObjectName(QStringLiteral("qpbSiteCharacterSet"));
+    characterSetButton->setAutoDefault(false);
+    setRow->addWidget(characterSet, 1);
+    setRow->addWidget(characterSetButton);
+    form->addRow(QStringLiteral("Character set:"), setRow);
+
+    length = new QSpinBox(this);
+    length->setObjectName(QStringLiteral("qsbSiteLength"));
+    length->setSpecialValueText(QStringLiteral("Full"));
+    form->addRow(QStringLiteral("Length:"), length);
+
+    // A double holds every counter a record can: up to 4294967295, beyond a spin box's int.
+    counter = new QDoubleSpinBox(this);
+    counter->setObjectName(QStringLiteral("qsbSiteCounter"));
+    counter->setDecimals(0);
+    counter->setRange(0, counterMaximum);
+    counter->setSpecialValueText(QStringLiteral("0 = original"));
+    form->addRow(QStringLiteral("Counter:"), counter);
+    layout->addLayout(form);
+
+    summary = new QLabel(this);
+    summary->setObjectName(QStringLiteral("qlSiteSummary"));
+    layout->addWidget(summary);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    const SiteRecord::Reading reading = SiteRecord::read(extraText);
+    const SiteRecord::Effect effect = SiteRecord::effectOf(reading, windowHash, windowChoice);
+    originalKind = effect.kind;
+    const bool refused = effect.kind == SiteRecord::Kind::Damaged || effect.kind == SiteRecord::Kind::Newer;
+    if (refused) {
+        problem->setText(SiteRecord::refusalText(label, effect)
+                         + QStringLiteral(" OK with new settings here replaces them."));
+        showSettings({windowHash, windowChoice, {}});
+    } else {
+        if (effect.kind == SiteRecord::Kind::Note)
+            problem->setText(QStringLiteral("This site's line holds a note (“%1”); own settings take its "
+                                            "place, unticking them brings it back.")
+                                     .arg(extraText));
+        showSettings(effect.settings);
+    }
+    problem->setVisible(!problem->text().isEmpty());
+    own->setChecked(effect.kind == SiteRecord::Kind::Valid || refused);
+
+    connect(own, &QCheckBox::toggled, this, &SiteSettingsDialog::update);
+    connect(hash, &QComboBox::currentIndexChanged, this, &SiteSettingsDialog::update);
+    connect(length, &QSpinBox::valueChanged, this, &SiteSettingsDialog::update);
+    connect(counter, &QDoubleSpinBox::valueChanged, this, &SiteSettingsDialog::update);
+    connect(characterSetButton, &QPushButton::clicked, this, &SiteSettingsDialog::chooseCharacterSet);
+    update();
+    initialOwn = own->isChecked();
+    initialRecord = SiteRecord::write(SiteRecord::pinned(settings()));
+}
+
+void SiteSettingsDialog::showSettings(const SiteRecord::Settings &settings)
+{
+    hash->setCurrentIndex(settings.hashIndex);
+    choice = settings.choice;
+    length->setMaximum(fullLengthOf(settings));
+    length->setValue(settings.variation.length);
+    counter->setValue(settings.variation.counter);
+}
+
+SiteRecord::Settings SiteSettingsDialog::settings() const
+{
+    if (!own->isChecked())
+        return {windowHash, windowChoice, {}};
+    SiteRecord::Settings settings;
+    settings.hashIndex = hash->currentIndex();
+    settings.choice = choice;
+    settings.variation.length = length->value();
+    settings.variation.counter = quint32(counter->value());
+    return settings;
+}
+
+bool SiteSettingsDialog::ownSettings() const
+{
+    return own->isChecked();
+}
+
+QString SiteSettingsDialog::extraText() const
+{
+    const QString record = SiteRecord::write(SiteRecord::pinned(settings()));
+    if (own->isChecked() == initialOwn && (!initialOwn || record == initialRecord))
+        return originalText;
+    if (!own->isChecked())
+        return originalKind == SiteRecord::Kind::Note ? originalText : QString();
+    return record;
+}
+
+void SiteSettingsDialog::chooseCharacterSet()
+{
+    CharacterSetSettings dialog(this);
+    dialog.setWindowIcon(windowIcon());
+    dialog.setState(choice);
+    if (dialog.exec() == QDialog::Accepted) {
+        choice = dialog.getState();
+        update();
+    }
+}
+
+void SiteSettingsDialog::update()
+{
+    const bool ownChecked = own->isChecked();
+    for (QWidget *widget : {static_cast<QWidget *>(hash), static_cast<QWidget *>(characterSetButton),
+                            static_cast<QWidget *>(length), static_cast<QWidget *>(counter)})
+        widget->setEnabled(ownChecked);
+    // The length follows the hash function and the mode; a value beyond the new maximum is cut.
+    SiteRecord::Settings site;
+    site.hashIndex = hash->currentIndex();
+    site.choice = choice;
+    length->setMaximum(fullLengthOf(site));
+    characterSet->setText(describeSet(choice));
+
+    const SiteRecord::Settings shown = settings();
+    const CharacterSets::Choice resolved = CharacterSets::resolve(shown.choice);
+    const int full = fullLengthOf(shown);
+
+    const int from = resolved.output == CharacterSets::Output::Mapped ? int(resolved.set.size()) : 16;
+    QString text = from == 0 ? QStringLiteral("The character set is empty")
+                             : QStringLiteral("%1 characters from %2").arg(full).arg(from);
+    if (shown.variation.length > 0)
+        text += QStringLiteral(" · %1 long").arg(shown.variation.length);
+    if (shown.variation.counter > 0)
+        text += QStringLiteral(" · counter %1").arg(shown.variation.counter);
+    if (!ownChecked)
+        text = QStringLiteral("The window's settings: ") + text;
+    summary->setText(text);
+}

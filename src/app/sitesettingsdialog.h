@@ -1,0 +1,55 @@
+#pragma once
+
+#include "charset/charactersettingsstate.h"
+#include "derive/siterecord.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+// Strings › Site Settings…: a site's own hash function, character set, length and counter. It opens
+// with what the site uses now, so that OK without a change keeps its password and its line.
+class SiteSettingsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    SiteSettingsDialog(const QString &label, const QString &extraText, int windowHash,
+                       const CharacterSettingsState &windowChoice, QWidget *parent = nullptr);
+
+    // The text that OK leaves after the site's label: the one it had when nothing was changed, a
+    // record that names hash and set explicitly, or empty when the site follows the window again.
+    QString extraText() const;
+
+    // What the widgets stand for, as the site would use it.
+    SiteRecord::Settings settings() const;
+    bool ownSettings() const;
+
+private:
+    void showSettings(const SiteRecord::Settings &settings);
+    void chooseCharacterSet();
+    void update();
+
+    QString originalText;
+    SiteRecord::Kind originalKind;
+    CharacterSettingsState choice;
+    int windowHash;
+    CharacterSettingsState windowChoice;
+    // What the widgets held when the dialog opened, to tell an OK without a change.
+    bool initialOwn = false;
+    QString initialRecord;
+
+    QCheckBox *own;
+    QLabel *problem;
+    QComboBox *hash;
+    QLabel *characterSet;
+    QPushButton *characterSetButton;
+    QSpinBox *length;
+    QDoubleSpinBox *counter;
+    QLabel *summary;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "derive/stretched.h"
+
+#include <QObject>
+#include <QThreadPool>
+
+#include <atomic>
+#include <cstdint>
+
+// Makes stretched-scheme passwords on a worker thread: Argon2id takes about 0.1 s, which the GUI
+// thread must never wait for. Only the result of the latest request is delivered; a cancelled or
+// superseded request's result is dropped.
+class StretchedMaker : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Request
+    {
+        QString label;
+        std::uint32_t counter = 0;
+        Stretched::Alphabet alphabet;
+        int length = 0;
+        QString masterPassword;
+    };
+
+    explicit StretchedMaker(QObject *parent = nullptr);
+    ~StretchedMaker() override;
+
+    // Replaces whatever was asked before.
+    void start(const Request &request);
+    // The pending result, if any, will not be delivered.
+    void cancel();
+    bool isWorking() const { return working; }
+
+signals:
+    void workingChanged(bool working);
+    // The result of the latest request, on the GUI thread.
+    void made(const Stretched::Result &result);
+
+private:
+    void deliver(quint64 job, const Stretched::Result &result);
+    void setWorking(bool value);
+
+    bool working = false;
+    // Bumped by every start and cancel: an older job's result is dropped, and a job that has not
+    // started yet is skipped.
+    std::atomic<quint64> generation = 0;
+    QThreadPool pool;
+};

@@ -1,0 +1,337 @@
+#include "derive/siterecord.h"
+
+#include "charset/charactersets.h"
+
+#include <algorithm>
+#include <array>
+
+namespace SiteRecord {
+
+namespace {
+
+constexpr QStringView recordPrefix = u"morlix/";
+constexpr QStringView version1 = u"morlix/1";
+
+// Plain decimal without sign, spaces or leading zeros, at most 4294967295: one spelling per number,
+// so that a record reads back as the same bytes it was written from.
+std::optional<quint32> parseNumber(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 10 || (text.size() > 1 && text[0] == u'0'))
+        return std::nullopt;
+    quint64 value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (value > 0xFFFFFFFFu)
+        return std::nullopt;
+    return quint32(value);
+}
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+// The custom text of a record: printable ASCII stands for itself, %XXXX for any one UTF-16 unit.
+std::optional<QString> unescapeCustom(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x21 || u > 0x7E)
+            return std::nullopt;
+        if (u != u'%') {
+            out.append(QChar(u));
+            continue;
+        }
+        if (text.size() - i < 5)
+            return std::nullopt;
+        char16_t value = 0;
+        for (int k = 1; k <= 4; ++k) {
+            const int digit = hexDigit(text[i + k]);
+            if (digit < 0)
+                return std::nullopt;
+            value = char16_t(value << 4 | digit);
+        }
+        out.append(QChar(value));
+        i += 4;
+    }
+    return out;
+}
+
+QString escapeCustom(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x21 && u <= 0x7E && u != u'%')
+            out.append(c);
+        else
+            out.append(QStringLiteral("%%1").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper());
+    }
+    return out;
+}
+
+std::optional<int> hashIndexFromRecordName(QStringView name)
+{
+    // Names only: a record that says hash=9 would read differently to a person than to Morlix.
+    const QStringList names = Derivation::hashNames();
+    for (int i = 0; i < names.size(); ++i) {
+        if (name.compare(names[i], Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return std::nullopt;
+}
+
+// One entry per key, in the order the writer uses. A later scheme adds its parser here and a member to
+// Record; until then the key is known, so that a record naming it is damaged rather than "unknown".
+struct Field
+{
+    QStringView key;
+    Flaw badValue;
+    bool (*parse)(QStringView value, Record &record);
+};
+
+const std::array<Field, 5> fields = {{
+        {u"hash", Flaw::BadHash,
+         [](QStringView value, Record &record) {
+             record.hashIndex = hashIndexFromRecordName(value);
+             return record.hashIndex.has_value();
+         }},
+        {u"set", Flaw::BadCharacterSet,
+         [](QStringView value, Record &record) {
+             record.characterSet = parseCharacterSetWord(value, CharacterSettingsState());
+             return record.characterSet.has_value();
+         }},
+        {u"len", Flaw::BadLength,
+         [](QStringView value, Record &record) {
+             record.length = parseNumber(value);
+             return record.length.has_value() && *record.length >= 1;
+         }},
+        {u"counter", Flaw::BadCounter,
+         [](QStringView value, Record &record) {
+             record.counter = parseNumber(value);
+             return record.counter.has_value();
+         }},
+        {u"scheme", Flaw::ReservedScheme, [](QStringView, Record &) { return false; }},
+}};
+
+Reading damaged(Flaw flaw, QStringView field)
+{
+    Reading reading;
+    reading.kind = Kind::Damaged;
+    reading.flaw = flaw;
+    reading.field = field.toString();
+    return reading;
+}
+
+} // namespace
+
+Reading read(QStringView extraText)
+{
+    Reading reading;
+    if (extraText.isEmpty())
+        return reading;
+    if (!extraText.startsWith(recordPrefix)) {
+        reading.kind = Kind::Note;
+        return reading;
+    }
+
+    const qsizetype versionEnd = extraText.indexOf(u' ');
+    const QStringView versionWord = versionEnd < 0 ? extraText : extraText.first(versionEnd);
+    // Any version number above 1 is newer, also one too large to count; 0 and 01 are no versions.
+    const QStringView digits = versionWord.sliced(recordPrefix.size());
+    const bool isVersion = !digits.isEmpty() && digits[0] != u'0'
+            && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!isVersion)
+        return damaged(Flaw::BadVersion, versionWord);
+    if (versionWord != version1) {
+        reading.kind = Kind::Newer;
+        reading.field = versionWord.toString();
+        return reading;
+    }
+
+    Record record;
+    std::array<bool, fields.size()> seen{};
+    if (versionEnd >= 0) {
+        for (QStringView field : extraText.sliced(versionEnd + 1).tokenize(u' ')) {
+            if (field.isEmpty())
+                return damaged(Flaw::Spacing, field);
+            const qsizetype equals = field.indexOf(u'=');
+            const QStringView key = equals < 0 ? field : field.first(equals);
+            const auto known = std::find_if(fields.begin(), fields.end(),
+                                            [&](const Field &f) { return f.key == key; });
+            if (equals < 0 || known == fields.end())
+                return damaged(Flaw::UnknownField, field);
+            const auto position = std::size_t(known - fields.begin());
+            if (seen[position])
+                return damaged(Flaw::RepeatedField, field);
+            seen[position] = true;
+            if (!known->parse(field.sliced(equals + 1), record))
+                return damaged(known->badValue, field);
+        }
+    }
+    reading.kind = Kind::Valid;
+    reading.record = record;
+    return reading;
+}
+
+QString write(const Record &record)
+{
+    QString text = version1.toString();
+    if (record.hashIndex)
+        text += QStringLiteral(" hash=") + Derivation::hashNames().value(*record.hashIndex);
+    if (record.characterSet)
+        text += QStringLiteral(" set=") + characterSetWord(*record.characterSet);
+    if (record.length)
+        text += QStringLiteral(" len=") + QString::number(*record.length);
+    if (record.counter)
+        text += QStringLiteral(" counter=") + QString::number(*record.counter);
+    return text;
+}
+
+QString characterSetWord(const CharacterSettingsState &state)
+{
+    if (state.charactersHexLowercaseSelected)
+        return QStringLiteral("hexl");
+    if (state.charactersHexUppercaseSelected)
+        return QStringLiteral("hexu");
+    if (state.characterAllSelected)
+        return QStringLiteral("all");
+    if (state.characterGroupedSelected) {
+        QString bits = QStringLiteral("grouped:");
+        for (bool CharacterSettingsState::*flag : CharacterSets::groupFlags)
+            bits += state.*flag ? u'1' : u'0';
+        return bits;
+    }
+    // Custom, and also no mode at all: both stand for the custom text's set, empty for the latter.
+    return QStringLiteral("custom:")
+            + escapeCustom(state.charactersCustomSelected ? state.customCharacterSet : QString());
+}
+
+std::optional<CharacterSettingsState> parseCharacterSetWord(QStringView word,
+                                                            const CharacterSettingsState &base)
+{
+    if (!word.startsWith(u"custom:"))
+        return CharacterSets::parseCharset(word, base);
+    const std::optional<QString> custom = unescapeCustom(word.sliced(7));
+    if (!custom)
+        return std::nullopt;
+    return CharacterSets::parseCharset(QString(QStringLiteral("custom:") + *custom), base);
+}
+
+Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSettingsState &globalChoice)
+{
+    Effect effect;
+    effect.kind = reading.kind;
+    effect.flaw = reading.flaw;
+    effect.field = reading.field;
+    effect.settings.hashIndex = globalHashIndex;
+    effect.settings.choice = globalChoice;
+    if (reading.kind != Kind::Valid)
+        return effect;
+
+    const Record &record = reading.record;
+    if (record.hashIndex) {
+        effect.settings.hashIndex = *record.hashIndex;
+        effect.ownHash = true;
+    }
+    if (record.characterSet) {
+        effect.settings.choice = *record.characterSet;
+        effect.ownCharacterSet = true;
+    }
+    effect.settings.variation.counter = record.counter.value_or(0);
+    if (record.length) {
+        const int full = Derivation::fullLength(effect.settings.hashIndex,
+                                                CharacterSets::resolve(effect.settings.choice).output);
+        // An unknown hash function is refused by the derivation with its own message.
+        if (full > 0 && *record.length > quint32(full)) {
+            effect.kind = Kind::Damaged;
+            effect.flaw = Flaw::LengthBeyondFull;
+            effect.field = QStringLiteral("len=%1").arg(*record.length);
+            return effect;
+        }
+        effect.settings.variation.length = int(*record.length);
+    }
+    return effect;
+}
+
+QString refusalText(const QString &label, const Effect &effect)
+{
+    if (effect.kind == Kind::Newer) {
+        return QStringLiteral("The settings of \"%1\" were made by a newer Morlix (%2). Update Morlix to "
+                              "make this site's password; its settings are kept as they are.")
+                .arg(label, effect.field);
+    }
+    if (effect.kind != Kind::Damaged)
+        return {};
+    QString reason;
+    switch (effect.flaw) {
+    case Flaw::Spacing:
+        reason = QStringLiteral("its fields must be separated by single spaces");
+        break;
+    case Flaw::BadVersion:
+        reason = QStringLiteral("%1 is not a version").arg(effect.field);
+        break;
+    case Flaw::UnknownField:
+        reason = QStringLiteral("%1 is not a setting Morlix knows").arg(effect.field);
+        break;
+    case Flaw::RepeatedField:
+        reason = QStringLiteral("%1 is given twice").arg(effect.field.section(u'=', 0, 0));
+        break;
+    case Flaw::BadHash:
+        reason = QStringLiteral("%1 names no hash function of Morlix").arg(effect.field);
+        break;
+    case Flaw::BadCharacterSet:
+        reason = QStringLiteral("%1 is not a character set").arg(effect.field);
+        break;
+    case Flaw::BadLength:
+        reason = QStringLiteral("%1 is not a length (1 or more, no leading zeros)").arg(effect.field);
+        break;
+    case Flaw::BadCounter:
+        reason = QStringLiteral("%1 is not a counter (0 to 4294967295, no leading zeros)").arg(effect.field);
+        break;
+    case Flaw::ReservedScheme:
+        reason = QStringLiteral("%1 is a scheme this Morlix cannot make").arg(effect.field);
+        break;
+    case Flaw::LengthBeyondFull: {
+        const int hash = effect.settings.hashIndex;
+        const int full = Derivation::fullLength(hash, CharacterSets::resolve(effect.settings.choice).output);
+        reason = QStringLiteral("%1, but %2 makes %3 characters")
+                         .arg(effect.field, Derivation::hashNames().value(hash))
+                         .arg(full);
+        break;
+    }
+    case Flaw::None:
+        break;
+    }
+    return QStringLiteral("The settings of \"%1\" are damaged: %2. Morlix makes no password for this site "
+                          "until they are mended; they are kept as they are.")
+            .arg(label, reason);
+}
+
+Record pinned(const Settings &settings)
+{
+    Record record;
+    record.hashIndex = settings.hashIndex;
+    // As a record reads back: the mode and its own groups or text, the rest at their defaults.
+    record.characterSet = parseCharacterSetWord(characterSetWord(settings.choice), CharacterSettingsState());
+    if (settings.variation.length > 0)
+        record.length = quint32(settings.variation.length);
+    if (settings.variation.counter > 0)
+        record.counter = settings.variation.counter;
+    return record;
+}
+
+} // namespace SiteRecord

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "charset/charactersettingsstate.h"
+#include "derive/derivation.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// A site's own settings: the text after the label on its line of the strings file, when it begins
+// with "morlix/". "morlix/1" is followed by fields "key=value", one space apart:
+//   hash=NAME  set=all|hexl|hexu|grouped:BBBBBBB|custom:TEXT  len=N  counter=N
+// A field left out follows the window's (or morlix.ini's) setting, so "morlix/1" alone changes nothing.
+namespace SiteRecord {
+
+struct Record
+{
+    std::optional<int> hashIndex;
+    std::optional<CharacterSettingsState> characterSet; // only its mode and that mode's groups or text count
+    std::optional<quint32> length;
+    std::optional<quint32> counter;
+
+    bool operator==(const Record &) const = default;
+};
+
+enum class Kind {
+    None, // no text after the label
+    Note, // any text that does not begin with "morlix/": kept, and changes nothing
+    Valid,
+    Damaged,
+    Newer, // morlix/2 or higher: a later Morlix wrote it
+};
+
+// What is wrong with a damaged record (or, for LengthBeyondFull, with a record over the settings it
+// meets). The order is not significant; the first fault from the left is the one reported.
+enum class Flaw {
+    None,
+    Spacing, // an empty field: two spaces in a row, or a space at either end
+    BadVersion, // morlix/ followed by something other than a version number
+    UnknownField,
+    RepeatedField,
+    BadHash,
+    BadCharacterSet,
+    BadLength,
+    BadCounter,
+    ReservedScheme, // scheme= is kept for a later scheme of making passwords
+    LengthBeyondFull,
+};
+
+struct Reading
+{
+    Kind kind = Kind::None;
+    Record record; // Valid only
+    Flaw flaw = Flaw::None; // Damaged only
+    QString field; // the field at fault as written; for Newer, the version word ("morlix/2")
+};
+
+Reading read(QStringView extraText);
+
+// The canonical text: "morlix/1", then the fields that are set in the order hash, set, len, counter.
+QString write(const Record &record);
+
+// A character set as a record writes it: the first mode that decides (lowercase hex, uppercase hex,
+// all, grouped, custom), "custom:" with every unit outside "!".."~", and "%" itself, as %XXXX.
+QString characterSetWord(const CharacterSettingsState &state);
+// The reverse; the mode and its groups or text replace those of base. Nothing for a bad word.
+std::optional<CharacterSettingsState> parseCharacterSetWord(QStringView word,
+                                                            const CharacterSettingsState &base);
+
+// Everything that makes a password apart from the public string and the master password.
+struct Settings
+{
+    int hashIndex = -1;
+    CharacterSettingsState choice;
+    Derivation::Variation variation;
+};
+
+struct Effect
+{
+    Kind kind = Kind::None; // Damaged and Newer make no password
+    Flaw flaw = Flaw::None;
+    QString field;
+    Settings settings; // what Make uses, when it may make one
+    // Which of the settings come from the record, not from the window.
+    bool ownHash = false;
+    bool ownCharacterSet = false;
+};
+
+// The record of a reading over the window's settings. A len beyond what the effective hash and mode
+// make damages the record here, since that depends on the settings the record leaves to the window.
+Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSettingsState &globalChoice);
+
+// Why no password is made for the site labelled label, in a sentence; empty when one is made.
+QString refusalText(const QString &label, const Effect &effect);
+
+// A record that holds the given settings in full, with the counter and length of variation.
+Record pinned(const Settings &settings);
+
+} // namespace SiteRecord

@@ -1,0 +1,259 @@
+#include "derive/siterecord.h"
+
+#include "sitevectors.h"
+#include "vectors.h"
+
+#include <QTest>
+
+using SiteRecord::Flaw;
+using SiteRecord::Kind;
+
+Q_DECLARE_METATYPE(SiteRecord::Kind)
+Q_DECLARE_METATYPE(SiteRecord::Flaw)
+
+namespace {
+
+// What Make does for a site: its record over the window's settings, then the derivation.
+QString makeFor(const QString &label, const QString &extraText, const QString &master, int globalHash,
+                const CharacterSettingsState &globalChoice)
+{
+    const SiteRecord::Effect effect
+            = SiteRecord::effectOf(SiteRecord::read(extraText), globalHash, globalChoice);
+    if (effect.kind == Kind::Damaged || effect.kind == Kind::Newer)
+        return QStringLiteral("REFUSE");
+    const Derivation::Result result = Derivation::derive(label, master, effect.settings.hashIndex,
+                                                         effect.settings.choice, effect.settings.variation);
+    if (result.refusal == Derivation::Refusal::EmptyCharacterSet)
+        return QStringLiteral("EMPTY_SET");
+    return result.refusal == Derivation::Refusal::None ? result.password : QStringLiteral("REFUSED?");
+}
+
+} // namespace
+
+class TestSiteRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void grammar_data();
+    void grammar();
+    void customTextKeepsEveryUnit();
+    void recordsThatChangeNothingKeepEveryVector();
+    void ownVectors();
+    void sharedFastVectors();
+    void refusalNamesTheProblem_data();
+    void refusalNamesTheProblem();
+    void pinnedRecordIgnoresLaterGlobalChanges();
+};
+
+void TestSiteRecord::grammar_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<Flaw>("flaw");
+    QTest::addColumn<QString>("written"); // the canonical text of a valid record; the faulty field otherwise
+
+    const auto row = [](const char *name, const char *text, Kind kind, Flaw flaw, const char *written) {
+        QTest::newRow(name) << QString::fromLatin1(text) << kind << flaw << QString::fromLatin1(written);
+    };
+    row("no text", "", Kind::None, Flaw::None, "");
+    row("note", "login: alice", Kind::Note, Flaw::None, "");
+    row("note in other case", "Morlix/1 counter=3", Kind::Note, Flaw::None, "");
+    row("note with a leading space", " morlix/1", Kind::Note, Flaw::None, "");
+    row("bare prefix is damaged", "morlix/", Kind::Damaged, Flaw::BadVersion, "morlix/");
+    row("version 0", "morlix/0", Kind::Damaged, Flaw::BadVersion, "morlix/0");
+    row("version 01", "morlix/01 counter=1", Kind::Damaged, Flaw::BadVersion, "morlix/01");
+    row("version 1x", "morlix/1x", Kind::Damaged, Flaw::BadVersion, "morlix/1x");
+    row("version 2", "morlix/2 counter=1 whatever=x", Kind::Newer, Flaw::None, "morlix/2");
+    row("version 10", "morlix/10", Kind::Newer, Flaw::None, "morlix/10");
+    row("version too large to count", "morlix/99999999999999999999", Kind::Newer, Flaw::None,
+        "morlix/99999999999999999999");
+    row("empty record", "morlix/1", Kind::Valid, Flaw::None, "morlix/1");
+    row("any order, written in order", "morlix/1 counter=2 len=12 set=grouped:1110000 hash=sha-256",
+        Kind::Valid, Flaw::None, "morlix/1 hash=SHA-256 set=grouped:1110000 len=12 counter=2");
+    row("hash in any case", "morlix/1 hash=whirlpool", Kind::Valid, Flaw::None, "morlix/1 hash=WHIRLPOOL");
+    row("counter 0 is kept", "morlix/1 counter=0", Kind::Valid, Flaw::None, "morlix/1 counter=0");
+    row("counter max", "morlix/1 counter=4294967295", Kind::Valid, Flaw::None, "morlix/1 counter=4294967295");
+    row("every set word", "morlix/1 set=hexu", Kind::Valid, Flaw::None, "morlix/1 set=hexu");
+    row("custom escapes read in either case", "morlix/1 set=custom:%00e9%0025a", Kind::Valid, Flaw::None,
+        "morlix/1 set=custom:%00E9%0025a");
+    row("empty custom text", "morlix/1 set=custom:", Kind::Valid, Flaw::None, "morlix/1 set=custom:");
+    row("two spaces", "morlix/1  counter=1", Kind::Damaged, Flaw::Spacing, "");
+    row("trailing space", "morlix/1 counter=1 ", Kind::Damaged, Flaw::Spacing, "");
+    row("unknown key", "morlix/1 foo=1", Kind::Damaged, Flaw::UnknownField, "foo=1");
+    row("field without =", "morlix/1 counter", Kind::Damaged, Flaw::UnknownField, "counter");
+    row("key in upper case", "morlix/1 HASH=MD5", Kind::Damaged, Flaw::UnknownField, "HASH=MD5");
+    row("repeated key", "morlix/1 counter=1 len=3 counter=1", Kind::Damaged, Flaw::RepeatedField,
+        "counter=1");
+    row("hash by number", "morlix/1 hash=9", Kind::Damaged, Flaw::BadHash, "hash=9");
+    row("unknown hash", "morlix/1 hash=SHA-3", Kind::Damaged, Flaw::BadHash, "hash=SHA-3");
+    row("bad set word", "morlix/1 set=grouped:111", Kind::Damaged, Flaw::BadCharacterSet, "set=grouped:111");
+    row("raw space in custom", "morlix/1 set=custom:a b", Kind::Damaged, Flaw::UnknownField, "b");
+    row("raw Latin-1 in custom", "morlix/1 set=custom:\xe9", Kind::Damaged, Flaw::BadCharacterSet,
+        "set=custom:\xe9");
+    row("short escape", "morlix/1 set=custom:%00e", Kind::Damaged, Flaw::BadCharacterSet, "set=custom:%00e");
+    row("bad escape digit", "morlix/1 set=custom:%00g0", Kind::Damaged, Flaw::BadCharacterSet,
+        "set=custom:%00g0");
+    row("len 0", "morlix/1 len=0", Kind::Damaged, Flaw::BadLength, "len=0");
+    row("len with a leading zero", "morlix/1 len=08", Kind::Damaged, Flaw::BadLength, "len=08");
+    row("len with a sign", "morlix/1 len=+8", Kind::Damaged, Flaw::BadLength, "len=+8");
+    row("counter 01", "morlix/1 counter=01", Kind::Damaged, Flaw::BadCounter, "counter=01");
+    row("counter beyond 32 bits", "morlix/1 counter=4294967296", Kind::Damaged, Flaw::BadCounter,
+        "counter=4294967296");
+    row("counter empty", "morlix/1 counter=", Kind::Damaged, Flaw::BadCounter, "counter=");
+    row("scheme is reserved", "morlix/1 scheme=a1", Kind::Damaged, Flaw::ReservedScheme, "scheme=a1");
+    row("a TAB inside a field", "morlix/1 counter=1\tx", Kind::Damaged, Flaw::BadCounter, "counter=1\tx");
+    row("first fault wins", "morlix/1 len=0 foo=1", Kind::Damaged, Flaw::BadLength, "len=0");
+}
+
+void TestSiteRecord::grammar()
+{
+    QFETCH(QString, text);
+    QFETCH(Kind, kind);
+    QFETCH(Flaw, flaw);
+    QFETCH(QString, written);
+
+    const SiteRecord::Reading reading = SiteRecord::read(text);
+    QCOMPARE(reading.kind, kind);
+    QCOMPARE(reading.flaw, flaw);
+    if (kind == Kind::Valid) {
+        QCOMPARE(SiteRecord::write(reading.record), written);
+        // The canonical text is a fixed point.
+        QCOMPARE(SiteRecord::read(written).record, reading.record);
+    } else if (kind == Kind::Damaged || kind == Kind::Newer) {
+        QCOMPARE(reading.field, written);
+    }
+}
+
+void TestSiteRecord::customTextKeepsEveryUnit()
+{
+    // Lone surrogates in both orders, a pair, controls, space, DEL, "%", Latin-1 and the printable ends.
+    const QString custom = QString(QChar(0xDC00)) + QChar(0xD800) + QChar(0xD83D) + QChar(0xDD11)
+            + QChar(0xD800) + QStringLiteral("\t\n\r \x7f%%0041!~\xe9\xff") + QChar(0x20AC) + QChar(0xFFFF);
+    CharacterSettingsState state;
+    state.characterAllSelected = false;
+    state.charactersCustomSelected = true;
+    state.customCharacterSet = custom;
+
+    const QString word = SiteRecord::characterSetWord(state);
+    for (QChar c : word)
+        QVERIFY2(c.unicode() >= 0x21 && c.unicode() <= 0x7E, qPrintable(word));
+    QVERIFY(word.contains(QLatin1String("%0025%00250041!~%00E9%00FF%20AC%FFFF")));
+    const std::optional<CharacterSettingsState> back = SiteRecord::parseCharacterSetWord(word, {});
+    QVERIFY(back);
+    QCOMPARE(back->customCharacterSet, custom);
+    QVERIFY(back->charactersCustomSelected && !back->characterAllSelected);
+    // And through a whole record as the strings file holds it.
+    SiteRecord::Record record;
+    record.characterSet = state;
+    QCOMPARE(SiteRecord::read(SiteRecord::write(record)).record.characterSet->customCharacterSet, custom);
+}
+
+void TestSiteRecord::recordsThatChangeNothingKeepEveryVector()
+{
+    const QList<DerivationVector> vectors = loadDerivationVectors();
+    QCOMPARE(vectors.size(), 155);
+    const QStringList extras = {QString(), QStringLiteral("morlix/1"), QStringLiteral("morlix/1 counter=0"),
+                                QStringLiteral("written on a sticky note")};
+    for (const DerivationVector &v : vectors) {
+        const QString expected = v.expectsEmptySet() ? QStringLiteral("EMPTY_SET") : v.expected;
+        for (const QString &extra : extras) {
+            QVERIFY2(makeFor(v.publicString, extra, v.master, v.hashIndex, v.state()) == expected,
+                     qPrintable(v.id + QStringLiteral(" with ") + extra));
+        }
+    }
+}
+
+void TestSiteRecord::ownVectors()
+{
+    const QList<SiteVector> vectors = loadSiteVectors(QStringLiteral("siterecord.tsv"));
+    QVERIFY(vectors.size() >= 25);
+    for (const SiteVector &v : vectors) {
+        const SiteRecord::Effect effect
+                = SiteRecord::effectOf(SiteRecord::read(v.record), v.globalHash, v.globalChoice);
+        const SiteRecord::Settings &s = effect.settings;
+        QVERIFY2(Derivation::hashNames().value(s.hashIndex) == v.more.value(QStringLiteral("e_hash")),
+                 qPrintable(v.id));
+        QVERIFY2(SiteRecord::characterSetWord(s.choice) == v.more.value(QStringLiteral("e_set")),
+                 qPrintable(v.id + QStringLiteral(": ") + SiteRecord::characterSetWord(s.choice)));
+        QCOMPARE(s.variation.counter, v.more.value(QStringLiteral("e_counter")).toUInt());
+        QCOMPARE(Derivation::counterPrefix(s.variation.counter) + Derivation::inputBytes(v.label)
+                         + Derivation::inputBytes(v.master),
+                 QByteArray::fromHex(v.more.value(QStringLiteral("input_hex")).toLatin1()));
+        if (!v.refused())
+            QCOMPARE(s.variation.length, v.more.value(QStringLiteral("e_len")).toInt());
+        const QString made = makeFor(v.label, v.record, v.master, v.globalHash, v.globalChoice);
+        QVERIFY2(made == v.expected, qPrintable(v.id + QStringLiteral(": ") + made));
+    }
+}
+
+void TestSiteRecord::sharedFastVectors()
+{
+    const QList<SiteVector> vectors = loadFastSiteVectors();
+    QCOMPARE(vectors.size(), 40);
+    for (const SiteVector &v : vectors) {
+        const QString made = makeFor(v.label, v.record, v.master, v.globalHash, v.globalChoice);
+        QVERIFY2(made == v.expected, qPrintable(v.id + QStringLiteral(": ") + made));
+    }
+}
+
+void TestSiteRecord::refusalNamesTheProblem_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<int>("globalHash");
+    QTest::addColumn<QString>("globalSet");
+    QTest::addColumn<QString>("message"); // how it begins; empty: a password is made
+
+    const QString damaged = QStringLiteral("The settings of \"bank\" are damaged: ");
+    QTest::newRow("newer") << "morlix/2 counter=1" << 2 << "all"
+                           << "The settings of \"bank\" were made by a newer Morlix (morlix/2).";
+    QTest::newRow("len beyond the window's hash")
+            << "morlix/1 len=20" << 2 << "all" << damaged + "len=20, but MD5 makes 16 characters.";
+    QTest::newRow("the same len fits another window hash") << "morlix/1 len=20" << 9 << "all" << QString();
+    QTest::newRow("len beyond the record's hash in hex")
+            << "morlix/1 hash=SHA-1 len=41" << 2 << "hexu"
+            << damaged + "len=41, but SHA-1 makes 40 characters.";
+    QTest::newRow("bad counter") << "morlix/1 counter=01" << 2 << "all"
+                                 << damaged
+                    + "counter=01 is not a counter (0 to 4294967295, no leading zeros).";
+    QTest::newRow("repeated") << "morlix/1 len=3 len=3" << 2 << "all" << damaged + "len is given twice.";
+    QTest::newRow("unknown") << "morlix/1 foo=1" << 2 << "all"
+                             << damaged + "foo=1 is not a setting Morlix knows.";
+}
+
+void TestSiteRecord::refusalNamesTheProblem()
+{
+    QFETCH(QString, record);
+    QFETCH(int, globalHash);
+    QFETCH(QString, globalSet);
+    QFETCH(QString, message);
+
+    const SiteRecord::Effect effect
+            = SiteRecord::effectOf(SiteRecord::read(record), globalHash, charsetState(globalSet));
+    const QString text = SiteRecord::refusalText(QStringLiteral("bank"), effect);
+    if (message.isEmpty())
+        QCOMPARE(text, QString());
+    else
+        QVERIFY2(text.startsWith(message), qPrintable(text));
+}
+
+void TestSiteRecord::pinnedRecordIgnoresLaterGlobalChanges()
+{
+    SiteRecord::Settings window;
+    window.hashIndex = 9;
+    window.choice = charsetState(u"custom:ab% \u20AC");
+    window.variation.counter = 3;
+    const QString record = SiteRecord::write(SiteRecord::pinned(window));
+    QCOMPARE(record, QStringLiteral("morlix/1 hash=SHA-256 set=custom:ab%0025%0020%20AC counter=3"));
+
+    const QString before = makeFor(QStringLiteral("site"), record, QStringLiteral("pw"), 9, window.choice);
+    QCOMPARE(before.size(), 32);
+    QCOMPARE(makeFor(QStringLiteral("site"), record, QStringLiteral("pw"), 2, charsetState(u"hexl")), before);
+    // Without the pin the same global change moves the password.
+    QVERIFY(makeFor(QStringLiteral("site"), QStringLiteral("morlix/1 counter=3"), QStringLiteral("pw"), 2,
+                    charsetState(u"hexl"))
+            != before);
+}
+
+QTEST_APPLESS_MAIN(TestSiteRecord)
+#include "tst_siterecord.moc"
