@@ -58,6 +58,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     popupMenu->addAction(ui.insertChildAction);
     popupMenu->addSeparator();
     popupMenu->addAction(ui.removeRowAction);
+    popupMenu->addSeparator();
+    popupMenu->addAction(ui.renameAction);
+    popupMenu->addSeparator();
+    popupMenu->addAction(ui.undoAction);
+    popupMenu->addAction(ui.redoAction);
 
     // "[*]" shows only while something is unsaved, so the title is otherwise exactly this text.
     setWindowTitle(QStringLiteral("Morlix ") + QStringLiteral(MORLIX_VERSION)
@@ -69,7 +74,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     auto *model = new TreeModel(headers, files->readStrings()); // no parent: lives until the process ends
 
     ui.qtwStrings->setModel(model);
-    treeCommands = new TreeCommands(ui.qtwStrings, ui.insertRowAction, ui.removeRowAction);
+    treeCommands = new TreeCommands(
+            ui.qtwStrings,
+            {ui.insertRowAction, ui.removeRowAction, ui.renameAction, ui.undoAction, ui.redoAction});
     for (int column = 0; column < model->columnCount(); ++column)
         ui.qtwStrings->resizeColumnToContents(column);
 
@@ -84,6 +91,16 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(ui.insertRowAction, &QAction::triggered, this, &MainWindow::insertRow);
     connect(ui.removeRowAction, &QAction::triggered, this, &MainWindow::removeRow);
     connect(ui.insertChildAction, &QAction::triggered, this, &MainWindow::insertChild);
+    connect(ui.renameAction, &QAction::triggered, treeCommands, &TreeCommands::rename);
+    // A label still being typed is part of what Undo may take back: commit it first, as Save does.
+    connect(ui.undoAction, &QAction::triggered, this, [this] {
+        if (commitOpenEdit())
+            treeCommands->undo();
+    });
+    connect(ui.redoAction, &QAction::triggered, this, [this] {
+        if (commitOpenEdit())
+            treeCommands->redo();
+    });
     connect(ui.characterSetOptionsAction, &QAction::triggered, this, &MainWindow::handleCharacterSetOptions);
     connect(ui.actionAbout, &QAction::triggered, this, &MainWindow::showAboutWindow);
     connect(ui.actionHelp, &QAction::triggered, this, &MainWindow::showHelp);
@@ -104,6 +121,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
     ui.qtwStrings->setItemDelegate(stringsDelegate);
+    stringsDelegate->setLabelSink([this](const QModelIndex &index, const QString &text) {
+        treeCommands->commitLabel(index, text);
+    });
     files->watch(model);
     connectChangeTracking();
 }

@@ -15,7 +15,10 @@ void StringsItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *mode
         emit const_cast<StringsItemDelegate *>(this)->editRefused(index, text);
         return;
     }
-    QStyledItemDelegate::setModelData(editor, model, index);
+    if (labelSink)
+        labelSink(index, text);
+    else
+        QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 bool StringsItemDelegate::commitAndClose(QWidget *editor)

@@ -3,6 +3,8 @@
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 // Edits the labels of the strings tree. A label the strings file cannot hold is refused here, where
 // the user can be told why; the model would refuse it silently.
 class StringsItemDelegate : public QStyledItemDelegate
@@ -11,6 +13,10 @@ class StringsItemDelegate : public QStyledItemDelegate
 
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Where an accepted label goes instead of straight into the model: the undoable Rename.
+    using LabelSink = std::function<void(const QModelIndex &index, const QString &text)>;
+    void setLabelSink(LabelSink sink) { labelSink = std::move(sink); }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
@@ -31,5 +37,6 @@ signals:
     void editRefused(const QPersistentModelIndex &index, const QString &text);
 
 private:
+    LabelSink labelSink;
     mutable bool refused = false;
 };
