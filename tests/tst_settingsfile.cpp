@@ -415,7 +415,7 @@ void TestSettingsFile::changesAreNamedInTheUsersWords_data()
     hex.characterSet.charactersHexUppercaseSelected = true;
     QTest::newRow("hexadecimal") << hex
                                  << QStringList{QStringLiteral(
-                                            "Character set: 94 characters → hexadecimal, uppercase")};
+                                            "Character set: 94 characters → hexadecimal, upper case")};
     Settings custom;
     custom.characterSet.characterAllSelected = false;
     custom.characterSet.charactersCustomSelected = true;

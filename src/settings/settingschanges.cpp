@@ -15,9 +15,9 @@ QString characterSetName(const CharacterSets::Choice &choice)
 {
     switch (choice.output) {
     case CharacterSets::Output::HexLowercase:
-        return QStringLiteral("hexadecimal, lowercase");
+        return QStringLiteral("hexadecimal, lower case");
     case CharacterSets::Output::HexUppercase:
-        return QStringLiteral("hexadecimal, uppercase");
+        return QStringLiteral("hexadecimal, upper case");
     case CharacterSets::Output::Mapped:
         break;
     }
