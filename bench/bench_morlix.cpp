@@ -126,7 +126,7 @@ void BM_DeriveStretched(benchmark::State &state)
     for (auto _ : state) {
         auto result = Stretched::derive(QStringLiteral("example.org"), 0, alphabet, 20,
                                         QStringLiteral("correct horse battery staple"));
-        if (result.refusal != Stretched::Refusal::None)
+        if (result.refusal != Derivation::Refusal::None)
             state.SkipWithError("refused");
         benchmark::DoNotOptimize(result);
     }

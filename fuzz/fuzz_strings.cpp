@@ -1,6 +1,8 @@
 // Any bytes as a strings file: parsing never crashes and gives lines a tree can hold, the tree's
 // parents point back, and after one save the file is a fixed point:
-// load(save(load(x))) == load(save(load(save(load(x))))).
+// load(save(load(x))) == load(save(load(save(load(x))))). Every item's extra text reads as a site
+// record or a note without crashing, and a valid record's canonical text reads back as the same record.
+#include "derive/siterecord.h"
 #include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 
@@ -17,8 +19,31 @@ void require(bool condition)
         std::abort();
 }
 
-// A column before a TAB keeps its trailing white space when read ("site \tnote" gives "site "), which
-// the writer cannot keep; once saved, every text is trimmed.
+void checkRecord(const QString &extra)
+{
+    // Its parts keep their inner spaces (" note" stays a note), but the line's end is trimmed.
+    require(extra.isEmpty()
+            || (!extra.back().isSpace() && !extra.startsWith(QLatin1Char('\t'))
+                && !extra.contains(QLatin1String("\t\t"))));
+    const SiteRecord::Reading reading = SiteRecord::read(extra);
+    require((reading.kind == SiteRecord::Kind::None) == extra.isEmpty());
+    // Over every hash index, also an unknown one: the effect and its message never crash.
+    for (int hash = -1; hash <= Derivation::hashCount; ++hash) {
+        const SiteRecord::Effect effect = SiteRecord::effectOf(reading, hash, CharacterSettingsState());
+        const bool refused
+                = effect.kind == SiteRecord::Kind::Damaged || effect.kind == SiteRecord::Kind::Newer;
+        require(refused == !SiteRecord::refusalText(QStringLiteral("x"), effect).isEmpty());
+    }
+    if (reading.kind == SiteRecord::Kind::Valid) {
+        const QString canonical = SiteRecord::write(reading.record);
+        const SiteRecord::Reading again = SiteRecord::read(canonical);
+        require(again.kind == SiteRecord::Kind::Valid && again.record == reading.record);
+        require(SiteRecord::write(again.record) == canonical);
+    }
+}
+
+// A label before a TAB keeps its trailing white space when read ("site \tnote" gives "site "), which
+// the writer keeps only while the extra text follows it; once saved, every other label is trimmed.
 void checkShape(const TreeModel &model, bool saved)
 {
     QList<QModelIndex> pending{QModelIndex()};
@@ -32,7 +57,9 @@ void checkShape(const TreeModel &model, bool saved)
             // What the reader keeps is exactly what the writer can write back.
             require(!text.isEmpty() && !text.front().isSpace() && !text.contains(QLatin1Char('\t'))
                     && !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0)));
-            require(!saved || text == text.trimmed());
+            const QString extra = child.data(TreeModel::ExtraTextRole).toString();
+            require(!saved || text == text.trimmed() || !extra.isEmpty());
+            checkRecord(extra);
             pending << child;
         }
     }

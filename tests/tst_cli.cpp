@@ -489,7 +489,7 @@ void TestCli::usageErrors()
     const Run run = runCli(QStringList{QStringLiteral("--password-stdin")} + arguments, "pw\n");
     QCOMPARE(run.status, 64);
     QVERIFY(run.out.isEmpty());
-    QVERIFY(run.err.contains("Usage: morlix-cli [options] list | make PUBLIC | fingerprint\n"));
+    QVERIFY(run.err.contains("Usage: morlix-cli [options] list | make PUBLIC | show PUBLIC | fingerprint\n"));
 }
 
 void TestCli::invalidUtf8IsAUsageError_data()

@@ -35,7 +35,9 @@ int hashIndex(int side)
 // (so that both windows save at the same instant), saves both files and reports the boxes it saw.
 int runWindow(int side, int readyFd, int goFd)
 {
-    BoxAnswerer answerer(QStringLiteral("Cancel"));
+    // The sites follow the window, so Save Settings asks first whether to pin them: it saves as asked.
+    BoxAnswerer answerer(QStringLiteral("Cancel"),
+                         {{QStringLiteral("The passwords of the"), QStringLiteral("Save")}});
     MainWindow window;
     QAbstractItemModel *model = widget<QTreeView>(window, "qtwStrings")->model();
     model->insertRows(0, 1);
@@ -48,6 +50,8 @@ int runWindow(int side, int readyFd, int goFd)
     widget<QAction>(window, "actionSaveSettings")->trigger();
     int seen = 0;
     for (const QString &box : answerer.seen) {
+        if (box.startsWith(QLatin1String("Save Settings | The passwords of the")))
+            continue;
         if (box.startsWith(QLatin1String("Strings saved |")))
             seen |= StringsSaved;
         else if (box.startsWith(QLatin1String("Save Strings | The file morlixstrings.txt has changed")))

@@ -247,9 +247,21 @@ void TestMainWindow::actions()
 
 namespace {
 // The Strings menu and the tree's context menu, entry by entry ("|" a separator).
-const QStringList stringsEntries{
-        "insertRowAction", "insertChildAction", "|", "removeRowAction", "|", "renameAction", "|",
-        "undoAction",      "redoAction"};
+const QStringList stringsEntries{"insertRowAction",
+                                 "insertChildAction",
+                                 "|",
+                                 "removeRowAction",
+                                 "|",
+                                 "renameAction",
+                                 "siteSettingsAction",
+                                 "newSitePasswordAction",
+                                 "pinSettingsAction",
+                                 "|",
+                                 "undoAction",
+                                 "redoAction"};
+const QStringList contextEntries{
+        "insertRowAction",    "insertChildAction",     "|", "removeRowAction", "|",         "renameAction",
+        "siteSettingsAction", "newSitePasswordAction", "|", "undoAction",      "redoAction"};
 } // namespace
 
 void TestMainWindow::menusAndTheirEntries()
@@ -294,7 +306,7 @@ void TestMainWindow::contextMenuSharesTheStringsActions()
         if (!entry->isSeparator())
             QCOMPARE(entry, widget<QAction>(window, qPrintable(entry->objectName())));
     }
-    QCOMPARE(entries, stringsEntries);
+    QCOMPARE(entries, contextEntries);
 }
 
 void TestMainWindow::startsWithoutStringsFile()

@@ -52,6 +52,19 @@ void TestMessageBoxes::eachBoxShowsItsDesignedWords_data()
                                << "Warning | Error | The current character set is empty, check Options to "
                                   "set one up! |  | OK | OK"
                                << false << "OK" << Answer::Ok;
+    QTest::newRow("stretched scheme without memory")
+            << MessageBoxes::refusal(R::OutOfMemory)
+            << "Warning | Not Enough Memory | The stretched scheme needs 64 MiB of memory, which the system "
+               "did "
+               "not give. No password was made; close other programs and try again. |  | OK | OK"
+            << false << "OK" << Answer::Ok;
+    QTest::newRow("stretched stream ran out") << MessageBoxes::refusal(R::StreamExhausted)
+                                              << "Warning | No Password | This site's settings found no "
+                                                 "password that holds a character of every "
+                                                 "kind its character set asks for. Choose a longer length or "
+                                                 "fewer groups in Site Settings. |  | "
+                                                 "OK | OK"
+                                              << false << "OK" << Answer::Ok;
     QTest::newRow("label not changed")
             << MessageBoxes::labelNotChanged(U'€')
             << "Warning | Label not changed | “€” (U+20AC) cannot be used in a label. The strings file holds "

@@ -21,8 +21,7 @@ QString makeFor(const QString &label, const QString &extraText, const QString &m
             = SiteRecord::effectOf(SiteRecord::read(extraText), globalHash, globalChoice);
     if (effect.kind == Kind::Damaged || effect.kind == Kind::Newer)
         return QStringLiteral("REFUSE");
-    const Derivation::Result result = Derivation::derive(label, master, effect.settings.hashIndex,
-                                                         effect.settings.choice, effect.settings.variation);
+    const Derivation::Result result = SiteRecord::derive(label, master, effect.settings);
     if (result.refusal == Derivation::Refusal::EmptyCharacterSet)
         return QStringLiteral("EMPTY_SET");
     return result.refusal == Derivation::Refusal::None ? result.password : QStringLiteral("REFUSED?");
@@ -41,6 +40,7 @@ private slots:
     void recordsThatChangeNothingKeepEveryVector();
     void ownVectors();
     void sharedFastVectors();
+    void sharedStretchedVectors();
     void refusalNamesTheProblem_data();
     void refusalNamesTheProblem();
     void pinnedRecordIgnoresLaterGlobalChanges();
@@ -101,7 +101,29 @@ void TestSiteRecord::grammar_data()
     row("counter beyond 32 bits", "morlix/1 counter=4294967296", Kind::Damaged, Flaw::BadCounter,
         "counter=4294967296");
     row("counter empty", "morlix/1 counter=", Kind::Damaged, Flaw::BadCounter, "counter=");
-    row("scheme is reserved", "morlix/1 scheme=a1", Kind::Damaged, Flaw::ReservedScheme, "scheme=a1");
+    row("stretched, written last", "morlix/1 scheme=a1 counter=3 len=20 set=grouped:1111000", Kind::Valid,
+        Flaw::None, "morlix/1 set=grouped:1111000 len=20 counter=3 scheme=a1");
+    row("stretched at 128", "morlix/1 set=hexl len=128 scheme=a1", Kind::Valid, Flaw::None,
+        "morlix/1 set=hexl len=128 scheme=a1");
+    row("stretched as short as its classes", "morlix/1 set=grouped:1111111 len=7 scheme=a1", Kind::Valid,
+        Flaw::None, "morlix/1 set=grouped:1111111 len=7 scheme=a1");
+    row("stretched custom has no classes", "morlix/1 set=custom:ab len=1 scheme=a1", Kind::Valid, Flaw::None,
+        "morlix/1 set=custom:ab len=1 scheme=a1");
+    row("unknown scheme", "morlix/1 set=all len=20 scheme=a2", Kind::Damaged, Flaw::UnknownScheme,
+        "scheme=a2");
+    row("scheme in upper case", "morlix/1 scheme=A1", Kind::Damaged, Flaw::UnknownScheme, "scheme=A1");
+    row("stretched with a hash", "morlix/1 hash=md5 set=all len=20 scheme=a1", Kind::Damaged,
+        Flaw::StretchedWithHash, "hash=md5");
+    row("stretched without len", "morlix/1 scheme=a1 set=all", Kind::Damaged, Flaw::StretchedIncomplete,
+        "scheme=a1");
+    row("stretched without set", "morlix/1 len=20 scheme=a1", Kind::Damaged, Flaw::StretchedIncomplete,
+        "scheme=a1");
+    row("stretched at 129", "morlix/1 set=hexl len=129 scheme=a1", Kind::Damaged, Flaw::StretchedLength,
+        "len=129");
+    row("stretched shorter than its classes", "morlix/1 len=3 scheme=a1 set=all", Kind::Damaged,
+        Flaw::LengthBelowClasses, "set=all len=3");
+    row("a field fault before the scheme's", "morlix/1 hash=md5 scheme=a1 len=0", Kind::Damaged,
+        Flaw::BadLength, "len=0");
     row("a TAB inside a field", "morlix/1 counter=1\tx", Kind::Damaged, Flaw::BadCounter, "counter=1\tx");
     row("first fault wins", "morlix/1 len=0 foo=1", Kind::Damaged, Flaw::BadLength, "len=0");
 }
@@ -197,6 +219,19 @@ void TestSiteRecord::sharedFastVectors()
     }
 }
 
+void TestSiteRecord::sharedStretchedVectors()
+{
+    int count = 0;
+    for (const SiteVector &v : loadSiteVectors(QStringLiteral("persite.tsv"))) {
+        if (v.kind != QLatin1String("a1"))
+            continue;
+        ++count;
+        const QString made = makeFor(v.label, v.record, v.master, v.globalHash, v.globalChoice);
+        QVERIFY2(made == v.expected, qPrintable(v.id + QStringLiteral(": ") + made));
+    }
+    QCOMPARE(count, 20);
+}
+
 void TestSiteRecord::refusalNamesTheProblem_data()
 {
     QTest::addColumn<QString>("record");
@@ -219,6 +254,24 @@ void TestSiteRecord::refusalNamesTheProblem_data()
     QTest::newRow("repeated") << "morlix/1 len=3 len=3" << 2 << "all" << damaged + "len is given twice.";
     QTest::newRow("unknown") << "morlix/1 foo=1" << 2 << "all"
                              << damaged + "foo=1 is not a setting Morlix knows.";
+    QTest::newRow("stretched len beyond the window's hash is no fault")
+            << "morlix/1 set=all len=64 scheme=a1" << 2 << "all" << QString();
+    QTest::newRow("stretched with a hash")
+            << "morlix/1 hash=SHA-1 set=all len=20 scheme=a1" << 2 << "all"
+            << damaged + "hash=SHA-1, but the stretched scheme (scheme=a1) uses no hash function.";
+    QTest::newRow("stretched without len")
+            << "morlix/1 set=all scheme=a1" << 2 << "all"
+            << damaged + "the stretched scheme (scheme=a1) needs both set= and len=.";
+    QTest::newRow("stretched too long")
+            << "morlix/1 set=all len=200 scheme=a1" << 2 << "all"
+            << damaged + "len=200, but the stretched scheme makes at most 128 characters.";
+    QTest::newRow("stretched shorter than its groups")
+            << "morlix/1 set=grouped:1110001 len=3 scheme=a1" << 2 << "all"
+            << damaged
+                    + "len=3, but set=grouped:1110001 needs at least 4 characters: one of each kind it must "
+                      "hold.";
+    QTest::newRow("unknown scheme") << "morlix/1 scheme=b7" << 2 << "all"
+                                    << damaged + "scheme=b7 is a scheme this Morlix cannot make.";
 }
 
 void TestSiteRecord::refusalNamesTheProblem()
@@ -253,6 +306,13 @@ void TestSiteRecord::pinnedRecordIgnoresLaterGlobalChanges()
     QVERIFY(makeFor(QStringLiteral("site"), QStringLiteral("morlix/1 counter=3"), QStringLiteral("pw"), 2,
                     charsetState(u"hexl"))
             != before);
+
+    // A stretched site's pin holds no hash: the scheme uses none.
+    window.scheme = SiteRecord::Scheme::Stretched;
+    window.choice = charsetState(u"grouped:1111000");
+    window.variation.length = 20;
+    QCOMPARE(SiteRecord::write(SiteRecord::pinned(window)),
+             QStringLiteral("morlix/1 set=grouped:1111000 len=20 counter=3 scheme=a1"));
 }
 
 QTEST_APPLESS_MAIN(TestSiteRecord)

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using Stretched::Refusal;
+using Derivation::Refusal;
 
 namespace {
 
@@ -94,7 +94,7 @@ void TestStretched::everyVectorMatches()
     QFETCH(QString, master);
     QFETCH(QString, expected);
 
-    const Stretched::Result result
+    const Derivation::Result result
             = Stretched::derive(label, counter, Stretched::alphabetFor(stateOf(setWords)), length, master);
     if (expected == QLatin1String("EXHAUSTED")) {
         QCOMPARE(result.refusal, Refusal::StreamExhausted);
@@ -151,8 +151,8 @@ void TestStretched::refusalsBeforeAnyWork_data()
     QTest::newRow("no group ticked") << label << master << charsetState(u"grouped:0000000") << 20
                                      << Refusal::EmptyCharacterSet;
     QTest::newRow("empty custom text") << label << master << customOf({}) << 20 << Refusal::EmptyCharacterSet;
-    QTest::newRow("65537 characters")
-            << label << master << customOf(QString(65537, QLatin1Char('a'))) << 20 << Refusal::SetTooLarge;
+    QTest::newRow("65537 characters") << label << master << customOf(QString(65537, QLatin1Char('a'))) << 20
+                                      << Refusal::CharacterSetTooLarge;
     QTest::newRow("length 0") << label << master << all << 0 << Refusal::LengthOutOfRange;
     QTest::newRow("length 129") << label << master << all << 129 << Refusal::LengthOutOfRange;
     QTest::newRow("hex length 129") << label << master << charsetState(u"hexl") << 129
@@ -172,7 +172,7 @@ void TestStretched::refusalsBeforeAnyWork()
 
     QElapsedTimer timer;
     timer.start();
-    const Stretched::Result result
+    const Derivation::Result result
             = Stretched::derive(label, 0, Stretched::alphabetFor(state), length, master);
     QCOMPARE(result.refusal, refusal);
     QVERIFY(result.password.isEmpty());
@@ -200,7 +200,7 @@ void TestStretched::argon2WithoutMemoryRefuses()
         const rlimit rl{limit, limit};
         if (pages == 0 || setrlimit(RLIMIT_AS, &rl) != 0)
             _exit(3);
-        const Stretched::Result result
+        const Derivation::Result result
                 = Stretched::derive(QStringLiteral("example.org"), 0,
                                     Stretched::alphabetFor(charsetState(u"all")), 20, QStringLiteral("pw"));
         _exit(result.refusal == Refusal::OutOfMemory && result.password.isEmpty() ? 0 : 1);

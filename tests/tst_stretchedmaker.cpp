@@ -1,6 +1,7 @@
 #include "app/stretchedmaker.h"
 
 #include "charsetstate.h"
+#include "derive/stretched.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -9,13 +10,16 @@ namespace {
 
 StretchedMaker::Request requestFor(const QString &label)
 {
-    return {label, 0, Stretched::alphabetFor(charsetState(u"grouped:1111000")), 20,
-            QStringLiteral("correct horse")};
+    SiteRecord::Settings settings;
+    settings.scheme = SiteRecord::Scheme::Stretched;
+    settings.choice = charsetState(u"grouped:1111000");
+    settings.variation.length = 20;
+    return {label, QStringLiteral("correct horse"), settings};
 }
 
 QString passwordOf(const StretchedMaker::Request &request)
 {
-    return Stretched::derive(request.label, request.counter, request.alphabet, request.length,
+    return Stretched::derive(request.label, 0, Stretched::alphabetFor(request.settings.choice), 20,
                              request.masterPassword)
             .password;
 }
@@ -43,8 +47,8 @@ void TestStretchedMaker::deliversOnlyTheLatestRequest()
     QVERIFY(maker.isWorking());
     QVERIFY(made.wait(5000));
     QCOMPARE(made.size(), 1);
-    const Stretched::Result result = made.at(0).at(0).value<Stretched::Result>();
-    QCOMPARE(result.refusal, Stretched::Refusal::None);
+    const Derivation::Result result = made.at(0).at(0).value<Derivation::Result>();
+    QCOMPARE(result.refusal, Derivation::Refusal::None);
     QCOMPARE(result.password, passwordOf(requestFor(QStringLiteral("third.example"))));
     QVERIFY(!maker.isWorking());
     QCOMPARE(working.size(), 2); // on once, off once
@@ -64,7 +68,7 @@ void TestStretchedMaker::cancelDropsTheResult()
     // The maker still works after a cancel.
     maker.start(requestFor(QStringLiteral("example.org")));
     QVERIFY(made.wait(5000));
-    QCOMPARE(made.at(0).at(0).value<Stretched::Result>().password,
+    QCOMPARE(made.at(0).at(0).value<Derivation::Result>().password,
              passwordOf(requestFor(QStringLiteral("example.org"))));
 }
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 namespace {
@@ -45,6 +46,9 @@ private slots:
     void firstCharacterAboveLatin1_data();
     void firstCharacterAboveLatin1();
     void anUnchangedEditAnnouncesNothing();
+    void extraTextIsKeptAsTheFileGivesItBack_data();
+    void extraTextIsKeptAsTheFileGivesItBack();
+    void itemsWithoutExtraTextStaySmall();
     void descendantsAreCountedAtEveryDepth();
     void modelContractHoldsWhileEdited();
     void takenRowComesBackWhole();
@@ -87,15 +91,27 @@ void TestTreeModel::readsStringsFile_data()
     QTest::newRow("zero byte ends the text")
             << QByteArray("A\n    B\0C\nD\n", 12) << QStringLiteral("0 A\n1 B\n") << QStringLiteral("A\n.B\n")
             << QByteArray("A\n    B\n");
-    // Every text is parsed, for the records that later texts will hold; the one-column tree keeps the first.
+    // The one-column tree shows the first text and keeps the rest, joined by one TAB, as the item's
+    // extra text: a site's own settings or a note, written back after the label.
     QTest::newRow("TAB splits texts") << QByteArray("x\ty\n") << QStringLiteral("0 x|y\n")
-                                      << QStringLiteral("x\n") << QByteArray("x\n");
+                                      << QStringLiteral("x\n") << QByteArray("x\ty\n");
     QTest::newRow("TABs in a row are one separator")
             << QByteArray("x\t\ty\t \tz\n") << QStringLiteral("0 x|y| |z\n") << QStringLiteral("x\n")
-            << QByteArray("x\n");
+            << QByteArray("x\ty\t \tz\n");
     QTest::newRow("texts at every depth")
             << QByteArray("A\tnote a\n    B\t1\t2\n") << QStringLiteral("0 A|note a\n1 B|1|2\n")
-            << QStringLiteral("A\n.B\n") << QByteArray("A\n    B\n");
+            << QStringLiteral("A\n.B\n") << QByteArray("A\tnote a\n    B\t1\t2\n");
+    QTest::newRow("records and notes saved byte for byte")
+            << QByteArray("Bank\n    mybank.example\tmorlix/1 hash=SHA-256 set=grouped:1110000 len=12\n"
+                          "    old.example\tmorlix/1 counter=2\n    x\tmorlix/2 \xe9\n    y\tlogin: \xe9\n")
+            << QStringLiteral("0 Bank\n1 mybank.example|morlix/1 hash=SHA-256 set=grouped:1110000 len=12\n"
+                              "1 old.example|morlix/1 counter=2\n1 x|morlix/2 \u00e9\n1 y|login: \u00e9\n")
+            << QStringLiteral("Bank\n.mybank.example\n.old.example\n.x\n.y\n")
+            << QByteArray("Bank\n    mybank.example\tmorlix/1 hash=SHA-256 set=grouped:1110000 len=12\n"
+                          "    old.example\tmorlix/1 counter=2\n    x\tmorlix/2 \xe9\n    y\tlogin: \xe9\n");
+    QTest::newRow("TABs before a record read as one")
+            << QByteArray("a\t\t\tmorlix/1 counter=2\n") << QStringLiteral("0 a|morlix/1 counter=2\n")
+            << QStringLiteral("a\n") << QByteArray("a\tmorlix/1 counter=2\n");
     QTest::newRow("white space lines are ignored")
             << QByteArray("A\n \t \n\t\n    B\n") << QStringLiteral("0 A\n1 B\n") << QStringLiteral("A\n.B\n")
             << QByteArray("A\n    B\n");
@@ -331,6 +347,60 @@ void TestTreeModel::anUnchangedEditAnnouncesNothing()
     QCOMPARE(changed.count(), 0);
     QVERIFY(model.setData(model.index(0, 0), QStringLiteral("other")));
     QCOMPARE(changed.count(), 1);
+}
+
+void TestTreeModel::extraTextIsKeptAsTheFileGivesItBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("a record") << "morlix/1 counter=2" << true << QByteArray("site\tmorlix/1 counter=2\n");
+    QTest::newRow("a note with a TAB") << "a\tb" << true << QByteArray("site\ta\tb\n");
+    QTest::newRow("Latin-1") << "caf\u00e9" << true << QByteArray("site\tcaf\xe9\n");
+    QTest::newRow("empty removes it") << QString() << true << QByteArray("site\n");
+    QTest::newRow("two TABs would read as one") << "a\t\tb" << false << QByteArray("site\told\n");
+    QTest::newRow("surrounding space") << " morlix/1" << false << QByteArray("site\told\n");
+    QTest::newRow("a line break") << "a\nb" << false << QByteArray("site\told\n");
+    QTest::newRow("above Latin-1") << "\u20ac" << false << QByteArray("site\told\n");
+}
+
+void TestTreeModel::extraTextIsKeptAsTheFileGivesItBack()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, stored);
+    QFETCH(QByteArray, saved);
+
+    TreeModel model(headers, StringsFile::parse(QStringLiteral("site\told\n")));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const QModelIndex site = model.index(0, 0);
+    QCOMPARE(site.data(TreeModel::ExtraTextRole).toString(), QStringLiteral("old"));
+    QCOMPARE(model.setData(site, text, TreeModel::ExtraTextRole), stored);
+    QCOMPARE(changed.count(), stored ? 1 : 0);
+    QCOMPARE(site.data().toString(), QStringLiteral("site"));
+    QCOMPARE(StringsFile::bytesOf(model), saved);
+    // What was saved reads back as the same item.
+    const TreeModel reread(headers, StringsFile::parse(StringsFile::textOf(saved)));
+    QCOMPARE(reread.index(0, 0).data(TreeModel::ExtraTextRole), site.data(TreeModel::ExtraTextRole));
+}
+
+void TestTreeModel::itemsWithoutExtraTextStaySmall()
+{
+#if defined(MORLIX_SANITIZED)
+    QSKIP("the sanitizers' allocator keeps its own books");
+#endif
+    constexpr int items = 100000;
+    QString text;
+    for (int i = 0; i < items; ++i)
+        text += (i % 10 ? QStringLiteral("    site%1.example\n") : QStringLiteral("folder%1\n")).arg(i);
+    malloc_trim(0);
+    const size_t before = mallinfo2().uordblks;
+    auto *model = new TreeModel(headers, StringsFile::parse(text));
+    const double perItem = double(mallinfo2().uordblks - before) / items;
+    delete model;
+    qInfo("%.0f bytes per item", perItem);
+    QVERIFY2(perItem < 200, qPrintable(QString::number(perItem)));
 }
 
 void TestTreeModel::descendantsAreCountedAtEveryDepth()

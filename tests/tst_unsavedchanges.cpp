@@ -207,10 +207,13 @@ void TestUnsavedChanges::titleMarksUnsavedChanges_data()
         rename(w, QStringLiteral("My Bank"));
         save("saveStringsAction")(w);
     }) << false;
-    QTest::newRow("settings saved") << Change([save](MainWindow &w) {
+    QTest::newRow("settings saved") << Change([](MainWindow &w) {
         chooseHash(w, 9);
         pickInDialog(w, "qrbHexU", QDialogButtonBox::Ok);
-        save("actionSaveSettings")(w);
+        // Saved without pinning: the question whether to pin the sites first, then "Settings Saved".
+        BoxAnswerer answerer(QStringLiteral("Save"));
+        widget<QAction>(w, "actionSaveSettings")->trigger();
+        QCOMPARE(answerer.seen.size(), 2);
     }) << false;
     QTest::newRow("strings saved, settings not") << Change([save](MainWindow &w) {
         rename(w, QStringLiteral("My Bank"));

@@ -31,6 +31,9 @@ public:
     SettingsFile::Settings readSettings();
     void watch(const TreeModel *model);
 
+    // What the settings file holds (or stands for, when missing), as last read or saved.
+    SettingsFile::Settings settingsOnFile() const { return savedSettings; }
+
     bool stringsModified() const;
     bool settingsModified() const;
     // Coalesces the comparison, which serialises the whole tree, into one per burst of changes.

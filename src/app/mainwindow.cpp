@@ -8,6 +8,7 @@
 #include "app/messageboxes.h"
 #include "app/passwordfingerprint.h"
 #include "app/secretclipboard.h"
+#include "app/sitecommands.h"
 #include "app/stringsitemdelegate.h"
 #include "app/treecommands.h"
 #include "app/treehelpers.h"
@@ -60,6 +61,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     popupMenu->addAction(ui.removeRowAction);
     popupMenu->addSeparator();
     popupMenu->addAction(ui.renameAction);
+    popupMenu->addAction(ui.siteSettingsAction);
+    popupMenu->addAction(ui.newSitePasswordAction);
     popupMenu->addSeparator();
     popupMenu->addAction(ui.undoAction);
     popupMenu->addAction(ui.redoAction);
@@ -118,6 +121,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     takeWheelOnlyWithFocus(ui.qcbHashAlgo);
     showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
     searchWholeTreeWhileTyping(ui.qtwStrings);
+
+    siteCommands = new SiteCommands(this, ui, characterSetDialog, secretClipboard, files, treeCommands);
+    updateActions();
+    siteCommands->showCurrentSite();
 
     stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
     ui.qtwStrings->setItemDelegate(stringsDelegate);
@@ -229,7 +236,8 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::saveSettings()
 {
-    files->saveSettings();
+    if (siteCommands->maySaveSettings())
+        files->saveSettings();
 }
 
 void MainWindow::applyClearClipboardChoice()
@@ -252,6 +260,8 @@ void MainWindow::showClearCountdown(int secondsLeft)
 void MainWindow::updateActions()
 {
     treeCommands->updateActions();
+    if (siteCommands)
+        siteCommands->updateActions();
 }
 
 void MainWindow::insertChild()
@@ -284,6 +294,7 @@ void MainWindow::handleCharacterSetOptions()
     if (characterSetDialog->getState() != snapshot) {
         ui.qteHashPassword->clear();
         files->scheduleModifiedCheck();
+        siteCommands->showCurrentSite();
     }
 }
 
@@ -297,12 +308,12 @@ void MainWindow::handleMakeMorlixButtonClick()
     ui.qteHashPassword->clear();
     if (!commitOpenEdit())
         return;
-    const QString publicString
-            = ui.qtwStrings->selectionModel()->currentIndex().data(Qt::DisplayRole).toString();
-    const Derivation::Result result
-            = Derivation::derive(publicString, ui.qlePassword->text(), ui.qcbHashAlgo->currentIndex(),
-                                 characterSetDialog->getState());
-
+    // The current item's own settings over the window's; the combo box and the dialog stay as they are.
+    const std::optional<Derivation::Result> made
+            = siteCommands->make(ui.qtwStrings->selectionModel()->currentIndex(), ui.qlePassword->text());
+    if (!made)
+        return;
+    const Derivation::Result &result = *made;
     if (result.refusal != Derivation::Refusal::None) {
         MessageBoxes::exec(MessageBoxes::refusal(result.refusal), this);
         return;

@@ -11,6 +11,7 @@ class SecretClipboard;
 class QMenu;
 class StringsItemDelegate;
 class TreeCommands;
+class SiteCommands;
 class TreeModel;
 
 class MainWindow : public QMainWindow
@@ -81,4 +82,5 @@ private:
     QString copy8ToolTip;
     StringsItemDelegate *stringsDelegate = nullptr;
     TreeCommands *treeCommands = nullptr;
+    SiteCommands *siteCommands = nullptr;
 };

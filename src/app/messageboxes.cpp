@@ -23,6 +23,8 @@ QPushButton *addButton(QMessageBox &box, const Button &button)
         return box.addButton(QStringLiteral("Overwrite"), B::AcceptRole);
     if (button.answer == Answer::Remove)
         return box.addButton(QStringLiteral("Remove"), B::DestructiveRole);
+    if (button.answer == Answer::Pin)
+        return box.addButton(QStringLiteral("Pin and Save"), B::AcceptRole);
     for (const auto &[answer, standard] : standardButtons) {
         if (answer != button.answer)
             continue;
@@ -114,6 +116,26 @@ Box refusal(Derivation::Refusal refusal)
     case R::EmptyCharacterSet:
         return okBox(B::Warning, QStringLiteral("Error"),
                      QStringLiteral("The current character set is empty, check Options to set one up!"));
+    // The stretched scheme's own: its settings are the site's, so Site Settings is where to mend them.
+    case R::CharacterSetTooLarge:
+        return okBox(
+                B::Warning, QStringLiteral("Error"),
+                QStringLiteral("This site's character set has more than 65536 characters, more than the "
+                               "stretched scheme can draw from. Choose a smaller one in Site Settings."));
+    case R::LengthOutOfRange:
+    case R::LengthBelowClasses:
+        return okBox(B::Warning, QStringLiteral("Error"),
+                     QStringLiteral("This site's length does not fit its character set on the stretched "
+                                    "scheme. Choose another in Site Settings."));
+    case R::OutOfMemory:
+        return okBox(B::Warning, QStringLiteral("Not Enough Memory"),
+                     QStringLiteral("The stretched scheme needs 64 MiB of memory, which the system did not "
+                                    "give. No password was made; close other programs and try again."));
+    case R::StreamExhausted:
+        return okBox(B::Warning, QStringLiteral("No Password"),
+                     QStringLiteral("This site's settings found no password that holds a character of every "
+                                    "kind its character set asks for. Choose a longer length or fewer groups "
+                                    "in Site Settings."));
     case R::None:
         break;
     }
@@ -130,6 +152,47 @@ Box labelNotChanged(char32_t character)
                                   "or press Escape to keep the old label.")
                            .arg(describeCharacter(character)),
                    {}, Qt::PlainText);
+}
+
+Box siteRefused(const QString &text)
+{
+    return warning(QStringLiteral("Site Settings"), text, {}, Qt::PlainText);
+}
+
+Box counterAtItsHighest(const QString &label)
+{
+    return warning(QStringLiteral("Site Settings"),
+                   QStringLiteral("The counter of “%1” is at its highest, 4294967295: it cannot give a new "
+                                  "password. Give the site a new label instead.")
+                           .arg(label),
+                   {}, Qt::PlainText);
+}
+
+Box pinBeforeSavingSettings(qsizetype sites, qsizetype notes)
+{
+    const QString text = sites == 1
+            ? QStringLiteral(
+                    "The password of the 1 site that uses the window's settings will change. Pin its "
+                    "present settings to it first?")
+            : QStringLiteral("The passwords of the %1 sites that use the window's settings will change. Pin "
+                             "their present settings to them first?")
+                      .arg(sites);
+    QString detail = QStringLiteral("Pin and Save gives them the hash function and character set of "
+                                    "morlix.ini as their own, and saves the strings and the settings.");
+    if (notes > 0)
+        detail += QStringLiteral(" %1 of them hold a note, which stays; they follow the new settings.")
+                          .arg(notes);
+    // Pinning keeps every password: it answers Return. Escape saves nothing.
+    return {B::Question,
+            QStringLiteral("Save Settings"),
+            text,
+            detail,
+            Qt::AutoText,
+            {{Answer::Pin, {}},
+             {Answer::Save, QStringLiteral("Save")},
+             {Answer::Cancel, QStringLiteral("Cancel")}},
+            Answer::Pin,
+            Answer::Cancel};
 }
 
 Box removeRow(const QString &label, qsizetype below)

@@ -13,7 +13,7 @@ class QWidget;
 namespace MessageBoxes {
 
 // What the user pressed; None when the box was closed without a button.
-enum class Answer { None, Ok, Save, Discard, Cancel, Overwrite, Remove };
+enum class Answer { None, Ok, Save, Discard, Cancel, Overwrite, Remove, Pin };
 
 struct Button
 {
@@ -38,6 +38,14 @@ Answer exec(const Box &box, QWidget *parent);
 
 // Make Morlix: why no password was made.
 Box refusal(Derivation::Refusal refusal);
+// Make Morlix, Site Settings or New Password on a site whose own settings make no password; text
+// says why (SiteRecord::refusalText).
+Box siteRefused(const QString &text);
+// New Password for This Site when the counter cannot go higher.
+Box counterAtItsHighest(const QString &label);
+// Save Settings with another hash function or character set than the file holds, while sites
+// follow the window's settings: sites of them, notes of those with a note (which pinning keeps).
+Box pinBeforeSavingSettings(qsizetype sites, qsizetype notes);
 // An edited label that the strings file cannot hold.
 Box labelNotChanged(char32_t character);
 // Remove Row on an item with below strings under it.

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 PasswordChangeDialog::PasswordChangeDialog(const QString &label, const Side &oldSide, const Side &newSide,
-                                           SecretClipboard *clipboard, QWidget *parent)
+                                           SecretClipboard *clipboard, const QString &remark, QWidget *parent)
     : QDialog(parent), clipboard(clipboard)
 {
     setObjectName(QStringLiteral("PasswordChangeDialog"));
@@ -32,6 +32,13 @@ PasswordChangeDialog::PasswordChangeDialog(const QString &label, const Side &old
     addRow(form, QStringLiteral("Old password:"), QStringLiteral("Old"), oldSide);
     addRow(form, QStringLiteral("New password:"), QStringLiteral("New"), newSide);
     layout->addLayout(form);
+    if (!remark.isEmpty()) {
+        auto *note = new QLabel(remark, this);
+        note->setObjectName(QStringLiteral("qlPasswordChangeRemark"));
+        note->setTextFormat(Qt::PlainText);
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     QPushButton *keep

@@ -19,8 +19,9 @@ public:
         QString missing; // why there is none, when password is empty
     };
 
+    // remark: what else the change does, shown under the passwords (a note it replaces).
     PasswordChangeDialog(const QString &label, const Side &oldSide, const Side &newSide,
-                         SecretClipboard *clipboard, QWidget *parent = nullptr);
+                         SecretClipboard *clipboard, const QString &remark = {}, QWidget *parent = nullptr);
     ~PasswordChangeDialog() override;
 
 private:

@@ -21,8 +21,8 @@ void StretchedMaker::start(const Request &request)
     pool.start([this, job, request] {
         if (job != generation)
             return;
-        Stretched::Result result = Stretched::derive(request.label, request.counter, request.alphabet,
-                                                     request.length, request.masterPassword);
+        Derivation::Result result
+                = SiteRecord::derive(request.label, request.masterPassword, request.settings);
         QMetaObject::invokeMethod(
                 this, [this, job, result] { deliver(job, result); }, Qt::QueuedConnection);
     });
@@ -34,7 +34,7 @@ void StretchedMaker::cancel()
     setWorking(false);
 }
 
-void StretchedMaker::deliver(quint64 job, const Stretched::Result &result)
+void StretchedMaker::deliver(quint64 job, const Derivation::Result &result)
 {
     if (job != generation)
         return;

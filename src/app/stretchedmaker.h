@@ -1,15 +1,14 @@
 #pragma once
 
-#include "derive/stretched.h"
+#include "derive/siterecord.h"
 
 #include <QObject>
 #include <QThreadPool>
 
 #include <atomic>
-#include <cstdint>
 
-// Makes stretched-scheme passwords on a worker thread: Argon2id takes about 0.1 s, which the GUI
-// thread must never wait for. Only the result of the latest request is delivered; a cancelled or
+// Makes a site's password on a worker thread, for the stretched scheme: Argon2id takes about 0.1 s, which the
+// GUI thread must never wait for. Only the result of the latest request is delivered; a cancelled or
 // superseded request's result is dropped.
 class StretchedMaker : public QObject
 {
@@ -19,10 +18,8 @@ public:
     struct Request
     {
         QString label;
-        std::uint32_t counter = 0;
-        Stretched::Alphabet alphabet;
-        int length = 0;
         QString masterPassword;
+        SiteRecord::Settings settings;
     };
 
     explicit StretchedMaker(QObject *parent = nullptr);
@@ -37,10 +34,10 @@ public:
 signals:
     void workingChanged(bool working);
     // The result of the latest request, on the GUI thread.
-    void made(const Stretched::Result &result);
+    void made(const Derivation::Result &result);
 
 private:
-    void deliver(quint64 job, const Stretched::Result &result);
+    void deliver(quint64 job, const Derivation::Result &result);
     void setWorking(bool value);
 
     bool working = false;

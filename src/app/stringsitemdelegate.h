@@ -19,6 +19,10 @@ public:
     void setLabelSink(LabelSink sink) { labelSink = std::move(sink); }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    // An item with its own settings has a dot at its right end, one whose settings make no password a
+    // warning sign; the label itself is drawn as always.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
 
     // Hands the editor's text to the model and closes the editor, as Return does; false when the
     // text was refused.

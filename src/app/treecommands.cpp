@@ -70,6 +70,17 @@ void TreeCommands::push(QUndoCommand *command)
     updateEnabled();
 }
 
+bool TreeCommands::editItem(const QModelIndex &index, const QVariant &value, int role, const QString &name)
+{
+    push(new TreeEdit::EditItem(model(), view->selectionModel(), index, value, name, role));
+    return index.data(role) == value;
+}
+
+QItemSelectionModel *TreeCommands::selectionModel() const
+{
+    return view->selectionModel();
+}
+
 void TreeCommands::undo()
 {
     stack.undo();

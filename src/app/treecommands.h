@@ -4,6 +4,7 @@
 #include <QUndoStack>
 
 class QAction;
+class QItemSelectionModel;
 class QModelIndex;
 class QTreeView;
 class QUndoCommand;
@@ -40,6 +41,11 @@ public:
     void commitLabel(const QModelIndex &index, const QString &text);
     // Any other edit of the tree (a site's settings, say): done now, and undoable like the rest.
     void push(QUndoCommand *command);
+    // The same for a new value of one item in one role; false when the model kept the old one.
+    bool editItem(const QModelIndex &index, const QVariant &value, int role, const QString &name);
+    // For EditItem steps made the children of one command that edits many items; push it after.
+    QItemSelectionModel *selectionModel() const;
+    TreeModel *model() const;
 
     void undo();
     void redo();
@@ -51,7 +57,6 @@ private:
     // The new item current, the tree focused and its editor open with the text selected, so that
     // typing replaces "[No data]" and Escape keeps it.
     void editNewItem();
-    TreeModel *model() const;
     void updateEnabled();
     void updateUndoActions();
 

@@ -22,8 +22,8 @@ QModelIndex indexAt(const TreeModel *model, const Path &path)
     return index;
 }
 
-Command::Command(TreeModel *model, QItemSelectionModel *selection, const QString &text)
-    : QUndoCommand(text), model(model), selection(selection)
+Command::Command(TreeModel *model, QItemSelectionModel *selection, const QString &text, QUndoCommand *parent)
+    : QUndoCommand(text, parent), model(model), selection(selection)
 { }
 
 void Command::makeCurrent(const Path &path) const
@@ -36,8 +36,8 @@ void Command::makeCurrent(const Path &path) const
 }
 
 EditItem::EditItem(TreeModel *model, QItemSelectionModel *selection, const QModelIndex &index, QVariant value,
-                   const QString &text, int role)
-    : Command(model, selection, text),
+                   const QString &text, int role, QUndoCommand *parent)
+    : Command(model, selection, text, parent),
       path(pathOf(index)),
       column(index.column()),
       role(role),

@@ -25,7 +25,8 @@ QModelIndex indexAt(const TreeModel *model, const Path &path);
 class Command : public QUndoCommand
 {
 protected:
-    Command(TreeModel *model, QItemSelectionModel *selection, const QString &text);
+    Command(TreeModel *model, QItemSelectionModel *selection, const QString &text,
+            QUndoCommand *parent = nullptr);
     void makeCurrent(const Path &path) const;
 
     TreeModel *model;
@@ -37,8 +38,9 @@ protected:
 class EditItem : public Command
 {
 public:
+    // With a parent, one step of a command that edits many items at once.
     EditItem(TreeModel *model, QItemSelectionModel *selection, const QModelIndex &index, QVariant value,
-             const QString &text, int role = Qt::EditRole);
+             const QString &text, int role = Qt::EditRole, QUndoCommand *parent = nullptr);
     void redo() override;
     void undo() override;
 

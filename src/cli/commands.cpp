@@ -5,6 +5,7 @@
 #include "derive/clipboardtext.h"
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"
+#include "derive/siterecord.h"
 #include "io/portablefolder.h"
 #include "io/savefile.h"
 #include "io/utf8.h"
@@ -74,6 +75,17 @@ QString refusalMessage(Derivation::Refusal refusal)
         return QStringLiteral("no such hash function: see --hash or morlix.ini");
     case Derivation::Refusal::EmptyCharacterSet:
         return QStringLiteral("the character set is empty: see --charset or morlix.ini");
+    case Derivation::Refusal::CharacterSetTooLarge:
+        return QStringLiteral("the character set has more than 65536 characters, more than the stretched "
+                              "scheme can draw from");
+    case Derivation::Refusal::LengthOutOfRange:
+    case Derivation::Refusal::LengthBelowClasses:
+        return QStringLiteral("the length does not fit the character set on the stretched scheme");
+    case Derivation::Refusal::OutOfMemory:
+        return QStringLiteral("the stretched scheme could not have the 64 MiB of memory it needs");
+    case Derivation::Refusal::StreamExhausted:
+        return QStringLiteral("these settings find no password that holds a character of every kind the "
+                              "character set asks for: choose a longer length or fewer groups");
     case Derivation::Refusal::None:
         break;
     }
@@ -106,20 +118,85 @@ bool executablePathIsUtf8()
     return length < 0 || decodeUtf8(QByteArrayView(path, length)).has_value();
 }
 
-} // namespace
-
-int runList(const Options &options, const Io &io)
+// A label in a --path: "/" separates folders, so one inside a label is "\/", and "\" is "\\".
+QString pathPart(const QString &label)
 {
-    const std::optional<FileContents> strings = readInput(io, options.stringsFile, options.stringsNamed);
-    if (!strings)
-        return exitNoInput;
-    QByteArray out;
-    for (const StringsFile::Line &line : linesOf(*strings))
-        out += QByteArray(4 * line.depth, ' ') + escapeControls(line.firstText()).toUtf8() + '\n';
-    return writeOutput(io, out);
+    QString part = label;
+    part.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    part.replace(QLatin1Char('/'), QLatin1String("\\/"));
+    return part;
 }
 
-int runMake(const Options &options, const QString &publicString, const Io &io)
+// The label a --path ends with, undoing its escapes; nothing for a path that ends in a lone "\".
+std::optional<QString> lastLabelOf(const QString &path)
+{
+    QString label;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (path[i] == QLatin1Char('\\')) {
+            if (++i == path.size())
+                return std::nullopt;
+            label += path[i];
+        } else if (path[i] == QLatin1Char('/')) {
+            label.clear();
+        } else {
+            label += path[i];
+        }
+    }
+    return label;
+}
+
+struct Site
+{
+    QString path; // as --path names it
+    QString label;
+    QString extraText;
+};
+
+QList<Site> sitesOf(const QList<StringsFile::Line> &lines)
+{
+    QList<Site> sites;
+    QStringList folders; // the paths of the items above the current line, one per depth
+    for (const StringsFile::Line &line : lines) {
+        folders.resize(line.depth);
+        Site site;
+        site.label = line.firstText();
+        site.path
+                = (folders.isEmpty() ? QString() : folders.last() + QLatin1Char('/')) + pathPart(site.label);
+        site.extraText = line.extraText();
+        folders << site.path;
+        sites << site;
+    }
+    return sites;
+}
+
+// Whether two items' extra texts make the same passwords: notes and no text alike, records by
+// their fields, damaged or newer ones only by their bytes.
+bool sameSettings(const QString &a, const QString &b)
+{
+    const SiteRecord::Reading first = SiteRecord::read(a);
+    const SiteRecord::Reading second = SiteRecord::read(b);
+    const auto followsWindow = [](SiteRecord::Kind kind) {
+        return kind == SiteRecord::Kind::None || kind == SiteRecord::Kind::Note;
+    };
+    if (followsWindow(first.kind) || followsWindow(second.kind))
+        return followsWindow(first.kind) && followsWindow(second.kind);
+    if (first.kind == SiteRecord::Kind::Valid && second.kind == SiteRecord::Kind::Valid)
+        return first.record == second.record;
+    return a == b;
+}
+
+// The settings make and show use, where each comes from, and the notes on what the options replace.
+struct Resolved
+{
+    QString label; // the public string
+    QString place; // how the item is named in messages: its path, or the public string when unlisted
+    SiteRecord::Effect effect;
+    QString hashSource, setSource, lengthSource, counterSource;
+};
+
+// Finds the item, reads its record and applies the options over it; non-zero when it cannot, once
+// the user has been told why. Never asks for the master password.
+int resolveSite(const Options &options, const QString &publicString, const Io &io, Resolved &resolved)
 {
     const std::optional<FileContents> strings = readInput(io, options.stringsFile, options.stringsNamed);
     if (!strings)
@@ -129,57 +206,176 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     if (!settingsFile)
         return exitNoInput;
 
-    // Everything that can be refused without the master password is, before it is asked for.
-    if (publicString.isEmpty())
+    resolved.label = publicString;
+    if (options.path) {
+        const std::optional<QString> last = lastLabelOf(*options.path);
+        if (!last)
+            return usageError(io, QStringLiteral("the path %1 ends in a lone \\").arg(quoted(*options.path)));
+        if (!publicString.isEmpty() && publicString != *last)
+            return usageError(io,
+                              QStringLiteral("the path %1 does not end with %2")
+                                      .arg(quoted(*options.path), quoted(publicString)));
+        resolved.label = *last;
+    }
+    if (resolved.label.isEmpty())
         return refuse(io, refusalMessage(Derivation::Refusal::EmptyPublicString));
     // The window refuses such a label, and a listed string cannot hold one: --unlisted must not
     // make what the window cannot.
-    if (const std::optional<char32_t> character = StringsFile::firstCharacterAboveLatin1(publicString))
+    if (const std::optional<char32_t> character = StringsFile::firstCharacterAboveLatin1(resolved.label))
         return refuse(io, notLatin1Message(*character));
-    if (!options.unlisted) {
-        const QList<StringsFile::Line> lines = linesOf(*strings);
-        const bool listed = std::any_of(lines.begin(), lines.end(), [&](const StringsFile::Line &line) {
-            return line.firstText() == publicString;
-        });
-        if (!listed) {
-            const QString file = escapeControls(options.stringsFile)
-                    + (strings->missing() ? QStringLiteral(" (there is no such file)") : QString());
-            return refuse(io,
-                          QStringLiteral("%1 is not in %2; --unlisted makes it anyway")
-                                  .arg(quoted(publicString), file));
-        }
+
+    // Everything that can be refused without the master password is, before it is asked for.
+    QList<Site> found;
+    for (const Site &site : sitesOf(linesOf(*strings))) {
+        if (options.path ? site.path == *options.path : site.label == resolved.label)
+            found << site;
     }
+    resolved.place = found.isEmpty() ? resolved.label : found.first().path;
+    if (found.isEmpty() && (options.path || !options.unlisted)) {
+        const QString file = escapeControls(options.stringsFile)
+                + (strings->missing() ? QStringLiteral(" (there is no such file)") : QString());
+        if (options.path)
+            return refuse(io,
+                          QStringLiteral("no item of %1 has the path %2").arg(file, quoted(*options.path)));
+        return refuse(io,
+                      QStringLiteral("%1 is not in %2; --unlisted makes it anyway")
+                              .arg(quoted(resolved.label), file));
+    }
+    const QString extraText = found.isEmpty() ? QString() : found.first().extraText;
+    if (!std::all_of(found.begin(), found.end(),
+                     [&](const Site &site) { return sameSettings(site.extraText, extraText); })) {
+        QStringList places;
+        for (const Site &site : found)
+            places << quoted(site.path);
+        return refuse(io,
+                      QStringLiteral("%1 names %2 items with different settings: %3; choose one with --path")
+                              .arg(options.path ? quoted(*options.path) : quoted(resolved.label))
+                              .arg(found.size())
+                              .arg(places.join(QStringLiteral(", "))));
+    }
+
+    SiteRecord::Reading reading = SiteRecord::read(extraText);
+    const QString site = escapeControls(resolved.place);
+    if (reading.kind == SiteRecord::Kind::Damaged || reading.kind == SiteRecord::Kind::Newer)
+        return refuse(io, SiteRecord::refusalText(site, SiteRecord::effectOf(reading, -1, {})));
 
     // Malformed values take their defaults, as in the window.
     const SettingsFile::Settings loaded = SettingsFile::parse(settingsFile->bytes).settings;
-    SettingsFile::Settings settings = effectiveSettings(loaded);
-    if (options.hashIndex)
-        settings.hashIndex = *options.hashIndex;
+    const SettingsFile::Settings global = effectiveSettings(loaded);
+
+    // The options replace the record's fields for this call, and say so where the site had its own.
+    SiteRecord::Record &record = reading.record;
+    reading.kind = SiteRecord::Kind::Valid;
+    const QString fromSite = QStringLiteral("this site's record");
+    const QString fromFile = escapeControls(options.settingsFile);
+    const auto overridden = [&](const QString &option, const QString &field) {
+        say(io, QStringLiteral("note: %1 replaces this site's %2 for this call").arg(option, field));
+    };
+    resolved.hashSource = record.hashIndex ? fromSite : fromFile;
+    if (options.hashIndex) {
+        if (record.hashIndex)
+            overridden(QStringLiteral("--hash"),
+                       QStringLiteral("hash=") + Derivation::hashNames().value(*record.hashIndex));
+        record.hashIndex = options.hashIndex;
+        resolved.hashSource = QStringLiteral("--hash");
+    }
+    resolved.setSource = record.characterSet ? fromSite : fromFile;
     if (options.charset) {
+        const CharacterSettingsState base = record.characterSet.value_or(global.characterSet);
         const std::optional<CharacterSettingsState> named
-                = CharacterSets::parseCharset(*options.charset, settings.characterSet);
+                = CharacterSets::parseCharset(*options.charset, base);
         if (!named)
             return usageError(io, QStringLiteral("unknown character set %1").arg(quoted(*options.charset)));
-        settings.characterSet = CharacterSets::applyState(settings.characterSet, *named);
+        if (record.characterSet)
+            overridden(QStringLiteral("--charset"),
+                       QStringLiteral("set=") + SiteRecord::characterSetWord(*record.characterSet));
+        record.characterSet = CharacterSets::applyState(base, *named);
+        resolved.setSource = QStringLiteral("--charset");
     }
-    if (Derivation::digestLength(settings.hashIndex) == 0) {
-        if (options.hashIndex)
-            return usageError(io,
-                              QStringLiteral("no hash function has the index %1").arg(*options.hashIndex));
+    resolved.lengthSource = record.length ? fromSite : QString();
+    if (options.length) {
+        if (record.length)
+            overridden(QStringLiteral("--length"), QStringLiteral("len=%1").arg(*record.length));
+        record.length = options.length;
+        resolved.lengthSource = QStringLiteral("--length");
+    }
+    resolved.counterSource = record.counter ? fromSite : QString();
+    if (options.counter) {
+        if (record.counter)
+            overridden(QStringLiteral("--counter"), QStringLiteral("counter=%1").arg(*record.counter));
+        record.counter = options.counter;
+        resolved.counterSource = QStringLiteral("--counter");
+    }
+
+    resolved.effect = SiteRecord::effectOf(reading, global.hashIndex, global.characterSet);
+    const SiteRecord::Settings &settings = resolved.effect.settings;
+    const bool fast = settings.scheme == SiteRecord::Scheme::Fast;
+    if (fast && resolved.effect.kind != SiteRecord::Kind::Damaged
+        && Derivation::digestLength(settings.hashIndex) == 0) {
         return refuse(io,
                       QStringLiteral("%1 names no hash function (SelectedHashfunction=%2): see --hash")
-                              .arg(escapeControls(options.settingsFile))
+                              .arg(fromFile)
                               .arg(loaded.hashIndex));
     }
-    const CharacterSets::Choice choice = CharacterSets::resolve(settings.characterSet);
+    if (resolved.effect.kind == SiteRecord::Kind::Damaged) {
+        if (options.length) {
+            return refuse(
+                    io,
+                    QStringLiteral("--length %1, but %2 makes %3 characters")
+                            .arg(*options.length)
+                            .arg(Derivation::hashNames().value(settings.hashIndex))
+                            .arg(Derivation::fullLength(settings.hashIndex,
+                                                        CharacterSets::resolve(settings.choice).output)));
+        }
+        return refuse(io, SiteRecord::refusalText(site, resolved.effect));
+    }
+    const CharacterSets::Choice choice = CharacterSets::resolve(settings.choice);
     if (choice.output == CharacterSets::Output::Mapped && choice.set.isEmpty())
         return refuse(io, refusalMessage(Derivation::Refusal::EmptyCharacterSet));
+    return exitOk;
+}
+
+} // namespace
+
+int runList(const Options &options, const Io &io)
+{
+    const std::optional<FileContents> strings = readInput(io, options.stringsFile, options.stringsNamed);
+    if (!strings)
+        return exitNoInput;
+    QByteArray out;
+    // A TAB and a mark after an item with a record: a label never holds a TAB (it prints as \x09).
+    for (const StringsFile::Line &line : linesOf(*strings)) {
+        out += QByteArray(4 * line.depth, ' ') + escapeControls(line.firstText()).toUtf8();
+        switch (SiteRecord::read(line.extraText()).kind) {
+        case SiteRecord::Kind::Valid:
+            out += "\t[own settings]";
+            break;
+        case SiteRecord::Kind::Damaged:
+            out += "\t[damaged settings]";
+            break;
+        case SiteRecord::Kind::Newer:
+            out += "\t[settings of a newer Morlix]";
+            break;
+        case SiteRecord::Kind::None:
+        case SiteRecord::Kind::Note:
+            break;
+        }
+        out += '\n';
+    }
+    return writeOutput(io, out);
+}
+
+int runMake(const Options &options, const QString &publicString, const Io &io)
+{
+    Resolved resolved;
+    if (const int status = resolveSite(options, publicString, io, resolved))
+        return status;
+    const SiteRecord::Settings &settings = resolved.effect.settings;
 
     QString masterPassword;
     if (const int status = readMasterPassword(options.passwordFromStdin, io, masterPassword))
         return status;
-    Derivation::Result result
-            = Derivation::derive(publicString, masterPassword, settings.hashIndex, settings.characterSet);
+    Derivation::Result result = SiteRecord::derive(resolved.label, masterPassword, settings);
     wipe(masterPassword);
     if (result.refusal != Derivation::Refusal::None)
         return refuse(io, refusalMessage(result.refusal));
@@ -197,6 +393,44 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     const int status = writeOutput(io, out);
     wipe(out);
     return status;
+}
+
+int runShow(const Options &options, const QString &publicString, const Io &io)
+{
+    Resolved resolved;
+    if (const int status = resolveSite(options, publicString, io, resolved))
+        return status;
+    const SiteRecord::Settings &settings = resolved.effect.settings;
+    const auto from = [](const QString &source) {
+        return source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(source);
+    };
+    // The stretched scheme has no hash function and always a length of its own.
+    if (settings.scheme == SiteRecord::Scheme::Stretched) {
+        const QString text
+                = QStringLiteral("site: %1\nscheme: a1 (this site's record)\nset: %2%3\nlength: %4%5\n"
+                                 "counter: %6%7\n")
+                          .arg(escapeControls(resolved.place), SiteRecord::characterSetWord(settings.choice),
+                               from(resolved.setSource))
+                          .arg(settings.variation.length)
+                          .arg(from(resolved.lengthSource))
+                          .arg(settings.variation.counter)
+                          .arg(from(resolved.counterSource));
+        return writeOutput(io, text.toUtf8());
+    }
+    const int full
+            = Derivation::fullLength(settings.hashIndex, CharacterSets::resolve(settings.choice).output);
+    const QString length = settings.variation.length > 0
+            ? QStringLiteral("%1 of %2").arg(settings.variation.length).arg(full)
+            : QStringLiteral("full, %1").arg(full);
+    // The set as a record writes it: a custom text's controls and spaces are %XXXX, never raw.
+    const QString text
+            = QStringLiteral("site: %1\nhash: %2%3\nset: %4%5\nlength: %6%7\ncounter: %8%9\n")
+                      .arg(escapeControls(resolved.place), Derivation::hashNames().value(settings.hashIndex),
+                           from(resolved.hashSource), SiteRecord::characterSetWord(settings.choice),
+                           from(resolved.setSource), length, from(resolved.lengthSource))
+                      .arg(settings.variation.counter)
+                      .arg(from(resolved.counterSource));
+    return writeOutput(io, text.toUtf8());
 }
 
 int runFingerprint(const Options &options, const Io &io)
@@ -229,9 +463,12 @@ int run(const QList<QByteArray> &arguments, const Io &io)
             "Makes Morlix passwords from a terminal, from the same strings and settings files.\n\n"
             "Commands:\n"
             "  list          print the tree of public strings\n"
-            "  make PUBLIC   print the password for PUBLIC, one of the strings that list shows;\n"
+            "  make PUBLIC   print the password for PUBLIC, one of the strings that list shows, with\n"
+            "                its own settings if it has them (list marks them);\n"
             "                the master password is read from the terminal (or the first line of\n"
             "                standard input with --password-stdin)\n"
+            "  show PUBLIC   print the settings that make uses for PUBLIC and where each comes\n"
+            "                from (the item's own settings, the settings file or an option)\n"
             "  fingerprint   print the master password's fingerprint, the three symbols that the\n"
             "                window shows in its password field, in words\n\n"
             "Exit status: 0 done; 2 no password can be made; 64 usage error; 66 a file named\n"
@@ -260,9 +497,23 @@ int run(const QList<QByteArray> &arguments, const Io &io)
     const QCommandLineOption unlistedOption(
             QStringLiteral("unlisted"),
             QStringLiteral("Make the password for a PUBLIC string that is not in the strings file."));
+    const QCommandLineOption pathOption(
+            QStringLiteral("path"),
+            QStringLiteral("Choose the item by its folders, as in Mail/NAME (a / inside a label is \\/), "
+                           "when several items have the label; PUBLIC may then be left out."),
+            QStringLiteral("PATH"));
+    const QCommandLineOption counterOption(
+            QStringLiteral("counter"),
+            QStringLiteral("Use this counter (0 to 4294967295; 0 is the original password) for this call."),
+            QStringLiteral("N"));
+    const QCommandLineOption lengthOption(
+            QStringLiteral("length"),
+            QStringLiteral("Keep only the first N characters of the password for this call."),
+            QStringLiteral("N"));
     parser.addOptions({helpOption, versionOption, stringsOption, settingsOption, hashOption, charsetOption,
-                       stdinOption, unlistedOption});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, make or fingerprint"));
+                       stdinOption, unlistedOption, pathOption, counterOption, lengthOption});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("list, make, show or fingerprint"));
 
     if (!parser.parse(texts))
         return usageError(io, escapeControls(parser.errorText()));
@@ -295,14 +546,37 @@ int run(const QList<QByteArray> &arguments, const Io &io)
             return usageError(io, QStringLiteral("unknown character set %1").arg(quoted(*options.charset)));
     }
 
+    if (parser.isSet(pathOption))
+        options.path = parser.value(pathOption);
+    // One spelling per number, as in a record: no sign, spaces or leading zeros.
+    const auto number = [&](const QCommandLineOption &option, std::optional<quint32> &value, quint32 least) {
+        const QString text = parser.value(option);
+        const bool plain = !text.isEmpty() && (text.size() == 1 || text[0] != QLatin1Char('0'))
+                && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        bool ok = false;
+        const qulonglong parsed = text.toULongLong(&ok);
+        if (!plain || !ok || parsed > 0xFFFFFFFFull || parsed < least)
+            return false;
+        value = quint32(parsed);
+        return true;
+    };
+    if (parser.isSet(counterOption) && !number(counterOption, options.counter, 0))
+        return usageError(io,
+                          QStringLiteral("--counter takes a number from 0 to 4294967295, not %1")
+                                  .arg(quoted(parser.value(counterOption))));
+    if (parser.isSet(lengthOption) && !number(lengthOption, options.length, 1))
+        return usageError(io,
+                          QStringLiteral("--length takes a number from 1, not %1")
+                                  .arg(quoted(parser.value(lengthOption))));
+
     const QStringList positional = parser.positionalArguments();
     const QString command = positional.value(0);
     if (command == QLatin1String("list")) {
         if (positional.size() != 1)
             return usageError(io, QStringLiteral("list takes no arguments"));
-    } else if (command == QLatin1String("make")) {
-        if (positional.size() != 2)
-            return usageError(io, QStringLiteral("make takes exactly one public string"));
+    } else if (command == QLatin1String("make") || command == QLatin1String("show")) {
+        if (positional.size() != 2 && !(options.path && positional.size() == 1))
+            return usageError(io, QStringLiteral("%1 takes exactly one public string").arg(command));
     } else if (command == QLatin1String("fingerprint")) {
         if (positional.size() != 1)
             return usageError(io, QStringLiteral("fingerprint takes no arguments"));
@@ -313,13 +587,17 @@ int run(const QList<QByteArray> &arguments, const Io &io)
                                                : QStringLiteral("unknown command %1").arg(quoted(command)));
     }
     const bool usesDefaults
-            = !options.stringsNamed || (command == QLatin1String("make") && !options.settingsNamed);
+            = !options.stringsNamed || (command != QLatin1String("list") && !options.settingsNamed);
     if (usesDefaults && !executablePathIsUtf8()) {
         return usageError(io,
                           QStringLiteral("the folder morlix-cli runs from is not valid UTF-8, so its files "
                                          "cannot be found there; name them with --strings and --settings"));
     }
-    return command == QLatin1String("list") ? runList(options, io) : runMake(options, positional[1], io);
+    if (command == QLatin1String("list"))
+        return runList(options, io);
+    const QString publicString = positional.value(1);
+    return command == QLatin1String("show") ? runShow(options, publicString, io)
+                                            : runMake(options, publicString, io);
 }
 
 bool claimStandardStreams()

@@ -22,13 +22,20 @@ struct Options
     std::optional<QString> charset; // --charset, already checked to parse
     bool passwordFromStdin = false;
     bool unlisted = false;
+    std::optional<QString> path; // --path: the item by its folders, "Mail/NAME", a "/" in a label as "\/"
+    std::optional<quint32> counter; // --counter
+    std::optional<quint32> length; // --length
 };
 
 // Prints the tree of public strings, four spaces per level, control characters escaped.
 int runList(const Options &options, const Io &io);
 
-// Prints the password for publicString as the window's Copy gives it, and a newline.
+// Prints the password for publicString as the window's Copy gives it, and a newline. The item's own
+// settings apply; an empty publicString with --path takes the label from the path.
 int runMake(const Options &options, const QString &publicString, const Io &io);
+
+// Prints the settings that make would use for publicString, and where each comes from; never a password.
+int runShow(const Options &options, const QString &publicString, const Io &io);
 
 // Prints the master password's fingerprint in words, as the window shows it in symbols.
 int runFingerprint(const Options &options, const Io &io);

@@ -13,7 +13,7 @@ constexpr int exitUsage = 64; // EX_USAGE
 constexpr int exitNoInput = 66; // EX_NOINPUT
 constexpr int exitIoError = 74; // EX_IOERR
 
-constexpr char usageLine[] = "Usage: morlix-cli [options] list | make PUBLIC | fingerprint";
+constexpr char usageLine[] = "Usage: morlix-cli [options] list | make PUBLIC | show PUBLIC | fingerprint";
 
 // "morlix-cli: message" on io.err.
 void say(const Io &io, const QString &message);

@@ -41,7 +41,19 @@ int byte2hex(const unsigned char *bytes, unsigned int count, char *out, bool upp
 // Each digest byte adds to a running index modulo the set's size and picks one character.
 QString mapOntoSet(const unsigned char *digest, int length, const QString &set);
 
-enum class Refusal { None, EmptyPublicString, EmptyMasterPassword, UnknownHash, EmptyCharacterSet };
+// Why no password was made. The last five come only from the stretched scheme (Stretched::derive).
+enum class Refusal {
+    None,
+    EmptyPublicString,
+    EmptyMasterPassword,
+    UnknownHash,
+    EmptyCharacterSet,
+    CharacterSetTooLarge, // more than 65536 characters: two stream bytes cannot reach them all
+    LengthOutOfRange, // not 1 .. 128
+    LengthBelowClasses, // too short to hold one character of every class
+    OutOfMemory, // Argon2id could not have its 64 MiB
+    StreamExhausted, // no candidate met the class rule before the stream ran out
+};
 
 // What a site's own settings change in the derivation; the defaults make today's passwords.
 struct Variation

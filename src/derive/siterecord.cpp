@@ -1,6 +1,7 @@
 #include "derive/siterecord.h"
 
 #include "charset/charactersets.h"
+#include "derive/stretched.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@ namespace {
 
 constexpr QStringView recordPrefix = u"morlix/";
 constexpr QStringView version1 = u"morlix/1";
+constexpr QStringView stretchedScheme = u"a1";
 
 // Plain decimal without sign, spaces or leading zeros, at most 4294967295: one spelling per number,
 // so that a record reads back as the same bytes it was written from.
@@ -94,8 +96,8 @@ std::optional<int> hashIndexFromRecordName(QStringView name)
     return std::nullopt;
 }
 
-// One entry per key, in the order the writer uses. A later scheme adds its parser here and a member to
-// Record; until then the key is known, so that a record naming it is damaged rather than "unknown".
+// One entry per key, in the order the writer uses. A scheme this Morlix does not know is damaged
+// rather than "unknown field", which names the problem better.
 struct Field
 {
     QStringView key;
@@ -124,8 +126,16 @@ const std::array<Field, 5> fields = {{
              record.counter = parseNumber(value);
              return record.counter.has_value();
          }},
-        {u"scheme", Flaw::ReservedScheme, [](QStringView, Record &) { return false; }},
+        {u"scheme", Flaw::UnknownScheme,
+         [](QStringView value, Record &record) {
+             if (value != stretchedScheme)
+                 return false;
+             record.scheme = Scheme::Stretched;
+             return true;
+         }},
 }};
+
+enum FieldPosition { HashField, SetField, LengthField };
 
 Reading damaged(Flaw flaw, QStringView field)
 {
@@ -163,7 +173,7 @@ Reading read(QStringView extraText)
     }
 
     Record record;
-    std::array<bool, fields.size()> seen{};
+    std::array<QStringView, fields.size()> written{}; // each field as it stands, once seen
     if (versionEnd >= 0) {
         for (QStringView field : extraText.sliced(versionEnd + 1).tokenize(u' ')) {
             if (field.isEmpty())
@@ -175,11 +185,24 @@ Reading read(QStringView extraText)
             if (equals < 0 || known == fields.end())
                 return damaged(Flaw::UnknownField, field);
             const auto position = std::size_t(known - fields.begin());
-            if (seen[position])
+            if (!written[position].isEmpty())
                 return damaged(Flaw::RepeatedField, field);
-            seen[position] = true;
+            written[position] = field;
             if (!known->parse(field.sliced(equals + 1), record))
                 return damaged(known->badValue, field);
+        }
+    }
+    if (record.scheme == Scheme::Stretched) {
+        if (record.hashIndex)
+            return damaged(Flaw::StretchedWithHash, written[HashField]);
+        if (!record.characterSet || !record.length)
+            return damaged(Flaw::StretchedIncomplete, u"scheme=a1");
+        if (*record.length > quint32(Stretched::maxLength))
+            return damaged(Flaw::StretchedLength, written[LengthField]);
+        // Its message names both fields, so that it can say how many characters the set needs.
+        if (*record.length < quint32(Stretched::alphabetFor(*record.characterSet).classes.size())) {
+            return damaged(Flaw::LengthBelowClasses,
+                           written[SetField].toString() + u' ' + written[LengthField].toString());
         }
     }
     reading.kind = Kind::Valid;
@@ -198,6 +221,8 @@ QString write(const Record &record)
         text += QStringLiteral(" len=") + QString::number(*record.length);
     if (record.counter)
         text += QStringLiteral(" counter=") + QString::number(*record.counter);
+    if (record.scheme == Scheme::Stretched)
+        text += QStringLiteral(" scheme=") + stretchedScheme.toString();
     return text;
 }
 
@@ -243,6 +268,7 @@ Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSett
         return effect;
 
     const Record &record = reading.record;
+    effect.settings.scheme = record.scheme;
     if (record.hashIndex) {
         effect.settings.hashIndex = *record.hashIndex;
         effect.ownHash = true;
@@ -252,7 +278,9 @@ Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSett
         effect.ownCharacterSet = true;
     }
     effect.settings.variation.counter = record.counter.value_or(0);
-    if (record.length) {
+    if (record.length && record.scheme == Scheme::Stretched) {
+        effect.settings.variation.length = int(*record.length); // read() checked it
+    } else if (record.length) {
         const int full = Derivation::fullLength(effect.settings.hashIndex,
                                                 CharacterSets::resolve(effect.settings.choice).output);
         // An unknown hash function is refused by the derivation with its own message.
@@ -302,9 +330,30 @@ QString refusalText(const QString &label, const Effect &effect)
     case Flaw::BadCounter:
         reason = QStringLiteral("%1 is not a counter (0 to 4294967295, no leading zeros)").arg(effect.field);
         break;
-    case Flaw::ReservedScheme:
+    case Flaw::UnknownScheme:
         reason = QStringLiteral("%1 is a scheme this Morlix cannot make").arg(effect.field);
         break;
+    case Flaw::StretchedWithHash:
+        reason = QStringLiteral("%1, but the stretched scheme (scheme=a1) uses no hash function")
+                         .arg(effect.field);
+        break;
+    case Flaw::StretchedIncomplete:
+        reason = QStringLiteral("the stretched scheme (scheme=a1) needs both set= and len=");
+        break;
+    case Flaw::StretchedLength:
+        reason = QStringLiteral("%1, but the stretched scheme makes at most %2 characters")
+                         .arg(effect.field)
+                         .arg(Stretched::maxLength);
+        break;
+    case Flaw::LengthBelowClasses: {
+        const QString set = effect.field.section(u' ', 0, 0);
+        const std::optional<CharacterSettingsState> choice
+                = parseCharacterSetWord(QStringView(set).sliced(4), CharacterSettingsState());
+        reason = QStringLiteral("%1, but %2 needs at least %3 characters: one of each kind it must hold")
+                         .arg(effect.field.section(u' ', 1, 1), set)
+                         .arg(choice ? Stretched::alphabetFor(*choice).classes.size() : 0);
+        break;
+    }
     case Flaw::LengthBeyondFull: {
         const int hash = effect.settings.hashIndex;
         const int full = Derivation::fullLength(hash, CharacterSets::resolve(effect.settings.choice).output);
@@ -324,7 +373,9 @@ QString refusalText(const QString &label, const Effect &effect)
 Record pinned(const Settings &settings)
 {
     Record record;
-    record.hashIndex = settings.hashIndex;
+    record.scheme = settings.scheme;
+    if (settings.scheme == Scheme::Fast)
+        record.hashIndex = settings.hashIndex;
     // As a record reads back: the mode and its own groups or text, the rest at their defaults.
     record.characterSet = parseCharacterSetWord(characterSetWord(settings.choice), CharacterSettingsState());
     if (settings.variation.length > 0)
@@ -332,6 +383,15 @@ Record pinned(const Settings &settings)
     if (settings.variation.counter > 0)
         record.counter = settings.variation.counter;
     return record;
+}
+
+Derivation::Result derive(const QString &label, const QString &masterPassword, const Settings &settings)
+{
+    if (settings.scheme == Scheme::Fast)
+        return Derivation::derive(label, masterPassword, settings.hashIndex, settings.choice,
+                                  settings.variation);
+    return Stretched::derive(label, settings.variation.counter, Stretched::alphabetFor(settings.choice),
+                             settings.variation.length, masterPassword);
 }
 
 } // namespace SiteRecord

@@ -10,9 +10,13 @@
 
 // A site's own settings: the text after the label on its line of the strings file, when it begins
 // with "morlix/". "morlix/1" is followed by fields "key=value", one space apart:
-//   hash=NAME  set=all|hexl|hexu|grouped:BBBBBBB|custom:TEXT  len=N  counter=N
+//   hash=NAME  set=all|hexl|hexu|grouped:BBBBBBB|custom:TEXT  len=N  counter=N  scheme=a1
 // A field left out follows the window's (or morlix.ini's) setting, so "morlix/1" alone changes nothing.
+// scheme=a1 is the stretched scheme (derive/stretched.h): it needs set= and len= (1 to 128), and takes
+// no hash=.
 namespace SiteRecord {
+
+enum class Scheme { Fast, Stretched };
 
 struct Record
 {
@@ -20,6 +24,7 @@ struct Record
     std::optional<CharacterSettingsState> characterSet; // only its mode and that mode's groups or text count
     std::optional<quint32> length;
     std::optional<quint32> counter;
+    Scheme scheme = Scheme::Fast;
 
     bool operator==(const Record &) const = default;
 };
@@ -44,7 +49,11 @@ enum class Flaw {
     BadCharacterSet,
     BadLength,
     BadCounter,
-    ReservedScheme, // scheme= is kept for a later scheme of making passwords
+    UnknownScheme, // a scheme this Morlix cannot make
+    StretchedWithHash, // scheme=a1 makes no use of a hash function
+    StretchedIncomplete, // scheme=a1 without set= or len=
+    StretchedLength, // scheme=a1 with len= above 128
+    LengthBelowClasses, // scheme=a1 with fewer characters than the set has classes
     LengthBeyondFull,
 };
 
@@ -58,7 +67,8 @@ struct Reading
 
 Reading read(QStringView extraText);
 
-// The canonical text: "morlix/1", then the fields that are set in the order hash, set, len, counter.
+// The canonical text: "morlix/1", then the fields that are set in the order hash, set, len, counter,
+// scheme.
 QString write(const Record &record);
 
 // A character set as a record writes it: the first mode that decides (lowercase hex, uppercase hex,
@@ -71,9 +81,10 @@ std::optional<CharacterSettingsState> parseCharacterSetWord(QStringView word,
 // Everything that makes a password apart from the public string and the master password.
 struct Settings
 {
-    int hashIndex = -1;
+    int hashIndex = -1; // the fast scheme's only
     CharacterSettingsState choice;
     Derivation::Variation variation;
+    Scheme scheme = Scheme::Fast;
 };
 
 struct Effect
@@ -96,5 +107,9 @@ QString refusalText(const QString &label, const Effect &effect);
 
 // A record that holds the given settings in full, with the counter and length of variation.
 Record pinned(const Settings &settings);
+
+// The password of a site with these settings, on its scheme. The stretched scheme takes about 0.1 s
+// and 64 MiB: never on the GUI thread.
+Derivation::Result derive(const QString &label, const QString &masterPassword, const Settings &settings);
 
 } // namespace SiteRecord

@@ -136,9 +136,9 @@ bool holdsEveryClass(QStringView candidate, const QList<QString> &classes)
 // running out there is less likely than 1 in 10^600. A class rule can make it real: all seven groups
 // in 7 characters runs out for about one label in six (in 8 characters 1 in 430, in 13 or more below
 // 1 in 10^24 for every choice), and the user then sees this refusal, never another password.
-Result draw(const byte *stream, const Alphabet &alphabet, int length)
+Derivation::Result draw(const byte *stream, const Alphabet &alphabet, int length)
 {
-    Result result;
+    Derivation::Result result;
     const QString &set = alphabet.set;
     const size_t width = set.size() <= 256 ? 1 : 2;
     const std::uint32_t space = width == 1 ? 256 : 65536;
@@ -149,7 +149,7 @@ Result draw(const byte *stream, const Alphabet &alphabet, int length)
         for (int i = 0; i < length;) {
             if (position + width > streamBytes) {
                 wipe(candidate);
-                result.refusal = Refusal::StreamExhausted;
+                result.refusal = Derivation::Refusal::StreamExhausted;
                 return result;
             }
             std::uint32_t value = stream[position];
@@ -199,10 +199,12 @@ Alphabet alphabetFor(const CharacterSettingsState &state)
     return alphabet;
 }
 
-Result derive(const QString &label, std::uint32_t counter, const Alphabet &alphabet, int length,
-              const QString &masterPassword)
+Derivation::Result derive(const QString &label, std::uint32_t counter, const Alphabet &alphabet, int length,
+                          const QString &masterPassword)
 {
-    Result result;
+    using Derivation::Refusal;
+    Derivation::Result result;
+    result.output = alphabet.output;
     const bool mapped = alphabet.output == CharacterSets::Output::Mapped;
     if (label.isEmpty())
         result.refusal = Refusal::EmptyPublicString;
@@ -211,7 +213,7 @@ Result derive(const QString &label, std::uint32_t counter, const Alphabet &alpha
     else if (mapped && alphabet.set.isEmpty())
         result.refusal = Refusal::EmptyCharacterSet;
     else if (mapped && alphabet.set.size() > maxSetSize)
-        result.refusal = Refusal::SetTooLarge;
+        result.refusal = Refusal::CharacterSetTooLarge;
     else if (length < minLength || length > maxLength)
         result.refusal = Refusal::LengthOutOfRange;
     else if (mapped && length < alphabet.classes.size())

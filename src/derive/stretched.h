@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charset/charactersets.h"
+#include "derive/derivation.h"
 
 #include <QList>
 #include <QString>
@@ -28,28 +29,11 @@ struct Alphabet
 // rule the ticked groups (grouped), lower case, upper case, digit and the rest (all), or none (custom).
 Alphabet alphabetFor(const CharacterSettingsState &state);
 
-enum class Refusal {
-    None,
-    EmptyPublicString,
-    EmptyMasterPassword,
-    EmptyCharacterSet,
-    SetTooLarge, // more than 65536 characters: two stream bytes cannot reach them all
-    LengthOutOfRange, // not 1 .. maxLength
-    LengthBelowClasses, // too short to hold one character of every class
-    OutOfMemory, // Argon2id could not have its 64 MiB
-    StreamExhausted, // no candidate met the class rule before the stream ran out
-};
-
-struct Result
-{
-    Refusal refusal = Refusal::None;
-    QString password; // empty unless refusal is None
-};
-
-// The a1 password of a label, or why there is none. The label counts as the strings file keeps it
+// The a1 password of a label, or why there is none (Derivation::Refusal, the stretched scheme's
+// refusals included). The label counts as the strings file keeps it
 // (a unit above U+00FF as "?"), the master password as UTF-8 after NFC. The key, the stream and the
 // password's bytes are wiped before this returns.
-Result derive(const QString &label, std::uint32_t counter, const Alphabet &alphabet, int length,
-              const QString &masterPassword);
+Derivation::Result derive(const QString &label, std::uint32_t counter, const Alphabet &alphabet, int length,
+                          const QString &masterPassword);
 
 } // namespace Stretched

@@ -17,6 +17,14 @@ QString Line::firstText() const
     return tab < 0 ? content : content.first(tab);
 }
 
+QString Line::extraText() const
+{
+    const qsizetype tab = content.indexOf(QLatin1Char('\t'));
+    if (tab < 0)
+        return {};
+    return content.sliced(tab + 1).split(QLatin1Char('\t'), Qt::SkipEmptyParts).join(QLatin1Char('\t'));
+}
+
 QString textOf(QByteArrayView bytes)
 {
     const qsizetype end = bytes.indexOf('\0');
@@ -60,20 +68,27 @@ QList<Line> parse(QStringView text)
 QByteArray bytesOf(const TreeModel &model)
 {
     QByteArray out;
-    model.forEachItem([&out](const TreeItem &item, int depth) {
+    // Latin-1, with '?' for every code unit above U+00FF, written in place: a temporary array per
+    // item would cost more than the conversion.
+    const auto append = [&out](const QString &text) {
+        const qsizetype start = out.size();
+        out.resize(start + text.size());
+        char *byte = out.data() + start;
+        for (const QChar c : text)
+            *byte++ = c.unicode() <= 0xFF ? char(c.unicode()) : '?';
+    };
+    model.forEachItem([&](const TreeItem &item, int depth) {
         for (int i = 0; i < depth; ++i)
             out.append("    ", 4);
         for (int column = 0; column < item.columnCount(); ++column) {
             if (column > 0)
                 out.append('\t');
-            // Latin-1, with '?' for every code unit above U+00FF, written in place: a temporary
-            // array per item would cost more than the conversion.
-            const QString text = item.data(column).toString();
-            const qsizetype start = out.size();
-            out.resize(start + text.size());
-            char *byte = out.data() + start;
-            for (const QChar c : text)
-                *byte++ = c.unicode() <= 0xFF ? char(c.unicode()) : '?';
+            append(item.data(column).toString());
+        }
+        // No TAB without an extra text: a file without records saves byte for byte as before.
+        if (const QString *extra = item.extraText()) {
+            out.append('\t');
+            append(*extra);
         }
         out.append('\n');
     });

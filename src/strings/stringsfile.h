@@ -27,6 +27,8 @@ struct Line
     QStringList texts() const;
     // The first of them, sharing content's memory when it is the only one.
     QString firstText() const;
+    // The texts after the first, joined by one TAB (a site's own settings, or a note); empty if none.
+    QString extraText() const;
 };
 
 // The text a file's bytes stand for: Latin-1, up to the first zero byte.
@@ -37,7 +39,7 @@ QString textOf(QByteArrayView bytes);
 // are skipped, and surrounding white space is trimmed.
 QList<Line> parse(QStringView text);
 
-// The tree's lines; an item's first text only, as the model keeps one.
+// The tree's lines: each item's text, and its extra text after one TAB when it has one.
 QByteArray bytesOf(const TreeModel &model);
 
 // The edited text as the file will give it back; empty when the file cannot hold it.

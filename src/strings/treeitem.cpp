@@ -50,6 +50,14 @@ QVariant TreeItem::data(int column) const
     return column >= 0 && column < itemData.size() ? itemData.at(column) : QVariant();
 }
 
+void TreeItem::setExtraText(const QString &text)
+{
+    if (text.isEmpty())
+        extra.reset();
+    else
+        extra = std::make_unique<QString>(text);
+}
+
 bool TreeItem::setData(int column, const QVariant &value)
 {
     if (column < 0 || column >= itemData.size())

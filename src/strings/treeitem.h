@@ -26,6 +26,10 @@ public:
     bool setData(int column, const QVariant &value);
     TreeItem *parent() const;
 
+    // What the item's line holds after its texts: a site's own settings or a note; null for none.
+    const QString *extraText() const { return extra.get(); }
+    void setExtraText(const QString &text);
+
     bool insertChildren(int position, int count, int columns);
     bool removeChildren(int position, int count);
     // Detaches a child with its subtree, which the caller then owns; null for no such child.
@@ -44,4 +48,6 @@ private:
     std::vector<TreeItem *> childItems;
     QVarLengthArray<QVariant, 1> itemData;
     TreeItem *parentItem;
+    // One pointer for the items without, which are nearly all.
+    std::unique_ptr<QString> extra;
 };

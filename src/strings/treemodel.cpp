@@ -58,6 +58,10 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
+    if (role == ExtraTextRole) {
+        const QString *extra = getItem(index)->extraText();
+        return extra ? *extra : QString();
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     return getItem(index)->data(index.column());
@@ -65,6 +69,8 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
 
 bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    if (role == ExtraTextRole)
+        return setExtraText(index, value.toString());
     if (role != Qt::EditRole)
         return false;
     QVariant stored = value;
@@ -102,6 +108,24 @@ bool TreeModel::putRow(int row, const QModelIndex &parent, std::unique_ptr<TreeI
     beginInsertRows(parent, row, row);
     parentItem->insertChild(row, std::move(item));
     endInsertRows();
+    return true;
+}
+
+bool TreeModel::setExtraText(const QModelIndex &index, const QString &text)
+{
+    // Only what the file gives back as the same extra text: no line breaks or zero characters, no
+    // white space at the ends, nothing above Latin-1, no empty part between TABs.
+    const bool fits = text.trimmed() == text && !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0))
+            && !text.contains(QLatin1String("\t\t")) && !text.startsWith(QLatin1Char('\t'))
+            && !StringsFile::firstCharacterAboveLatin1(text);
+    if (!index.isValid() || !fits)
+        return false;
+    TreeItem *item = getItem(index);
+    const QString *old = item->extraText();
+    if ((old ? *old : QString()) == text)
+        return true;
+    item->setExtraText(text);
+    emit dataChanged(index, index, {ExtraTextRole});
     return true;
 }
 
@@ -210,9 +234,10 @@ void TreeModel::setupModelData(const QList<StringsFile::Line> &lines, TreeItem *
         TreeItem *parentItem = parents.last();
         parentItem->insertChildren(parentItem->childCount(), 1, columns);
         TreeItem *item = parentItem->child(parentItem->childCount() - 1);
-        // Texts beyond the model's columns are not kept; one column, the common case, needs no split.
+        // One column, the common case: the first text, and the rest as the item's extra text.
         if (columns == 1) {
             item->setData(0, line.firstText());
+            item->setExtraText(line.extraText());
         } else if (columns > 1) {
             const QStringList texts = line.texts();
             for (int column = 0; column < qMin(columns, int(texts.size())); ++column)

@@ -17,6 +17,9 @@ class TreeModel : public QAbstractItemModel
     Q_OBJECT
 
 public:
+    // An item's extra text (a site's own settings or a note) as a QString, empty when it has none.
+    static constexpr int ExtraTextRole = Qt::UserRole + 1;
+
     // One column per header; an item per line, under the line before it that is one level up.
     TreeModel(const QStringList &headers, const QList<StringsFile::Line> &lines, QObject *parent = nullptr);
     ~TreeModel() override;
@@ -52,6 +55,7 @@ public:
     void forEachItem(Visit &&visit) const;
 
 private:
+    bool setExtraText(const QModelIndex &index, const QString &text);
     TreeItem *getItem(const QModelIndex &index) const;
     // Appends the items that the lines describe under parent.
     void setupModelData(const QList<StringsFile::Line> &lines, TreeItem *parent);

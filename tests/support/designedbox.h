@@ -28,8 +28,9 @@ inline QString shownWord(const MessageBoxes::Button &button)
     if (!button.text.isEmpty())
         return button.text;
     const QList<std::pair<A, const char *>> words{
-            {A::Ok, "OK"},         {A::Save, "Save"},           {A::Discard, "Discard"},
-            {A::Cancel, "Cancel"}, {A::Overwrite, "Overwrite"}, {A::Remove, "Remove"}};
+            {A::Ok, "OK"},           {A::Save, "Save"},           {A::Discard, "Discard"},
+            {A::Cancel, "Cancel"},   {A::Overwrite, "Overwrite"}, {A::Remove, "Remove"},
+            {A::Pin, "Pin and Save"}};
     for (const auto &[answer, word] : words) {
         if (answer == button.answer)
             return QString::fromLatin1(word);

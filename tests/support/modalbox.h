@@ -104,7 +104,10 @@ SeenBox closeMessageBoxOf(Command command)
 class BoxAnswerer
 {
 public:
-    explicit BoxAnswerer(QString answer = QStringLiteral("Cancel")) : answer(std::move(answer))
+    // answer for every question; byText for the questions whose text begins with one of its keys.
+    explicit BoxAnswerer(QString answer = QStringLiteral("Cancel"),
+                         QList<std::pair<QString, QString>> byText = {})
+        : answer(std::move(answer)), byText(std::move(byText))
     {
         poll.setInterval(1);
         QObject::connect(&poll, &QTimer::timeout, [this] { answerOpenBox(); });
@@ -121,9 +124,15 @@ private:
             return;
         seen << box->windowTitle() + QStringLiteral(" | ") + box->text() + QStringLiteral(" | ")
                         + box->informativeText();
-        ModalBox::answer(box, box->icon() == QMessageBox::Question ? answer : QStringLiteral("OK"));
+        QString given = box->icon() == QMessageBox::Question ? answer : QStringLiteral("OK");
+        for (const auto &[start, word] : byText) {
+            if (box->text().startsWith(start))
+                given = word;
+        }
+        ModalBox::answer(box, given);
     }
 
     QString answer;
+    QList<std::pair<QString, QString>> byText;
     QTimer poll;
 };

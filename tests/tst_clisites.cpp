@@ -1,0 +1,246 @@
+#include "derive/clipboardtext.h"
+#include "settings/settingsfile.h"
+
+#include "files.h"
+#include "sitevectors.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runCli(const QStringList &arguments, const QByteArray &input)
+{
+    QProcess process;
+    process.start(QStringLiteral(MORLIX_CLI), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    Run run;
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray settingsFor(int hashIndex, const CharacterSettingsState &choice)
+{
+    SettingsFile::Settings settings;
+    settings.hashIndex = hashIndex;
+    settings.characterSet = choice;
+    return SettingsFile::withSettings({}, settings);
+}
+
+QByteArray printed(const QString &password)
+{
+    Derivation::Result result;
+    result.password = password;
+    return clipboardText(result).toUtf8() + '\n';
+}
+
+// Two items labelled old.example under different folders with different records, one the same as
+// another, a "/" inside a folder's label, and records that make Make refuse.
+const QByteArray tree = "Bank\n"
+                        "    mybank.example\tmorlix/1 hash=SHA-256 set=grouped:1110000 len=12\n"
+                        "    old.example\tmorlix/1 counter=2\n"
+                        "Mail\n"
+                        "    old.example\tlogin: alice\n"
+                        "Work\n"
+                        "    old.example\tmorlix/1 counter=2\n"
+                        "a/b\n"
+                        "    old.example\n"
+                        "newer.example\tmorlix/2 counter=1\n"
+                        "long.example\tmorlix/1 len=20\n"
+                        "plain.example\n";
+
+} // namespace
+
+class TestCliSites : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY(writeFile(path("strings.txt"), tree));
+        QVERIFY(writeFile(path("md5.ini"), settingsFor(2, {})));
+    }
+
+    void everySiteVectorThroughTheProcess();
+    void commands_data();
+    void commands();
+    void optionsGiveWhatARecordGives();
+
+private:
+    QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
+    QTemporaryDir dir;
+};
+
+void TestCliSites::everySiteVectorThroughTheProcess()
+{
+    // Both schemes: the stretched rows check that the program hands a1 records to their scheme.
+    const QList<SiteVector> vectors = loadSiteVectors(QStringLiteral("persite.tsv"));
+    QCOMPARE(vectors.size(), 60);
+    for (const SiteVector &v : vectors) {
+        // The site's line as the strings file holds it, in Latin-1, behind another with its label.
+        QByteArray line = v.label.toLatin1();
+        if (!v.record.isEmpty())
+            line += '\t' + v.record.toLatin1();
+        QVERIFY(writeFile(path("site.txt"), "Other\n" + line + '\n'));
+        QVERIFY(writeFile(path("site.ini"), settingsFor(v.globalHash, v.globalChoice)));
+        // A refusal comes before the master password is asked for, so no input at all is read.
+        const bool refused = v.refused() || v.emptySet();
+        const Run run = runCli({QStringLiteral("--strings"), path("site.txt"), QStringLiteral("--settings"),
+                                path("site.ini"), QStringLiteral("--password-stdin"), QStringLiteral("make"),
+                                v.label},
+                               refused ? QByteArray() : v.master.toUtf8() + '\n');
+        if (refused) {
+            QVERIFY2(run.status == 2 && run.out.isEmpty(), qPrintable(v.id));
+            QVERIFY2(!run.err.contains("master password"), qPrintable(v.id + QString::fromUtf8(run.err)));
+        } else {
+            QVERIFY2(run.status == 0, qPrintable(v.id + QString::fromUtf8(run.err)));
+            QVERIFY2(run.out == printed(v.expected), qPrintable(v.id + QString::fromUtf8(run.out)));
+        }
+    }
+}
+
+void TestCliSites::commands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out"); // exactly, or "PASSWORD": some password
+    QTest::addColumn<QByteArray>("err"); // what standard error holds
+
+    const auto args = [](const char *line) { return QString::fromUtf8(line).split(QLatin1Char(' ')); };
+    QTest::newRow("list marks records")
+            << args("list") << 0
+            << QByteArray("Bank\n    mybank.example\t[own settings]\n    old.example\t[own settings]\nMail\n"
+                          "    old.example\nWork\n    old.example\t[own settings]\na/b\n    old.example\n"
+                          "newer.example\t[settings of a newer Morlix]\nlong.example\t[own settings]\n"
+                          "plain.example\n")
+            << QByteArray();
+    QTest::newRow("a label with different records")
+            << args("make old.example") << 2 << QByteArray()
+            << QByteArray(
+                       "morlix-cli: 'old.example' names 4 items with different settings: 'Bank/old.example', "
+                       "'Mail/old.example', 'Work/old.example', 'a\\/b/old.example'; choose one with "
+                       "--path\n");
+    QTest::newRow("--path chooses") << args("--path Mail/old.example make") << 0 << QByteArray("PASSWORD")
+                                    << QByteArray();
+    QTest::newRow("--path with a / in a label")
+            << args("--path a\\/b/old.example show old.example") << 0
+            << QByteArray("site: a\\/b/old.example\nhash: MD5 (MD5INI)\nset: all (MD5INI)\nlength: full, 16\n"
+                          "counter: 0\n")
+            << QByteArray();
+    QTest::newRow("--path must end with the label")
+            << args("--path Work/old.example make plain.example") << 64 << QByteArray()
+            << QByteArray("morlix-cli: the path 'Work/old.example' does not end with 'plain.example'\n");
+    QTest::newRow("--path that names nothing")
+            << args("--path Bank/plain.example make") << 2 << QByteArray()
+            << QByteArray("morlix-cli: no item of STRINGS has the path 'Bank/plain.example'\n");
+    QTest::newRow("newer before the prompt")
+            << args("make newer.example") << 2 << QByteArray()
+            << QByteArray("morlix-cli: The settings of \"newer.example\" were made by a newer Morlix "
+                          "(morlix/2). "
+                          "Update Morlix to make this site's password; its settings are kept as they are.\n");
+    QTest::newRow("len beyond the hash before the prompt")
+            << args("make long.example") << 2 << QByteArray()
+            << QByteArray(
+                       "morlix-cli: The settings of \"long.example\" are damaged: len=20, but MD5 makes 16 "
+                       "characters. Morlix makes no password for this site until they are mended; they are "
+                       "kept as they are.\n");
+    QTest::newRow("show never prints the password")
+            << args("show mybank.example") << 0
+            << QByteArray("site: Bank/mybank.example\nhash: SHA-256 (this site's record)\n"
+                          "set: grouped:1110000 (this site's record)\nlength: 12 of 32 (this site's record)\n"
+                          "counter: 0\n")
+            << QByteArray();
+    QTest::newRow("options over the record, with notes")
+            << args("--hash SHA-1 --charset hexu --length 40 --counter 3 show mybank.example") << 0
+            << QByteArray("site: Bank/mybank.example\nhash: SHA-1 (--hash)\nset: hexu (--charset)\n"
+                          "length: 40 of 40 (--length)\ncounter: 3 (--counter)\n")
+            << QByteArray(
+                       "morlix-cli: note: --hash replaces this site's hash=SHA-256 for this call\n"
+                       "morlix-cli: note: --charset replaces this site's set=grouped:1110000 for this call\n"
+                       "morlix-cli: note: --length replaces this site's len=12 for this call\n");
+    QTest::newRow("no note where the window's settings are replaced")
+            << args("--hash SHA-1 make long.example") << 0 << QByteArray("PASSWORD") << QByteArray();
+    QTest::newRow("--length beyond the hash")
+            << args("--length 17 make plain.example") << 2 << QByteArray()
+            << QByteArray("morlix-cli: --length 17, but MD5 makes 16 characters\n");
+    QTest::newRow("--counter with a leading zero")
+            << args("--counter 01 make plain.example") << 64 << QByteArray()
+            << QByteArray("morlix-cli: --counter takes a number from 0 to 4294967295, not '01'\n");
+    QTest::newRow("--length 0") << args("--length 0 make plain.example") << 64 << QByteArray()
+                                << QByteArray("morlix-cli: --length takes a number from 1, not '0'\n");
+}
+
+void TestCliSites::commands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const Run run = runCli(QStringList{QStringLiteral("--strings"), path("strings.txt"),
+                                       QStringLiteral("--settings"), path("md5.ini"),
+                                       QStringLiteral("--password-stdin")}
+                                   + arguments,
+                           "pw\n");
+    out.replace("MD5INI", path("md5.ini").toUtf8());
+    err.replace("STRINGS", path("strings.txt").toUtf8());
+    QCOMPARE(run.status, status);
+    if (status == 0 && err.isEmpty())
+        QCOMPARE(run.err, QByteArray()); // the usage line after a usage error is not compared
+    else
+        QVERIFY2(run.err.startsWith(err), run.err.constData());
+    if (out == "PASSWORD")
+        QVERIFY(run.out.size() > 1 && run.out.endsWith('\n'));
+    else
+        QCOMPARE(run.out, out);
+}
+
+void TestCliSites::optionsGiveWhatARecordGives()
+{
+    // --counter and --length on a plain site make what a record with those fields makes.
+    QVERIFY(writeFile(path("pair.txt"), "plain.example\nsite.example\tmorlix/1 len=9 counter=7\n"));
+    const auto make = [&](const QStringList &arguments) {
+        return runCli(QStringList{QStringLiteral("--strings"), path("pair.txt"), QStringLiteral("--settings"),
+                                  path("md5.ini"), QStringLiteral("--password-stdin"),
+                                  QStringLiteral("--unlisted")}
+                              + arguments,
+                      "pw\n");
+    };
+    const Run fromRecord = make({QStringLiteral("make"), QStringLiteral("site.example")});
+    const Run fromOptions
+            = make({QStringLiteral("--counter"), QStringLiteral("7"), QStringLiteral("--length"),
+                    QStringLiteral("9"), QStringLiteral("make"), QStringLiteral("site.example")});
+    QCOMPARE(fromRecord.status, 0);
+    QCOMPARE(fromRecord.out.size(), 10);
+    QCOMPARE(fromOptions.out, fromRecord.out);
+    QVERIFY(fromOptions.err.contains("--counter replaces this site's counter=7"));
+    // --counter 0 gives today's password back.
+    const Run original = make({QStringLiteral("make"), QStringLiteral("plain.example")});
+    const Run counterZero = make({QStringLiteral("--counter"), QStringLiteral("0"), QStringLiteral("make"),
+                                  QStringLiteral("plain.example")});
+    QCOMPARE(counterZero.out, original.out);
+    QVERIFY(make({QStringLiteral("--counter"), QStringLiteral("1"), QStringLiteral("make"),
+                  QStringLiteral("plain.example")})
+                    .out
+            != original.out);
+}
+
+QTEST_GUILESS_MAIN(TestCliSites)
+#include "tst_clisites.moc"
