@@ -1,5 +1,6 @@
 // Speed and memory of the hot paths, each against its goal. Run: scripts/bench.sh
 #include "app/mainwindow.h"
+#include "app/treehelpers.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"
@@ -12,10 +13,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -231,7 +234,7 @@ void BM_MainWindowShown(benchmark::State &state)
         QCoreApplication::processEvents();
         state.PauseTiming();
         // The window keeps its model until the process ends; here each round frees its own.
-        QAbstractItemModel *model = window->findChild<QTreeView *>()->model();
+        QAbstractItemModel *model = treeModelOf(window->findChild<QTreeView *>());
         delete window;
         delete model;
         state.ResumeTiming();
@@ -239,6 +242,43 @@ void BM_MainWindowShown(benchmark::State &state)
     QFile::remove(fileName);
 }
 BENCHMARK(BM_MainWindowShown)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One keystroke in Find over a 100,000-item tree, as the window handles it: the filter, the view's
+// update, the folders opened and the first match made current. Goal: under 16 ms (one frame).
+void BM_FindKeystroke(benchmark::State &state)
+{
+    static const char *const queries[] = {"s", "site-42", "site-4242.", "site-4242.examplx"};
+    const QString query = QString::fromLatin1(queries[state.range(0)]);
+    const QString fileName = portableFilePath(stringsFileName);
+    {
+        QFile file(fileName);
+        file.open(QIODevice::WriteOnly);
+        file.write(stringsFile(100000));
+    }
+    auto *window = new MainWindow;
+    window->show();
+    QCoreApplication::processEvents();
+    window->findChild<QAction *>(QStringLiteral("findAction"))->trigger();
+    auto *find = window->findChild<QLineEdit *>(QStringLiteral("qleFind"));
+    // Typed one key at a time: each iteration is the query's last key, from the query without it.
+    for (auto _ : state) {
+        state.PauseTiming();
+        find->setText(query.chopped(1));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        find->setText(query);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(QStringLiteral("'%1': %2 top-level rows shown")
+                           .arg(query)
+                           .arg(window->findChild<QTreeView *>()->model()->rowCount())
+                           .toStdString());
+    QAbstractItemModel *model = treeModelOf(window->findChild<QTreeView *>());
+    delete window;
+    delete model;
+    QFile::remove(fileName);
+}
+BENCHMARK(BM_FindKeystroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // What the model keeps on the heap per item (reading allocates little besides what it keeps).
 void BM_ModelMemory(benchmark::State &state)

@@ -10,6 +10,7 @@
 #include "vectors.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -239,15 +240,33 @@ void TestCli::findsItsFilesThreeLevelsUp()
     QVERIFY(QFile::copy(QStringLiteral(MORLIX_CLI), bin + QStringLiteral("/morlix-cli")));
     const QString program = bin + QStringLiteral("/morlix-cli");
     // Missing default files are no error, as in the window: an empty tree, the default settings.
+    // The messages name the files cleaned of the "../../.." that finds them.
+    const QString stringsFile
+            = QFileInfo(path("portable")).canonicalFilePath() + QLatin1Char('/') + stringsFileName;
     Run run = runCli({QStringLiteral("list")}, {}, program);
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.isEmpty());
+    QCOMPARE(run.err,
+             QStringLiteral("morlix-cli: %1: there is no such file, so there are no public strings "
+                            "yet\n")
+                     .arg(stringsFile)
+                     .toUtf8());
+    run = runCli({QStringLiteral("--password-stdin"), QStringLiteral("make"), QStringLiteral("ab")}, "c\n",
+                 program);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err,
+             QStringLiteral("morlix-cli: 'ab' is not in %1 (there is no such file); --unlisted "
+                            "makes it anyway\n")
+                     .arg(stringsFile)
+                     .toUtf8());
 
     QVERIFY(writeFile(path("portable/") + stringsFileName, "top\n    ab\n"));
     QVERIFY(writeFile(path("portable/") + settingsFileName,
                       "[General]\nSelectedHashfunction=2\n"
                       "CharacterAllSelected=false\nCharactersHexLowercaseSelected=true\n"));
-    QCOMPARE(runCli({QStringLiteral("list")}, {}, program).out, QByteArray("top\n    ab\n"));
+    run = runCli({QStringLiteral("list")}, {}, program);
+    QCOMPARE(run.out, QByteArray("top\n    ab\n"));
+    QVERIFY(run.err.isEmpty());
     run = runCli({QStringLiteral("--password-stdin"), QStringLiteral("make"), QStringLiteral("ab")}, "c\n",
                  program);
     QCOMPARE(run.out, QByteArray("900150983cd24fb0d6963f7d28e17f72\n"));
@@ -461,34 +480,58 @@ void TestCli::refusals()
 void TestCli::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("no command") << QStringList{};
-    QTest::newRow("unknown command") << QStringList{QStringLiteral("print")};
-    QTest::newRow("make without public string") << QStringList{QStringLiteral("make")};
-    QTest::newRow("make with two") << QStringList{QStringLiteral("make"), QStringLiteral("a"),
-                                                  QStringLiteral("b")};
-    QTest::newRow("list with an argument") << QStringList{QStringLiteral("list"), QStringLiteral("a")};
+    QTest::addColumn<QByteArray>("message"); // the line that says what is wrong, and how to mend it
+    const QStringList makeA{QStringLiteral("make"), QStringLiteral("a")};
+    QTest::newRow("no command") << QStringList{} << QByteArray("morlix-cli: no command given\n");
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("print")}
+                                     << QByteArray("morlix-cli: unknown command 'print'\n");
+    QTest::newRow("make without public string")
+            << QStringList{QStringLiteral("make")}
+            << QByteArray("morlix-cli: make takes exactly one public string\n");
+    QTest::newRow("make with two") << makeA + QStringList{QStringLiteral("b")}
+                                   << QByteArray("morlix-cli: make takes exactly one public string\n");
+    QTest::newRow("list with an argument") << QStringList{QStringLiteral("list"), QStringLiteral("a")}
+                                           << QByteArray("morlix-cli: list takes no arguments\n");
     QTest::newRow("fingerprint with an argument")
-            << QStringList{QStringLiteral("fingerprint"), QStringLiteral("a")};
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate"), QStringLiteral("list")};
-    QTest::newRow("unknown hash") << QStringList{QStringLiteral("--hash"), QStringLiteral("SHA-3"),
-                                                 QStringLiteral("make"), QStringLiteral("a")};
-    QTest::newRow("hash index 14") << QStringList{QStringLiteral("--hash"), QStringLiteral("14"),
-                                                  QStringLiteral("make"), QStringLiteral("a")};
-    QTest::newRow("hash index with a sign") << QStringList{QStringLiteral("--hash"), QStringLiteral("+2"),
-                                                           QStringLiteral("make"), QStringLiteral("a")};
+            << QStringList{QStringLiteral("fingerprint"), QStringLiteral("a")}
+            << QByteArray("morlix-cli: fingerprint takes no arguments\n");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate"), QStringLiteral("list")}
+                                    << QByteArray("morlix-cli: Unknown option 'frobnicate'.\n");
+    QTest::newRow("public string that looks like options")
+            << QStringList{QStringLiteral("make"), QStringLiteral("-weird")}
+            << QByteArray("morlix-cli: Unknown options: w, e, i, r, d.\nA public string that begins with "
+                          "'-' goes after '--': morlix-cli make -- -example\n");
+    const QByteArray hashNames("; use one of MD2, MD4, MD5, RIPEMD-128, RIPEMD-160, RIPEMD-256, RIPEMD-320, "
+                               "SHA-1, SHA-224, SHA-256, SHA-384, SHA-512, Tiger, WHIRLPOOL, or its "
+                               "number 0-13\n");
+    QTest::newRow("unknown hash") << QStringList{QStringLiteral("--hash"), QStringLiteral("SHA256")} + makeA
+                                  << "morlix-cli: unknown hash function 'SHA256'" + hashNames;
+    QTest::newRow("hash index 14") << QStringList{QStringLiteral("--hash"), QStringLiteral("14")} + makeA
+                                   << "morlix-cli: unknown hash function '14'" + hashNames;
+    QTest::newRow("hash index with a sign") << QStringList{QStringLiteral("--hash"), QStringLiteral("+2")}
+                    + makeA << "morlix-cli: unknown hash function '+2'" + hashNames;
     QTest::newRow("short group list")
-            << QStringList{QStringLiteral("--charset"), QStringLiteral("grouped:101"), QStringLiteral("make"),
-                           QStringLiteral("a")};
-    QTest::newRow("unknown charset") << QStringList{QStringLiteral("--charset"), QStringLiteral("digits"),
-                                                    QStringLiteral("make"), QStringLiteral("a")};
+            << QStringList{QStringLiteral("--charset"), QStringLiteral("grouped:111")} + makeA
+            << QByteArray("morlix-cli: unknown character set 'grouped:111'; grouped: needs seven 0/1 digits "
+                          "(a-z A-Z 0-9 and special groups 1\xE2\x80\x93"
+                          "4)\n");
+    QTest::newRow("group list with a 2")
+            << QStringList{QStringLiteral("--charset"), QStringLiteral("grouped:1112111")} + makeA
+            << QByteArray("morlix-cli: unknown character set 'grouped:1112111'; grouped: needs seven 0/1 "
+                          "digits (a-z A-Z 0-9 and special groups 1\xE2\x80\x93"
+                          "4)\n");
+    QTest::newRow("unknown charset") << QStringList{QStringLiteral("--charset"), QStringLiteral("digits")}
+                    + makeA << QByteArray("morlix-cli: unknown character set 'digits'\n");
 }
 
 void TestCli::usageErrors()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
     const Run run = runCli(QStringList{QStringLiteral("--password-stdin")} + arguments, "pw\n");
     QCOMPARE(run.status, 64);
     QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.startsWith(message), run.err.constData());
     QVERIFY(run.err.contains("Usage: morlix-cli [options] list | make PUBLIC | show PUBLIC | fingerprint\n"));
 }
 

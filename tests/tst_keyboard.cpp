@@ -3,6 +3,7 @@
 #include "modalbox.h"
 #include "portablefoldertest.h"
 #include "shown.h"
+#include "treedump.h"
 #include "widgetlookup.h"
 
 #include <QClipboard>
@@ -80,14 +81,6 @@ QByteArray manySites()
     folder("Shopping", {"    paypal.example"}, 30);
     folder("Work", {"    Clients", "        Acme Backup", "        acme.example"}, 0);
     return file;
-}
-
-QString pathOf(const QModelIndex &index)
-{
-    return index.isValid()
-            ? (index.parent().isValid() ? pathOf(index.parent()) + QLatin1Char('/') : QString())
-                    + index.data().toString()
-            : QString();
 }
 
 } // namespace
@@ -352,6 +345,11 @@ void TestKeyboard::typingFindsSitesInClosedFolders_data()
                                   << "Work/Clients/Acme Backup";
     QTest::newRow("nothing matches") << "zz"
                                      << "";
+    // No partial match stays current, and the folder opened on the way closes again.
+    QTest::newRow("a match, then a miss") << "payz"
+                                          << "";
+    QTest::newRow("a folder, then a miss") << "photosx"
+                                           << "";
 }
 
 void TestKeyboard::typingFindsSitesInClosedFolders()
@@ -370,6 +368,11 @@ void TestKeyboard::typingFindsSitesInClosedFolders()
 
     const QModelIndex current = tree->currentIndex();
     QCOMPARE(pathOf(current), found.isEmpty() ? before : found);
+    // Only the folders on the way were opened.
+    int open = 0;
+    for (int row = 0; row < tree->model()->rowCount(); ++row)
+        open += tree->isExpanded(tree->model()->index(row, 0));
+    QCOMPARE(open, current.parent().isValid() ? 1 : 0);
     if (found.isEmpty())
         return;
     QCOMPARE(tree->selectionModel()->selectedIndexes(), QModelIndexList{current});
@@ -377,11 +380,6 @@ void TestKeyboard::typingFindsSitesInClosedFolders()
         QVERIFY(tree->isExpanded(folder));
     QVERIFY(!tree->isExpanded(current));
     QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(current)));
-    // Only the folders on the way were opened.
-    int open = 0;
-    for (int row = 0; row < tree->model()->rowCount(); ++row)
-        open += tree->isExpanded(tree->model()->index(row, 0));
-    QCOMPARE(open, current.parent().isValid() ? 1 : 0);
 }
 
 void TestKeyboard::typingTheSameKeyStepsThroughMatches()

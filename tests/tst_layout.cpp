@@ -92,7 +92,8 @@ QStringList faults(QWidget *form)
     for (QWidget *parent : containers(form)) {
         QList<QWidget *> children;
         for (QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (!child->objectName().isEmpty() && !child->objectName().startsWith(QLatin1String("qt_")))
+            if (!child->objectName().isEmpty() && !child->objectName().startsWith(QLatin1String("qt_"))
+                && child->isVisibleTo(parent))
                 children << child;
         }
         for (QWidget *child : children) {
@@ -280,7 +281,6 @@ void TestLayout::everyTextShowsWhole()
     QVERIFY(shown->height() >= (form == QLatin1String("main") ? 427 : 292));
     if (form == QLatin1String("main")) {
         QCOMPARE(window->minimumSize(), window->size());
-        QCOMPARE(window->maximumSize(), window->size());
         // The central widget, below the menu bar, holds the whole bottom row.
         auto *central = window->centralWidget();
         QVERIFY(central->rect().contains(widget(*window, "qpbCopy")->geometry()));

@@ -28,7 +28,7 @@ class TestMainWindow : public PortableFolderTest
 private slots:
     void formWidgets_data();
     void formWidgets();
-    void windowIsFixedTitledAndHasTheIcon();
+    void windowIsTitledResizableAndHasTheIcon();
     void resultBoxShowsAMonospacedWrappingText();
     void treeEditsInPlaceButNeverDragsOrDoubleClicks();
     void hashFunctionsAreListedInIndexOrder();
@@ -96,7 +96,7 @@ void TestMainWindow::formWidgets()
         QCOMPARE(widget->font().pointSize(), 9);
 }
 
-void TestMainWindow::windowIsFixedTitledAndHasTheIcon()
+void TestMainWindow::windowIsTitledResizableAndHasTheIcon()
 {
     MainWindow window;
     window.show();
@@ -104,12 +104,14 @@ void TestMainWindow::windowIsFixedTitledAndHasTheIcon()
     // As the window system shows it: the modified marker "[*]" appears only for unsaved changes.
     QCOMPARE(window.windowHandle()->title(),
              QStringLiteral("Morlix " MORLIX_VERSION " - strong unique passwords"));
-    // 330 x 427 where the texts fit it (tst_layout), larger where they need more; never resizable.
+    // 330 x 427 where the texts fit it (tst_layout), larger where they need more: the default and
+    // the smallest size; larger is the user's choice (tst_windowfit).
     const QSize fitted = window.size();
     QVERIFY(fitted.width() >= 330 && fitted.height() >= 427);
     QCOMPARE(window.minimumSize(), fitted);
-    QCOMPARE(window.maximumSize(), fitted);
     window.resize(600, 600);
+    QCOMPARE(window.size(), QSize(600, 600));
+    window.resize(100, 100);
     QCOMPARE(window.size(), fitted);
     QCOMPARE(window.sizePolicy(), QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
     QCOMPARE(window.font().pointSize(), 9);
@@ -256,6 +258,8 @@ const QStringList stringsEntries{"insertRowAction",
                                  "siteSettingsAction",
                                  "newSitePasswordAction",
                                  "pinSettingsAction",
+                                 "|",
+                                 "findAction",
                                  "|",
                                  "undoAction",
                                  "redoAction"};

@@ -31,6 +31,9 @@ private slots:
     void findsTheFirstPrefixFromTheStart_data();
     void findsTheFirstPrefixFromTheStart();
     void emptyTreeFindsNothing();
+    void readsTheTreeBottomToTopAndRoundAgain();
+    void findMatchesAnywhereIgnoringCaseAndAccents_data();
+    void findMatchesAnywhereIgnoringCaseAndAccents();
 };
 
 void TestTreeSearch::readsTheTreeTopToBottomAndRoundAgain()
@@ -91,6 +94,60 @@ void TestTreeSearch::emptyTreeFindsNothing()
     const TreeModel model({QStringLiteral("Strings")}, {});
     QVERIFY(!TreeSearch::findFrom(model, {}, QStringLiteral("a")).isValid());
     QVERIFY(!TreeSearch::nextInTree(model, {}).isValid());
+}
+
+void TestTreeSearch::readsTheTreeBottomToTopAndRoundAgain()
+{
+    const TreeModel model({QStringLiteral("Strings")}, StringsFile::parse(tree));
+    QStringList order;
+    QModelIndex at = model.index(0, 0);
+    for (int i = 0; i < 7; ++i) {
+        order << textOf(at);
+        at = TreeSearch::previousInTree(model, at);
+    }
+    QCOMPARE(order, (QStringList{"Alpha", "Bravo", "bank", "Beta", "Alps", "alpine", "Alpha"}));
+}
+
+void TestTreeSearch::findMatchesAnywhereIgnoringCaseAndAccents_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("prefix") << "google.com"
+                            << "goo" << true;
+    QTest::newRow("middle") << "mail.google.com"
+                            << "google" << true;
+    QTest::newRow("end") << "mail.google.com"
+                         << ".com" << true;
+    QTest::newRow("case") << "Mail.Google.COM"
+                          << "gOOGLE" << true;
+    QTest::newRow("not in order") << "gog.com"
+                                  << "google" << false;
+    QTest::newRow("longer than the text") << "gog"
+                                          << "gog.com" << false;
+    QTest::newRow("empty query") << "gog.com"
+                                 << "" << true;
+    QTest::newRow("empty text") << ""
+                                << "a" << false;
+    QTest::newRow("plain letter finds accented") << QStringLiteral("caf\u00E9") << "cafe" << true;
+    QTest::newRow("capital accented") << QStringLiteral("caf\u00E9") << QStringLiteral("CAF\u00C9") << true;
+    QTest::newRow("accented finds only accented") << "cafe" << QStringLiteral("caf\u00E9") << false;
+    QTest::newRow("other accent") << QStringLiteral("caf\u00E8") << QStringLiteral("caf\u00E9") << false;
+    QTest::newRow("umlaut, plain query") << QStringLiteral("M\u00FCller") << "muller" << true;
+    QTest::newRow("y with diaeresis, capital beyond Latin-1")
+            << QStringLiteral("\u00FFes") << QStringLiteral("\u0178ES") << true;
+    QTest::newRow("sharp s is no s") << QStringLiteral("Stra\u00DFe") << "strase" << false;
+    QTest::newRow("o with stroke is its own letter") << QStringLiteral("\u00D8st") << "ost" << false;
+    QTest::newRow("beyond Latin-1 never in a label") << "a?b" << QStringLiteral("a\u20ACb") << false;
+}
+
+void TestTreeSearch::findMatchesAnywhereIgnoringCaseAndAccents()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, query);
+    QFETCH(bool, found);
+    QCOMPARE(TreeSearch::containsForFind(text, query), found);
 }
 
 QTEST_MAIN(TestTreeSearch)

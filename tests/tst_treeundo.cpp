@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "strings/treemodel.h"
 
 #include "actions.h"
 #include "modalbox.h"
@@ -6,6 +7,7 @@
 #include "treedump.h"
 #include "widgetlookup.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
@@ -111,6 +113,7 @@ private slots:
     void editsAreUndoneAndRedone_data();
     void editsAreUndoneAndRedone();
     void undoStepsBackThroughSeveralEdits();
+    void undoWorksWhileFindShowsPartOfTheTree();
     void newItemsOpenForTyping_data();
     void newItemsOpenForTyping();
     void escapeKeepsTheNewItemsText();
@@ -279,6 +282,37 @@ void TestTreeUndo::undoStepsBackThroughSeveralEdits()
     QTest::keyClick(password, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(password->text(), QString());
     QCOMPARE(dumpTree(*model), QStringLiteral("Mail\n.a.example\n.b.example\n.[No data]\nBank\n"));
+}
+
+void TestTreeUndo::undoWorksWhileFindShowsPartOfTheTree()
+{
+    MainWindow window;
+    QVERIFY(showActive(window));
+    TreeModel *model = nullptr;
+    action(window, "findAction")->trigger();
+    auto *find = widget<QLineEdit>(window, "qleFind");
+    QVERIFY(find);
+    find->setText(QStringLiteral("b.example"));
+    QCOMPARE(currentPath(window), QStringLiteral("Mail/b.example")); // the one match
+    model = qobject_cast<TreeModel *>(
+            qobject_cast<QAbstractProxyModel *>(tree(window)->model())->sourceModel());
+    QVERIFY(model);
+
+    // The view shows one site of the folder; the edits work on the tree's own rows all the same.
+    action(window, "insertRowAction")->trigger();
+    QTRY_VERIFY(openEditor(window));
+    QTest::keyClick(openEditor(window), Qt::Key_Escape);
+    QCOMPARE(dumpTree(*model), QStringLiteral("Mail\n.a.example\n.b.example\n.[No data]\nBank\n"));
+    action(window, "undoAction")->trigger();
+    QCOMPARE(dumpTree(*model), originalTree);
+    QCOMPARE(currentPath(window), QStringLiteral("Mail/b.example"));
+
+    action(window, "removeRowAction")->trigger();
+    QCOMPARE(dumpTree(*model), QStringLiteral("Mail\n.a.example\nBank\n"));
+    action(window, "undoAction")->trigger();
+    QCOMPARE(dumpTree(*model), originalTree);
+    QCOMPARE(currentPath(window), QStringLiteral("Mail/b.example"));
+    QVERIFY(!marked(window));
 }
 
 void TestTreeUndo::newItemsOpenForTyping_data()

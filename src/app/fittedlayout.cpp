@@ -5,8 +5,11 @@
 
 #include <QEvent>
 #include <QHash>
+#include <QPointer>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -101,11 +104,12 @@ int rowY(int top, int rowHeight, QRect drawnRow, QRect drawn, int height)
     return top + (rowHeight - height + 1) / 2;
 }
 
-// Fits again, once, after any font, style or language change of the form or one of its widgets.
+// Fits again, once, after any font, style or language change of the form or one of its widgets; at
+// once when the form is resized and when a widget named with refitWhenShownOrHidden appears or goes.
 class Refitter : public QObject
 {
 public:
-    Refitter(QWidget *form, std::function<void()> fit) : QObject(form), fit(std::move(fit))
+    Refitter(QWidget *form, std::function<void()> fit) : QObject(form), form(form), fit(std::move(fit))
     {
         form->installEventFilter(this);
         for (QWidget *child : form->findChildren<QWidget *>())
@@ -113,34 +117,110 @@ public:
         this->fit();
     }
 
+    void refitWhenShownOrHidden(QWidget *widget) { appearing.append(widget); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        const QEvent::Type type = event->type();
+        const bool appears = (type == QEvent::ShowToParent || type == QEvent::HideToParent)
+                && appearing.contains(watched);
+        if (((watched == form && type == QEvent::Resize) || appears) && !fitting) {
+            // At once, so that nothing is drawn in the old places; the fit's own resize needs no
+            // second fit.
+            fitting = true;
+            fit();
+            fitting = false;
+            return QObject::eventFilter(watched, event);
+        }
+        if (watched == form && type == QEvent::Show)
+            followScreen();
         // A widget without a layout above it asks its parent for a LayoutRequest when its size
         // hint changes, as a label does when its text grows.
-        const QEvent::Type type = event->type();
         const bool refit = type == QEvent::FontChange || type == QEvent::StyleChange
-                || type == QEvent::LanguageChange
+                || type == QEvent::LanguageChange || (watched == form && type == QEvent::Show)
                 || (type == QEvent::LayoutRequest && !static_cast<QWidget *>(watched)->layout());
-        if (refit && !pending) {
-            pending = true;
-            QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        pending = false;
-                        fit();
-                    },
-                    Qt::QueuedConnection);
-        }
+        if (refit)
+            refitSoon();
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void refitSoon()
+    {
+        if (pending)
+            return;
+        pending = true;
+        QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    pending = false;
+                    fit();
+                },
+                Qt::QueuedConnection);
+    }
+
+    // Another screen, or the same one with more or less room, may need another size.
+    void followScreen()
+    {
+        QWindow *handle = form->windowHandle();
+        if (!handle || handle == followed)
+            return;
+        followed = handle;
+        connect(handle, &QWindow::screenChanged, this, [this](QScreen *screen) {
+            refitSoon();
+            followRoom(screen);
+        });
+        followRoom(handle->screen());
+    }
+
+    void followRoom(QScreen *screen)
+    {
+        disconnect(roomChanged);
+        if (screen)
+            roomChanged = connect(screen, &QScreen::availableGeometryChanged, this, [this] { refitSoon(); });
+    }
+
+    QWidget *form;
     std::function<void()> fit;
+    QList<QObject *> appearing;
+    QPointer<QWindow> followed;
+    QMetaObject::Connection roomChanged;
     bool pending = false;
+    bool fitting = false;
 };
 
-void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, const DrawnForm &drawn)
+// The main window's size and where its tree may grow: the fitted size is the default and the minimum;
+// a larger window gives its extra width to the tree and the result box, its extra height to the tree.
+struct MainWindowFit
+{
+    QSize fitted; // the size last fitted, to tell a window the user enlarged from one left as it was
+};
+
+// The height of `rows` rows of the tree, inside its frame.
+int treeRowsHeight(const QTreeView *tree, int rows)
+{
+    int row = tree->fontMetrics().height() + 4;
+    if (tree->model() && tree->model()->rowCount() > 0)
+        row = std::max(row, tree->sizeHintForRow(0));
+    return rows * row + 2 * tree->frameWidth();
+}
+
+// The room the window may take on its screen; its frame, once a window manager gave it one, is
+// outside that room too.
+QSize availableRoom(const QMainWindow *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    QSize room = screen->availableGeometry().size();
+    if (window->isVisible())
+        room -= window->frameGeometry().size() - window->geometry().size();
+    return room;
+}
+
+void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find, const DrawnForm &drawn,
+                   MainWindowFit &fit)
 {
     window->ensurePolished();
 
@@ -185,89 +265,123 @@ void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, const DrawnForm
     const QRect drawnTree = drawn[ui.qtwStrings];
     const int margin = drawn.size().width() - rightEdge(drawnTree);
     const int copyMargin = drawn.size().width() - rightEdge(drawnCopy);
-    const int width
+    const int fittedWidth
             = std::max({drawn.size().width(), fieldX + field.width() + fieldToHide + hide.width() + margin,
                         comboX + combo.width() + margin, drawnCount.x() + countLabel.width() + margin,
                         drawnResultLabel.x() + resultLabel.width() + spacing + make.width() + margin,
                         copy8MinX + copy8.width() + copy8ToCopy + copy.width() + copyMargin,
                         window->menuBar()->sizeHint().width()});
-    const int right = width - margin;
 
+    // Find stands where the tree begins and takes its room from the tree.
+    const int findHeight = find->isVisibleTo(window) ? hintedLineEdit(find, {0, 0}).height() : 0;
+    const int findRoom = findHeight > 0 ? findHeight + spacing : 0;
     const int rowA = std::max({drawnRowA.height(), field.height(), passwordLabel.height(), hide.height()});
-    const int hideX = right - hide.width();
-    ui.qlPassword->setGeometry(drawnLabel.x(),
-                               rowY(drawnRowA.y(), rowA, drawnRowA, drawnLabel, passwordLabel.height()),
-                               passwordLabel.width(), passwordLabel.height());
-    ui.qlePassword->setGeometry(fieldX, rowY(drawnRowA.y(), rowA, drawnRowA, drawnField, field.height()),
-                                hideX - fieldToHide - fieldX, field.height());
-    ui.qcbHide->setGeometry(hideX, rowY(drawnRowA.y(), rowA, drawnRowA, drawnHide, hide.height()),
-                            hide.width(), hide.height());
-
     const int treeTop = drawnRowA.y() + rowA + gapBelow(drawnRowA, drawnTree);
-    ui.qtwStrings->setGeometry(drawnTree.x(), treeTop, right - drawnTree.x(), drawnTree.height());
-
-    const int rowB1 = treeTop + drawnTree.height() + gapBelow(drawnTree, drawnRowB1);
-    const int rowB1Height = std::max({drawnRowB1.height(), combo.height(), hashLabel.height()});
-    ui.qlCurrentHashfunction->setGeometry(
-            drawnHashLabel.x(), rowY(rowB1, rowB1Height, drawnRowB1, drawnHashLabel, hashLabel.height()),
-            std::max(hashLabel.width(), comboX - drawnHashLabel.x()), hashLabel.height());
-    ui.qcbHashAlgo->setGeometry(comboX, rowY(rowB1, rowB1Height, drawnRowB1, drawnCombo, combo.height()),
-                                combo.width(), combo.height());
-
-    const int rowB2 = rowB1 + rowB1Height + gapBelow(drawnRowB1, drawnCount);
-    const int rowB2Height = countLabel.height();
-    const int rowB3 = rowB2 + rowB2Height + gapBelow(drawnCount, drawnResultLabel);
-    const int rowB3Height = resultLabel.height();
-    const int makeX = right - make.width();
-    // Make Morlix stands on the result label's line and reaches up beside the count label while the
-    // count's text leaves room for it; the count label then ends where Make begins.
-    const bool makeBesideCount = drawnCount.x() + countLabel.width() + spacing <= makeX;
-    int makeY = std::max(rowB3 + rowB3Height - make.height(), rowB2);
-    if (!makeBesideCount)
-        makeY = std::max(makeY, rowB3);
-    ui.qpbMakeMorlix->setGeometry(makeX, makeY, make.width(), make.height());
-    const bool makeReachesCountRow = makeY < rowB2 + rowB2Height;
-    ui.qlCurrentCharacterSet->setGeometry(
-            drawnCount.x(), rowB2,
-            std::max(countLabel.width(),
-                     std::min(drawnCount.width(), (makeReachesCountRow ? makeX : right) - drawnCount.x())),
-            rowB2Height);
-    ui.qlCurrentHashPassword->setGeometry(
-            drawnResultLabel.x(), rowB3,
-            std::max(resultLabel.width(),
-                     std::min(drawnResultLabel.width(), makeX - spacing - drawnResultLabel.x())),
-            rowB3Height);
-
     const QRect drawnResult = drawn[ui.qteHashPassword];
-    const int resultTop = std::max(rowB3 + rowB3Height, makeY + make.height())
-            + gapBelow(drawnResultLabel | drawnMake, drawnResult);
-    ui.qteHashPassword->setGeometry(drawnResult.x(), resultTop, right - drawnResult.x(),
-                                    drawnResult.height());
-
-    const int rowC = resultTop + drawnResult.height() + gapBelow(drawnResult, drawnRowC);
+    const int rowB1Height = std::max({drawnRowB1.height(), combo.height(), hashLabel.height()});
+    const int rowB2Height = countLabel.height();
+    const int rowB3Height = resultLabel.height();
     const int buttonHeight = std::max(copy8.height(), copy.height());
     const int aboveButtons = drawnCopy.y() - drawnRowC.y();
     const int rowCHeight
             = std::max({drawnRowC.height(), selectedLabel.height(), buttonHeight + aboveButtons});
-    const int copyX = width - copyMargin - copy.width();
-    const int copy8X = copyX - copy8ToCopy - copy8.width();
-    ui.qlCharacterSelected->setGeometry(
-            drawnSelected.x(), rowC,
+    const int bottomMargin = drawn.size().height() - drawn[ui.menubar].height() - bottomEdge(drawnRowC);
+
+    // Everything at the given width with `treeArea` pixels for Find and the tree; the central
+    // widget's height that takes. Widgets are placed only when `place` is set.
+    const auto layOut = [&](int width, int treeArea, bool place) {
+        const auto put = [place](QWidget *widget, int x, int y, int w, int h) {
+            if (place)
+                widget->setGeometry(x, y, w, h);
+        };
+        const int right = width - margin;
+        const int hideX = right - hide.width();
+        put(ui.qlPassword, drawnLabel.x(),
+            rowY(drawnRowA.y(), rowA, drawnRowA, drawnLabel, passwordLabel.height()), passwordLabel.width(),
+            passwordLabel.height());
+        put(ui.qlePassword, fieldX, rowY(drawnRowA.y(), rowA, drawnRowA, drawnField, field.height()),
+            hideX - fieldToHide - fieldX, field.height());
+        put(ui.qcbHide, hideX, rowY(drawnRowA.y(), rowA, drawnRowA, drawnHide, hide.height()), hide.width(),
+            hide.height());
+
+        if (findHeight > 0)
+            put(find, drawnTree.x(), treeTop, right - drawnTree.x(), findHeight);
+        put(ui.qtwStrings, drawnTree.x(), treeTop + findRoom, right - drawnTree.x(), treeArea - findRoom);
+
+        const int rowB1 = treeTop + treeArea + gapBelow(drawnTree, drawnRowB1);
+        put(ui.qlCurrentHashfunction, drawnHashLabel.x(),
+            rowY(rowB1, rowB1Height, drawnRowB1, drawnHashLabel, hashLabel.height()),
+            std::max(hashLabel.width(), comboX - drawnHashLabel.x()), hashLabel.height());
+        put(ui.qcbHashAlgo, comboX, rowY(rowB1, rowB1Height, drawnRowB1, drawnCombo, combo.height()),
+            combo.width(), combo.height());
+
+        const int rowB2 = rowB1 + rowB1Height + gapBelow(drawnRowB1, drawnCount);
+        const int rowB3 = rowB2 + rowB2Height + gapBelow(drawnCount, drawnResultLabel);
+        const int makeX = right - make.width();
+        // Make Morlix stands on the result label's line and reaches up beside the count label while
+        // the count's text leaves room for it; the count label then ends where Make begins. Decided
+        // at the fitted width, so that enlarging the window moves nothing but along its edges.
+        const bool makeBesideCount
+                = drawnCount.x() + countLabel.width() + spacing <= fittedWidth - margin - make.width();
+        int makeY = std::max(rowB3 + rowB3Height - make.height(), rowB2);
+        if (!makeBesideCount)
+            makeY = std::max(makeY, rowB3);
+        put(ui.qpbMakeMorlix, makeX, makeY, make.width(), make.height());
+        const bool makeReachesCountRow = makeY < rowB2 + rowB2Height;
+        put(ui.qlCurrentCharacterSet, drawnCount.x(), rowB2,
+            std::max(countLabel.width(),
+                     std::min(drawnCount.width(), (makeReachesCountRow ? makeX : right) - drawnCount.x())),
+            rowB2Height);
+        put(ui.qlCurrentHashPassword, drawnResultLabel.x(), rowB3,
+            std::max(resultLabel.width(),
+                     std::min(drawnResultLabel.width(), makeX - spacing - drawnResultLabel.x())),
+            rowB3Height);
+
+        const int resultTop = std::max(rowB3 + rowB3Height, makeY + make.height())
+                + gapBelow(drawnResultLabel | drawnMake, drawnResult);
+        put(ui.qteHashPassword, drawnResult.x(), resultTop, right - drawnResult.x(), drawnResult.height());
+
+        const int rowC = resultTop + drawnResult.height() + gapBelow(drawnResult, drawnRowC);
+        const int copyX = width - copyMargin - copy.width();
+        const int copy8X = copyX - copy8ToCopy - copy8.width();
+        put(ui.qlCharacterSelected, drawnSelected.x(), rowC,
             std::max(selectedLabel.width(),
                      std::min(drawnSelected.width(),
                               copy8X - gapRight(drawnSelected, drawnCopy8) - drawnSelected.x())),
             selectedLabel.height());
-    ui.qpbCopy8->setGeometry(copy8X, rowC + rowCHeight - buttonHeight, copy8.width(), buttonHeight);
-    ui.qpbCopy->setGeometry(copyX, rowC + rowCHeight - buttonHeight, copy.width(), buttonHeight);
+        put(ui.qpbCopy8, copy8X, rowC + rowCHeight - buttonHeight, copy8.width(), buttonHeight);
+        put(ui.qpbCopy, copyX, rowC + rowCHeight - buttonHeight, copy.width(), buttonHeight);
+        return rowC + rowCHeight + bottomMargin;
+    };
 
-    // The menu bar stands above the central widget, outside the form's coordinates.
-    const int bottomMargin = drawn.size().height() - drawn[ui.menubar].height() - bottomEdge(drawnRowC);
-    const int centralHeight = rowC + rowCHeight + bottomMargin;
-    const QSize size(
-            width, std::max(drawn.size().height(), window->menuBar()->heightForWidth(width) + centralHeight));
-    window->setMinimumSize(size);
-    window->setMaximumSize(size);
-    window->resize(size);
+    // The menu bar stands above the central widget, outside the form's coordinates. Whatever is not
+    // the tree's room keeps its height, so the central height grows with the tree's room alone.
+    const int besidesTree = layOut(fittedWidth, 0, false);
+    const int menuHeight = window->menuBar()->heightForWidth(fittedWidth);
+    const int drawnTreeArea = std::max(drawnTree.height(), treeRowsHeight(ui.qtwStrings, 3) + findRoom);
+    const int fittedHeight = std::max(drawn.size().height(), menuHeight + besidesTree + drawnTreeArea);
+    // On a screen too low for it the tree gives up rows first, down to three, so that every button
+    // stays on the screen.
+    const int lowestHeight = menuHeight + besidesTree + treeRowsHeight(ui.qtwStrings, 3) + findRoom;
+    const QSize room = availableRoom(window);
+    const QSize minimum(fittedWidth, std::max(lowestHeight, std::min(fittedHeight, room.height())));
+
+    // A window left at its fitted size follows the fit; one the user enlarged keeps its size.
+    const bool leftAsFitted = !window->isVisible() || window->size() == fit.fitted;
+    fit.fitted = minimum;
+    window->setMinimumSize(minimum);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize size = leftAsFitted ? minimum : window->size().expandedTo(minimum);
+    if (window->size() != size)
+        window->resize(size);
+    // The form's own room below the bottom row stays where the form is drawn larger than its widgets
+    // need; only a screen too low for the window takes it away.
+    const int width = size.width();
+    const int extraHeight = size.height() - fittedHeight;
+    layOut(width,
+           extraHeight >= 0 ? drawnTreeArea + extraHeight
+                            : size.height() - window->menuBar()->heightForWidth(width) - besidesTree,
+           true);
 }
 
 void fitCharacterSetDialog(const Ui_CharacterSetSettings &ui, QDialog *dialog, const DrawnForm &drawn)
@@ -361,9 +475,13 @@ void fitCharacterSetDialog(const Ui_CharacterSetSettings &ui, QDialog *dialog, c
 
 } // namespace
 
-void fitMainWindowForm(Ui_MainWindow &ui, QMainWindow *window)
+void fitMainWindowForm(Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find)
 {
-    new Refitter(window, [ui, window, drawn = DrawnForm(window)] { fitMainWindow(ui, window, drawn); });
+    auto *refitter = new Refitter(
+            window, [ui, window, find, drawn = DrawnForm(window), fit = MainWindowFit()]() mutable {
+                fitMainWindow(ui, window, find, drawn, fit);
+            });
+    refitter->refitWhenShownOrHidden(find);
 }
 
 void fitCharacterSetForm(Ui_CharacterSetSettings &ui, QDialog *dialog)

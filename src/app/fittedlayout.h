@@ -1,6 +1,7 @@
 #pragma once
 
 class QDialog;
+class QLineEdit;
 class QMainWindow;
 class Ui_CharacterSetSettings;
 class Ui_MainWindow;
@@ -9,5 +10,8 @@ class Ui_MainWindow;
 // wherever the texts fit and grow widgets, and the window, just enough where they do not; they
 // fit again whenever a font, the style or the language of the form changes. Call them right after
 // setupUi: the rectangles it leaves are where every fit starts.
-void fitMainWindowForm(Ui_MainWindow &ui, QMainWindow *window);
+// The main window's fitted size is its default and its minimum (less on a screen too low for it,
+// where the tree gives up rows first); a larger window gives the tree the room. Find, a widget
+// the form does not draw, stands at the top of the tree's room while it is shown.
+void fitMainWindowForm(Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find);
 void fitCharacterSetForm(Ui_CharacterSetSettings &ui, QDialog *dialog);

@@ -9,6 +9,7 @@
 #include "app/passwordfingerprint.h"
 #include "app/secretclipboard.h"
 #include "app/sitecommands.h"
+#include "app/stringsfind.h"
 #include "app/stringsitemdelegate.h"
 #include "app/treecommands.h"
 #include "app/treehelpers.h"
@@ -76,7 +77,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     files = new FileSession(this, [this] { return currentSettings(); });
     auto *model = new TreeModel(headers, files->readStrings()); // no parent: lives until the process ends
 
-    ui.qtwStrings->setModel(model);
+    stringsFind = new StringsFind(ui.qtwStrings, model, ui.findAction, ui.centralwidget);
     treeCommands = new TreeCommands(
             ui.qtwStrings,
             {ui.insertRowAction, ui.removeRowAction, ui.renameAction, ui.undoAction, ui.redoAction});
@@ -116,7 +117,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     loadSettings();
     updateNumCharLabel();
 
-    fitMainWindowForm(ui, this);
+    fitMainWindowForm(ui, this, stringsFind->field());
     installKeyboardCommands(ui, this);
     takeWheelOnlyWithFocus(ui.qcbHashAlgo);
     showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
@@ -171,7 +172,7 @@ void MainWindow::connectChangeTracking()
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, check);
     connect(ui.clearClipboardAction, &QAction::toggled, this, check);
 
-    QAbstractItemModel *model = ui.qtwStrings->model();
+    const QAbstractItemModel *model = treeModelOf(ui.qtwStrings);
 
     // A result stays only while it belongs to what the window shows: the public string, its text,
     // the hash function, the character set and the master password.
@@ -187,7 +188,7 @@ void MainWindow::connectChangeTracking()
 
 void MainWindow::handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
-    const QModelIndex current = ui.qtwStrings->selectionModel()->currentIndex();
+    const QModelIndex current = toTreeModel(ui.qtwStrings->selectionModel()->currentIndex());
     if (current.isValid() && QItemSelectionRange(topLeft, bottomRight).contains(current))
         ui.qteHashPassword->clear();
 }

@@ -9,6 +9,7 @@ class CharacterSetSettings;
 class FileSession;
 class SecretClipboard;
 class QMenu;
+class StringsFind;
 class StringsItemDelegate;
 class TreeCommands;
 class SiteCommands;
@@ -81,6 +82,7 @@ private:
     QString copyToolTip;
     QString copy8ToolTip;
     StringsItemDelegate *stringsDelegate = nullptr;
+    StringsFind *stringsFind = nullptr;
     TreeCommands *treeCommands = nullptr;
     SiteCommands *siteCommands = nullptr;
 };

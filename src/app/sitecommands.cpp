@@ -7,6 +7,7 @@
 #include "app/sitesettingsdialog.h"
 #include "app/treecommands.h"
 #include "app/treeeditcommands.h"
+#include "app/treehelpers.h"
 #include "derive/clipboardtext.h"
 #include "secure/wipe.h"
 #include "strings/treemodel.h"
@@ -248,12 +249,13 @@ void SiteCommands::newSitePassword()
 qsizetype SiteCommands::pinAll(const SiteRecord::Settings &settings)
 {
     const QString record = SiteRecord::write(SiteRecord::pinned(settings));
-    // One step for Undo, however many sites it pins.
+    // One step for Undo, however many sites it pins; every item of the tree, also those Find does
+    // not show.
     auto *pin = new QUndoCommand(QStringLiteral("Pin Window Settings to All Sites"));
     qsizetype pinned = 0;
-    forEachIndex(ui.qtwStrings->model(), [&](const QModelIndex &index) {
+    forEachIndex(treeModelOf(ui.qtwStrings), [&](const QModelIndex &index) {
         if (index.data(TreeModel::ExtraTextRole).toString().isEmpty()) {
-            new TreeEdit::EditItem(treeCommands->model(), treeCommands->selectionModel(), index, record, {},
+            new TreeEdit::EditItem(treeCommands->model(), ui.qtwStrings, index, record, {},
                                    TreeModel::ExtraTextRole, pin);
             ++pinned;
         }
@@ -281,7 +283,7 @@ bool SiteCommands::maySaveSettings()
 
     qsizetype sites = 0;
     qsizetype notes = 0;
-    forEachIndex(ui.qtwStrings->model(), [&](const QModelIndex &index) {
+    forEachIndex(treeModelOf(ui.qtwStrings), [&](const QModelIndex &index) {
         const SiteRecord::Kind kind = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
         sites += followsWindow(kind);
         notes += kind == SiteRecord::Kind::Note;

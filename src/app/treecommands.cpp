@@ -2,6 +2,7 @@
 
 #include "app/messageboxes.h"
 #include "app/treeeditcommands.h"
+#include "app/treehelpers.h"
 #include "strings/treemodel.h"
 
 #include <QAction>
@@ -34,7 +35,8 @@ TreeCommands::~TreeCommands()
 
 TreeModel *TreeCommands::model() const
 {
-    return static_cast<TreeModel *>(view->model());
+    // On the tree model itself: while Find shows part of the tree, the view's rows are not the tree's.
+    return treeModelOf(view);
 }
 
 void TreeCommands::updateActions()
@@ -72,13 +74,9 @@ void TreeCommands::push(QUndoCommand *command)
 
 bool TreeCommands::editItem(const QModelIndex &index, const QVariant &value, int role, const QString &name)
 {
-    push(new TreeEdit::EditItem(model(), view->selectionModel(), index, value, name, role));
-    return index.data(role) == value;
-}
-
-QItemSelectionModel *TreeCommands::selectionModel() const
-{
-    return view->selectionModel();
+    const QModelIndex item = toTreeModel(index);
+    push(new TreeEdit::EditItem(model(), view, item, value, name, role));
+    return item.data(role) == value;
 }
 
 void TreeCommands::undo()
@@ -96,6 +94,8 @@ void TreeCommands::redo()
 void TreeCommands::editNewItem()
 {
     const QModelIndex current = view->selectionModel()->currentIndex();
+    if (!current.isValid())
+        return;
     view->scrollTo(current);
     view->setFocus(Qt::OtherFocusReason);
     view->edit(current);
@@ -105,14 +105,13 @@ void TreeCommands::editNewItem()
 
 void TreeCommands::insertChild()
 {
-    const QModelIndex parent = view->selectionModel()->currentIndex();
-    QAbstractItemModel *model = view->model();
+    const QModelIndex parent = toTreeModel(view->selectionModel()->currentIndex());
+    TreeModel *model = this->model();
 
     if (model->columnCount(parent) == 0 && !model->insertColumn(0, parent))
         return;
     const int before = stack.index();
-    push(new TreeEdit::InsertItem(this->model(), view->selectionModel(), parent, 0, newItemText,
-                                  QStringLiteral("Insert Child")));
+    push(new TreeEdit::InsertItem(model, view, parent, 0, newItemText, QStringLiteral("Insert Child")));
     if (stack.index() == before)
         return; // the model refused
     for (int column = 0; column < model->columnCount(parent); ++column) {
@@ -125,12 +124,12 @@ void TreeCommands::insertChild()
 
 void TreeCommands::insertRow()
 {
-    const QModelIndex current = view->selectionModel()->currentIndex();
+    const QModelIndex current = toTreeModel(view->selectionModel()->currentIndex());
     if (!current.isValid())
         return;
     const int before = stack.index();
-    push(new TreeEdit::InsertItem(model(), view->selectionModel(), current.parent(), current.row() + 1,
-                                  newItemText, QStringLiteral("Insert Row")));
+    push(new TreeEdit::InsertItem(model(), view, current.parent(), current.row() + 1, newItemText,
+                                  QStringLiteral("Insert Row")));
     if (stack.index() != before)
         editNewItem();
 }
@@ -147,10 +146,10 @@ bool TreeCommands::mayRemove(const QModelIndex &index)
 
 void TreeCommands::removeRow()
 {
-    const QModelIndex current = view->selectionModel()->currentIndex();
+    const QModelIndex current = toTreeModel(view->selectionModel()->currentIndex());
     if (!current.isValid() || !mayRemove(current))
         return;
-    push(new TreeEdit::RemoveItem(model(), view->selectionModel(), current,
+    push(new TreeEdit::RemoveItem(model(), view, current,
                                   QStringLiteral("Remove Row ") + quotedLabel(current)));
 }
 
@@ -166,6 +165,6 @@ void TreeCommands::rename()
 
 void TreeCommands::commitLabel(const QModelIndex &index, const QString &text)
 {
-    push(new TreeEdit::EditItem(model(), view->selectionModel(), index, text,
-                                QStringLiteral("Rename ") + quotedLabel(index)));
+    const QModelIndex item = toTreeModel(index);
+    push(new TreeEdit::EditItem(model(), view, item, text, QStringLiteral("Rename ") + quotedLabel(item)));
 }

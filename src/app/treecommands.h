@@ -4,7 +4,6 @@
 #include <QUndoStack>
 
 class QAction;
-class QItemSelectionModel;
 class QModelIndex;
 class QTreeView;
 class QUndoCommand;
@@ -12,8 +11,9 @@ class QVariant;
 class TreeModel;
 
 // The tree's editing commands (Insert Child, Insert Row, Remove Row, Rename) and the state of their
-// actions, worked through the view's model and its current index. Every edit goes on one undo
-// stack, kept for the whole session: Undo back to what was saved leaves nothing unsaved.
+// actions, worked on the tree model behind the view at the view's current index (Find may show
+// only part of the tree). Every edit goes on one undo stack, kept for the whole session: Undo back
+// to what was saved leaves nothing unsaved.
 class TreeCommands : public QObject
 {
     Q_OBJECT
@@ -41,10 +41,10 @@ public:
     void commitLabel(const QModelIndex &index, const QString &text);
     // Any other edit of the tree (a site's settings, say): done now, and undoable like the rest.
     void push(QUndoCommand *command);
-    // The same for a new value of one item in one role; false when the model kept the old one.
+    // The same for a new value of one item (the view's index or the model's) in one role; false
+    // when the model kept the old one.
     bool editItem(const QModelIndex &index, const QVariant &value, int role, const QString &name);
     // For EditItem steps made the children of one command that edits many items; push it after.
-    QItemSelectionModel *selectionModel() const;
     TreeModel *model() const;
 
     void undo();

@@ -2,7 +2,9 @@
 
 #include "strings/treemodel.h"
 
-#include <QItemSelectionModel>
+#include "app/treehelpers.h"
+
+#include <QAbstractItemView>
 
 namespace TreeEdit {
 
@@ -22,22 +24,23 @@ QModelIndex indexAt(const TreeModel *model, const Path &path)
     return index;
 }
 
-Command::Command(TreeModel *model, QItemSelectionModel *selection, const QString &text, QUndoCommand *parent)
-    : QUndoCommand(text, parent), model(model), selection(selection)
+Command::Command(TreeModel *model, QAbstractItemView *view, const QString &text, QUndoCommand *parent)
+    : QUndoCommand(text, parent), model(model), view(view)
 { }
 
 void Command::makeCurrent(const Path &path) const
 {
-    const QModelIndex index = indexAt(model, path);
+    // Hidden by Find's filter, or gone: nothing is current rather than another item.
+    const QModelIndex index = toView(view, indexAt(model, path));
     if (index.isValid())
-        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     else
-        selection->clear();
+        view->selectionModel()->clear();
 }
 
-EditItem::EditItem(TreeModel *model, QItemSelectionModel *selection, const QModelIndex &index, QVariant value,
+EditItem::EditItem(TreeModel *model, QAbstractItemView *view, const QModelIndex &index, QVariant value,
                    const QString &text, int role, QUndoCommand *parent)
-    : Command(model, selection, text, parent),
+    : Command(model, view, text, parent),
       path(pathOf(index)),
       column(index.column()),
       role(role),
@@ -65,13 +68,13 @@ void EditItem::undo()
     makeCurrent(path);
 }
 
-InsertItem::InsertItem(TreeModel *model, QItemSelectionModel *selection, const QModelIndex &parent, int row,
+InsertItem::InsertItem(TreeModel *model, QAbstractItemView *view, const QModelIndex &parent, int row,
                        QVariant value, const QString &text)
-    : Command(model, selection, text),
+    : Command(model, view, text),
       parentPath(pathOf(parent)),
       row(row),
       value(std::move(value)),
-      currentBefore(pathOf(selection->currentIndex()))
+      currentBefore(pathOf(toTreeModel(view->currentIndex())))
 { }
 
 void InsertItem::redo()
@@ -92,9 +95,9 @@ void InsertItem::undo()
     makeCurrent(currentBefore);
 }
 
-RemoveItem::RemoveItem(TreeModel *model, QItemSelectionModel *selection, const QModelIndex &index,
+RemoveItem::RemoveItem(TreeModel *model, QAbstractItemView *view, const QModelIndex &index,
                        const QString &text)
-    : Command(model, selection, text), parentPath(pathOf(index.parent())), row(index.row())
+    : Command(model, view, text), parentPath(pathOf(index.parent())), row(index.row())
 { }
 
 RemoveItem::~RemoveItem() = default;

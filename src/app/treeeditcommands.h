@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QItemSelectionModel;
+class QAbstractItemView;
 class QModelIndex;
 class TreeItem;
 class TreeModel;
@@ -14,7 +14,8 @@ class TreeModel;
 // The undoable edits of the strings tree, one small command per kind of edit. Each names its item
 // by its rows from the top: an undone Remove Row brings back other items than the ones it took
 // away, so a path, unlike a model index, still finds them, and the stack undoes in order. Each
-// makes its item the current one, so the user sees what was undone or done again.
+// makes its item the current one, so the user sees what was undone or done again. Indexes given to
+// them are the tree model's, not the view's.
 namespace TreeEdit {
 
 using Path = QList<int>;
@@ -25,12 +26,11 @@ QModelIndex indexAt(const TreeModel *model, const Path &path);
 class Command : public QUndoCommand
 {
 protected:
-    Command(TreeModel *model, QItemSelectionModel *selection, const QString &text,
-            QUndoCommand *parent = nullptr);
+    Command(TreeModel *model, QAbstractItemView *view, const QString &text, QUndoCommand *parent = nullptr);
     void makeCurrent(const Path &path) const;
 
     TreeModel *model;
-    QItemSelectionModel *selection;
+    QAbstractItemView *view; // shows the model, maybe through Find's filter
 };
 
 // A new value for one item in one role: a rename, or another edit of what a site keeps. Pushed with
@@ -39,7 +39,7 @@ class EditItem : public Command
 {
 public:
     // With a parent, one step of a command that edits many items at once.
-    EditItem(TreeModel *model, QItemSelectionModel *selection, const QModelIndex &index, QVariant value,
+    EditItem(TreeModel *model, QAbstractItemView *view, const QModelIndex &index, QVariant value,
              const QString &text, int role = Qt::EditRole, QUndoCommand *parent = nullptr);
     void redo() override;
     void undo() override;
@@ -57,8 +57,8 @@ private:
 class InsertItem : public Command
 {
 public:
-    InsertItem(TreeModel *model, QItemSelectionModel *selection, const QModelIndex &parent, int row,
-               QVariant value, const QString &text);
+    InsertItem(TreeModel *model, QAbstractItemView *view, const QModelIndex &parent, int row, QVariant value,
+               const QString &text);
     void redo() override;
     void undo() override;
 
@@ -73,8 +73,7 @@ private:
 class RemoveItem : public Command
 {
 public:
-    RemoveItem(TreeModel *model, QItemSelectionModel *selection, const QModelIndex &index,
-               const QString &text);
+    RemoveItem(TreeModel *model, QAbstractItemView *view, const QModelIndex &index, const QString &text);
     ~RemoveItem() override;
     void redo() override;
     void undo() override;

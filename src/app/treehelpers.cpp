@@ -1,6 +1,9 @@
 #include "app/treehelpers.h"
 
+#include "strings/treemodel.h"
 #include "strings/treesearch.h"
+
+#include <QAbstractProxyModel>
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +23,7 @@ public:
         view->viewport()->installEventFilter(this);
     }
 
-    void watch(QAbstractItemModel *model)
+    void watch(const QAbstractItemModel *model)
     {
         QWidget *viewport = view->viewport();
         auto repaint = [viewport] { viewport->update(); };
@@ -32,8 +35,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Paint || painting || !view->model()
-            || view->model()->rowCount(view->rootIndex()) > 0)
+        // The tree model's rows, not the view's: Find showing no match says so itself.
+        if (event->type() != QEvent::Paint || painting || !treeModelOf(view)
+            || treeModelOf(view)->rowCount() > 0)
             return QObject::eventFilter(watched, event);
 
         // Let the view paint its empty area first, then write on it.
@@ -137,6 +141,7 @@ private:
             typed = text;
             skipCurrent = current.isValid();
             openedBySearch.clear();
+            beforeTyping = current;
         }
         // "ppp" steps through the items that begin with "p".
         const bool sameKey = typed.size() > 1 && typed.count(typed.back()) == typed.size();
@@ -147,8 +152,17 @@ private:
         if (skipCurrent && start.isValid())
             start = TreeSearch::nextInTree(model, start);
         const QModelIndex match = TreeSearch::findFrom(model, start, sameKey ? typed.left(1) : typed);
-        if (!match.isValid())
+        if (!match.isValid()) {
+            // No partial match stays current: Make Morlix would work on an item nobody asked for.
+            for (const QPersistentModelIndex &folder : std::as_const(openedBySearch)) {
+                if (folder.isValid())
+                    view->collapse(folder);
+            }
+            openedBySearch.clear();
+            if (view->currentIndex() != beforeTyping)
+                view->setCurrentIndex(beforeTyping);
             return;
+        }
 
         // Open the folders above the match; close again those this search opened for an earlier
         // match, so that typing "paypal" leaves only the way to it open.
@@ -173,15 +187,38 @@ private:
     QString typed;
     QElapsedTimer sinceLastKey;
     QList<QPersistentModelIndex> openedBySearch;
+    QPersistentModelIndex beforeTyping;
 };
 
 } // namespace
 
+TreeModel *treeModelOf(const QAbstractItemView *view)
+{
+    QAbstractItemModel *model = view->model();
+    if (auto *proxy = qobject_cast<QAbstractProxyModel *>(model))
+        model = proxy->sourceModel();
+    return qobject_cast<TreeModel *>(model);
+}
+
+QModelIndex toTreeModel(const QModelIndex &viewIndex)
+{
+    if (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(viewIndex.model()))
+        return proxy->mapToSource(viewIndex);
+    return viewIndex;
+}
+
+QModelIndex toView(const QAbstractItemView *view, const QModelIndex &modelIndex)
+{
+    if (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(view->model()))
+        return proxy->mapFromSource(modelIndex);
+    return modelIndex;
+}
+
 void showHintWhileEmpty(QTreeView *view, const QAction *insertChild)
 {
     auto *hint = new EmptyTreeHint(view, insertChild);
-    if (view->model())
-        hint->watch(view->model());
+    if (const TreeModel *model = treeModelOf(view))
+        hint->watch(model);
 }
 
 void searchWholeTreeWhileTyping(QTreeView *view)

@@ -103,6 +103,23 @@ QString notLatin1Message(char32_t character)
                              "so different public strings would give the same password");
 }
 
+// What follows "unknown hash function 'X'": the names the option takes.
+QString hashNamesHint()
+{
+    return QStringLiteral("; use one of %1, or its number 0-%2")
+            .arg(Derivation::hashNames().join(QStringLiteral(", ")))
+            .arg(Derivation::hashNames().size() - 1);
+}
+
+QString charsetError(const QString &text)
+{
+    QString message = QStringLiteral("unknown character set %1").arg(quoted(text));
+    if (text.startsWith(QLatin1String("grouped:")))
+        message += QStringLiteral(
+                "; grouped: needs seven 0/1 digits (a-z A-Z 0-9 and special groups 1\u20134)");
+    return message;
+}
+
 int refuse(const Io &io, const QString &message)
 {
     say(io, message);
@@ -285,7 +302,7 @@ int resolveSite(const Options &options, const QString &publicString, const Io &i
         const std::optional<CharacterSettingsState> named
                 = CharacterSets::parseCharset(*options.charset, base);
         if (!named)
-            return usageError(io, QStringLiteral("unknown character set %1").arg(quoted(*options.charset)));
+            return usageError(io, charsetError(*options.charset));
         if (record.characterSet)
             overridden(QStringLiteral("--charset"),
                        QStringLiteral("set=") + SiteRecord::characterSetWord(*record.characterSet));
@@ -342,6 +359,14 @@ int runList(const Options &options, const Io &io)
     const std::optional<FileContents> strings = readInput(io, options.stringsFile, options.stringsNamed);
     if (!strings)
         return exitNoInput;
+    // No file yet is the window's empty tree, not an error; but an empty output alone would look
+    // like a file without strings.
+    if (strings->missing()) {
+        say(io,
+            QStringLiteral("%1: there is no such file, so there are no public strings yet")
+                    .arg(escapeControls(options.stringsFile)));
+        return exitOk;
+    }
     QByteArray out;
     // A TAB and a mark after an item with a record: a label never holds a TAB (it prints as \x09).
     for (const StringsFile::Line &line : linesOf(*strings)) {
@@ -515,8 +540,19 @@ int run(const QList<QByteArray> &arguments, const Io &io)
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("list, make, show or fingerprint"));
 
-    if (!parser.parse(texts))
-        return usageError(io, escapeControls(parser.errorText()));
+    if (!parser.parse(texts)) {
+        QString message = escapeControls(parser.errorText());
+        // "make -weird" reads -weird as the options -w -e -i -r -d.
+        for (const QLatin1String command : {QLatin1String("make"), QLatin1String("show")}) {
+            if (!parser.unknownOptionNames().isEmpty() && texts.contains(command)) {
+                message += QStringLiteral("\nA public string that begins with '-' goes after '--': "
+                                          "morlix-cli %1 -- -example")
+                                   .arg(command);
+                break;
+            }
+        }
+        return usageError(io, message);
+    }
     if (parser.isSet(helpOption)) {
         // The toolkit's first line names the program by the path it was started with.
         const QString help = parser.helpText();
@@ -537,13 +573,14 @@ int run(const QList<QByteArray> &arguments, const Io &io)
     if (parser.isSet(hashOption)) {
         options.hashIndex = Derivation::hashIndexFromName(parser.value(hashOption));
         if (!options.hashIndex)
-            return usageError(
-                    io, QStringLiteral("unknown hash function %1").arg(quoted(parser.value(hashOption))));
+            return usageError(io,
+                              QStringLiteral("unknown hash function %1").arg(quoted(parser.value(hashOption)))
+                                      + hashNamesHint());
     }
     if (parser.isSet(charsetOption)) {
         options.charset = parser.value(charsetOption);
         if (!CharacterSets::parseCharset(*options.charset, {}))
-            return usageError(io, QStringLiteral("unknown character set %1").arg(quoted(*options.charset)));
+            return usageError(io, charsetError(*options.charset));
     }
 
     if (parser.isSet(pathOption))

@@ -25,6 +25,11 @@ TreeItem *TreeModel::getItem(const QModelIndex &index) const
     return rootItem;
 }
 
+const TreeItem *TreeModel::itemOf(const QModelIndex &index) const
+{
+    return index.isValid() && index.model() == this ? getItem(index) : nullptr;
+}
+
 QModelIndex TreeModel::index(int row, int column, const QModelIndex &parent) const
 {
     if (parent.isValid() && parent.column() != 0)

@@ -48,6 +48,8 @@ public:
 
     // How many items lie below index, at any depth.
     static qsizetype descendantCount(const QModelIndex &index);
+    // The item an index of this model stands for; null for the root and for another model's index.
+    const TreeItem *itemOf(const QModelIndex &index) const;
 
     // Calls visit(item, depth) for every item in depth-first pre-order, the top level at depth 0:
     // for writers of the whole tree, faster than through indexes.

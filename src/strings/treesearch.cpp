@@ -2,6 +2,8 @@
 
 #include <QAbstractItemModel>
 
+#include <array>
+
 namespace TreeSearch {
 
 QModelIndex nextInTree(const QAbstractItemModel &model, const QModelIndex &index)
@@ -13,6 +15,80 @@ QModelIndex nextInTree(const QAbstractItemModel &model, const QModelIndex &index
             return model.index(at.row() + 1, 0, at.parent());
     }
     return model.index(0, 0);
+}
+
+QModelIndex previousInTree(const QAbstractItemModel &model, const QModelIndex &index)
+{
+    // The last item at the deepest level under `from`, or `from` itself when it has no children.
+    const auto lastBelow = [&model](QModelIndex from) {
+        for (int rows = model.rowCount(from); rows > 0; rows = model.rowCount(from))
+            from = model.index(rows - 1, 0, from);
+        return from;
+    };
+    if (!index.isValid())
+        return {};
+    if (index.row() > 0)
+        return lastBelow(model.index(index.row() - 1, 0, index.parent()));
+    if (index.parent().isValid())
+        return index.parent();
+    return lastBelow(QModelIndex());
+}
+
+namespace {
+
+using Folded = FindQuery::Folded;
+
+Folded foldOf(QChar character)
+{
+    QChar base = character;
+    if (base.decompositionTag() == QChar::Canonical)
+        base = base.decomposition().front();
+    return {character.toCaseFolded().unicode(), base.toCaseFolded().unicode()};
+}
+
+// Labels hold only Latin-1, so the text's side is a table lookup.
+const std::array<Folded, 256> latin1Folded = [] {
+    std::array<Folded, 256> folded{};
+    for (char16_t unit = 0; unit < 256; ++unit)
+        folded[unit] = foldOf(QChar(unit));
+    return folded;
+}();
+
+Folded foldedForFind(QChar character)
+{
+    return character.unicode() < 256 ? latin1Folded[character.unicode()] : foldOf(character);
+}
+
+// A plain letter in the query finds its accented forms too; an accented one only itself.
+bool sameForFind(Folded text, Folded query)
+{
+    return text.caseOnly == query.caseOnly || (query.plain == query.caseOnly && text.plain == query.plain);
+}
+
+} // namespace
+
+bool containsForFind(QStringView text, QStringView query)
+{
+    return FindQuery(query).isIn(text);
+}
+
+FindQuery::FindQuery(QStringView query)
+{
+    for (QChar character : query)
+        folded.append(foldedForFind(character));
+}
+
+bool FindQuery::isIn(QStringView text) const
+{
+    // A plain scan without folded copies keeps a keystroke over 100,000 labels fast.
+    for (qsizetype start = 0; start + folded.size() <= text.size(); ++start) {
+        qsizetype i = 0;
+        while (i < folded.size() && sameForFind(foldedForFind(text[start + i]), folded[i]))
+            ++i;
+        if (i == folded.size())
+            return true;
+    }
+    return false;
 }
 
 QModelIndex findFrom(const QAbstractItemModel &model, const QModelIndex &start, const QString &prefix)

@@ -2,6 +2,8 @@
 
 #include <QModelIndex>
 #include <QString>
+#include <QStringView>
+#include <QVarLengthArray>
 
 class QAbstractItemModel;
 
@@ -14,5 +16,31 @@ QModelIndex nextInTree(const QAbstractItemModel &model, const QModelIndex &index
 // The first item from `start` on, in that reading order and round past the end, whose text begins
 // with `prefix`, ignoring case (as the views' type-ahead matches); invalid when none does.
 QModelIndex findFrom(const QAbstractItemModel &model, const QModelIndex &start, const QString &prefix);
+
+// The item before `index` in that reading order; before the first item, the last.
+QModelIndex previousInTree(const QAbstractItemModel &model, const QModelIndex &index);
+
+// Find's matching: `query` anywhere in `text`, ignoring case; a letter typed without an accent also
+// finds its accented forms, so "cafe", "CAFÉ" and "Café" all find "café", and "é" finds "café" but
+// not "cafe". An empty query is in every text.
+bool containsForFind(QStringView text, QStringView query);
+
+// The same test with the query folded once, for one query over many texts.
+class FindQuery
+{
+public:
+    explicit FindQuery(QStringView query);
+    bool isIn(QStringView text) const;
+    bool isEmpty() const { return folded.isEmpty(); }
+
+    struct Folded
+    {
+        char16_t caseOnly; // case folded
+        char16_t plain; // without its accent, then case folded
+    };
+
+private:
+    QVarLengthArray<Folded, 32> folded;
+};
 
 } // namespace TreeSearch

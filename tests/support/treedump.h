@@ -14,3 +14,12 @@ inline QString dumpTree(const QAbstractItemModel &model, const QModelIndex &pare
     }
     return out;
 }
+
+// An item as the folders down to it and its text: "Work/Clients/acme.example"; empty for none.
+inline QString pathOf(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return QString();
+    return (index.parent().isValid() ? pathOf(index.parent()) + QLatin1Char('/') : QString())
+            + index.data().toString();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPersistentModelIndex>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QTreeView;
+class StringsFilter;
+class TreeModel;
+
+// Find above the tree: the field `qleFind`, hidden until Ctrl+F or Strings > Find. The tree then
+// shows only the items whose label holds the text (with their folders), the first of them current;
+// Up and Down step through them, Return goes to the tree, Escape closes Find. When nothing matches,
+// the field says so and no item is current, so Make Morlix has nothing to work on.
+class StringsFind : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Puts the model into the view through the filter; the field is made a child of fieldParent.
+    StringsFind(QTreeView *view, TreeModel *model, QAction *findAction, QWidget *fieldParent);
+
+    QLineEdit *field() const { return findField; }
+    StringsFilter *filter() const { return stringsFilter; }
+
+    void open();
+    void close();
+
+    static QString noMatchText() { return QStringLiteral("No site matches"); }
+    // Up to this many items shown, every shown folder opens: the view lays them out in a few ms.
+    static constexpr qsizetype openAllUpTo = 1000;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void applyQuery(const QString &text);
+    void step(bool forward);
+    void rememberExpanded();
+    void restoreExpanded();
+    void showCurrent(const QModelIndex &index);
+
+    QTreeView *view;
+    StringsFilter *stringsFilter;
+    QLineEdit *findField;
+    QLabel *noMatch;
+    // The folders that were open before Find opened them all, as the tree model's indexes.
+    QList<QPersistentModelIndex> expandedBefore;
+    bool remembered = false;
+};

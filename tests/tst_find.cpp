@@ -1,0 +1,260 @@
+#include "app/mainwindow.h"
+#include "app/messageboxes.h"
+#include "derive/derivation.h"
+
+#include "designedbox.h"
+#include "modalbox.h"
+#include "portablefoldertest.h"
+#include "treedump.h"
+#include "widgetlookup.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+// Find above the tree: what it shows, which item is current, its keys, and edits made while it
+// shows part of the tree.
+
+namespace {
+
+const QByteArray fixture = "Mail\n"
+                           "    mail.google.com\n"
+                           "    posteo.de\n"
+                           "Shopping\n"
+                           "    amazon.de\n"
+                           "    gog.com\n"
+                           "Banks\n"
+                           "    My Bank\n"
+                           "    caf\xE9\n"
+                           "Google\n"
+                           "    drive\n"
+                           "HFPTW3042\n";
+
+struct FindWindow
+{
+    MainWindow main;
+
+    FindWindow()
+    {
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+    }
+    QTreeView *tree() { return widget<QTreeView>(main, "qtwStrings"); }
+    QLineEdit *find() { return widget<QLineEdit>(main, "qleFind"); }
+    QString current() { return pathOf(tree()->currentIndex()); }
+    QString shown() { return dumpTree(*tree()->model()); }
+    // Ctrl+F, then the query typed into the field.
+    void type(const QString &query)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(find()->hasFocus());
+        QTest::keyClicks(find(), query);
+    }
+    bool saysNoMatch() { return widget<QLabel>(main, "qlFindNoMatch")->isVisible(); }
+};
+
+} // namespace
+
+class TestFind : public PortableFolderTest
+{
+    Q_OBJECT
+
+public:
+    TestFind() : PortableFolderTest({{stringsFileName, fixture}}) { }
+
+private slots:
+    void findIsInTheStringsMenuAndHiddenUntilAsked();
+    void showsMatchesAndMakesTheFirstCurrent_data();
+    void showsMatchesAndMakesTheFirstCurrent();
+    void noMatchLeavesNothingForMake();
+    void keysStepReturnAndClose();
+    void editsWhileFilteredChangeTheRealTree();
+};
+
+void TestFind::findIsInTheStringsMenuAndHiddenUntilAsked()
+{
+    FindWindow window;
+    auto *action = widget<QAction>(window.main, "findAction");
+    QVERIFY(action);
+    QCOMPARE(action->text(), QStringLiteral("Find\u2026"));
+    QCOMPARE(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    QVERIFY(widget<QMenu>(window.main, "actionsMenu")->actions().contains(action));
+    QVERIFY(!window.find()->isVisible());
+    const QRect treeBefore = window.tree()->geometry();
+
+    action->trigger();
+    QTRY_VERIFY(window.find()->isVisible());
+    QVERIFY(window.find()->hasFocus());
+    // Above the tree, which gives up the room; the window keeps its size.
+    QTRY_VERIFY(window.find()->geometry().bottom() < window.tree()->geometry().top());
+    QCOMPARE(window.find()->geometry().top(), treeBefore.top());
+    QCOMPARE(window.tree()->geometry().bottom(), treeBefore.bottom());
+}
+
+void TestFind::showsMatchesAndMakesTheFirstCurrent_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("current");
+
+    QTest::newRow("prefix") << "amaz"
+                            << "Shopping\n.amazon.de\n"
+                            << "Shopping/amazon.de";
+    // The folder Google matches too and shows what it holds.
+    QTest::newRow("middle") << "google"
+                            << "Mail\n.mail.google.com\nGoogle\n.drive\n"
+                            << "Mail/mail.google.com";
+    QTest::newRow("case") << "GOG"
+                          << "Shopping\n.gog.com\n"
+                          << "Shopping/gog.com";
+    QTest::newRow("Latin-1, typed plain") << "CAFE"
+                                          << "Banks\n.caf\u00E9\n"
+                                          << QStringLiteral("Banks/caf\u00E9");
+    QTest::newRow("Latin-1, typed with its accent") << QStringLiteral("f\u00C9") << "Banks\n.caf\u00E9\n"
+                                                    << QStringLiteral("Banks/caf\u00E9");
+    QTest::newRow("folder name") << "bank"
+                                 << "Banks\n.My Bank\n.caf\u00E9\n"
+                                 << "Banks";
+    QTest::newRow("top level item") << "3042"
+                                    << "HFPTW3042\n"
+                                    << "HFPTW3042";
+    QTest::newRow("no match") << "xyzzy"
+                              << ""
+                              << "";
+}
+
+void TestFind::showsMatchesAndMakesTheFirstCurrent()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, shown);
+    QFETCH(QString, current);
+
+    FindWindow window;
+    window.tree()->setCurrentIndex(window.tree()->model()->index(4, 0)); // HFPTW3042
+    window.type(query);
+    QCOMPARE(window.shown(), shown);
+    QCOMPARE(window.current(), current);
+    QCOMPARE(window.saysNoMatch(), shown.isEmpty());
+    if (!current.isEmpty()) {
+        QCOMPARE(window.tree()->selectionModel()->selectedIndexes(),
+                 QModelIndexList{window.tree()->currentIndex()});
+        // Every shown folder is open, so every match is in view.
+        for (QModelIndex at = window.tree()->model()->index(0, 0); at.isValid();
+             at = window.tree()->indexBelow(at))
+            QVERIFY(!window.tree()->model()->hasChildren(at) || window.tree()->isExpanded(at));
+    }
+}
+
+void TestFind::noMatchLeavesNothingForMake()
+{
+    FindWindow window;
+    window.tree()->setCurrentIndex(window.tree()->model()->index(4, 0));
+    widget<QLineEdit>(window.main, "qlePassword")->setText(QStringLiteral("correct horse"));
+    window.type(QStringLiteral("xyzzy"));
+    QVERIFY(!window.tree()->currentIndex().isValid());
+    QVERIFY(window.saysNoMatch());
+    QCOMPARE(window.find()->accessibleDescription(), QStringLiteral("No site matches"));
+    const SeenBox box
+            = closeMessageBoxOf([&] { widget<QPushButton>(window.main, "qpbMakeMorlix")->click(); });
+    QCOMPARE(describe(box), describe(MessageBoxes::refusal(Derivation::Refusal::EmptyPublicString)));
+    QVERIFY(widget<QPlainTextEdit>(window.main, "qteHashPassword")->toPlainText().isEmpty());
+
+    // One key less that matches again: the first match is current, the message goes.
+    QTest::keyClick(window.find(), Qt::Key_Backspace);
+    QTest::keyClick(window.find(), Qt::Key_Backspace);
+    QTest::keyClick(window.find(), Qt::Key_Backspace);
+    QTest::keyClick(window.find(), Qt::Key_Backspace); // "x"
+    QTest::keyClick(window.find(), Qt::Key_Backspace);
+    QTest::keyClicks(window.find(), QStringLiteral("posteo"));
+    QVERIFY(!window.saysNoMatch());
+    QCOMPARE(window.current(), QStringLiteral("Mail/posteo.de"));
+    QVERIFY(window.find()->accessibleDescription().isEmpty());
+}
+
+void TestFind::keysStepReturnAndClose()
+{
+    FindWindow window;
+    window.tree()->collapseAll();
+    window.tree()->expand(window.tree()->model()->index(2, 0)); // Banks open before Find
+    window.type(QStringLiteral(".de"));
+    QCOMPARE(window.current(), QStringLiteral("Mail/posteo.de"));
+    QTest::keyClick(window.find(), Qt::Key_Down);
+    QCOMPARE(window.current(), QStringLiteral("Shopping/amazon.de"));
+    QTest::keyClick(window.find(), Qt::Key_Down); // the last match: stays
+    QCOMPARE(window.current(), QStringLiteral("Shopping/amazon.de"));
+    QTest::keyClick(window.find(), Qt::Key_Up);
+    QCOMPARE(window.current(), QStringLiteral("Mail/posteo.de"));
+    QTest::keyClick(window.find(), Qt::Key_Down);
+
+    // Return: to the tree, on the match, still filtered.
+    QTest::keyClick(window.find(), Qt::Key_Return);
+    QTRY_VERIFY(window.tree()->hasFocus());
+    QVERIFY(window.find()->isVisible());
+    QCOMPARE(window.current(), QStringLiteral("Shopping/amazon.de"));
+
+    // Ctrl+F again goes back to the field with its text selected; Escape closes Find.
+    QTest::keyClick(window.tree(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(window.find()->hasFocus());
+    QCOMPARE(window.find()->selectedText(), QStringLiteral(".de"));
+    QTest::keyClick(window.find(), Qt::Key_Escape);
+    QVERIFY(!window.find()->isVisible());
+    QTRY_VERIFY(window.tree()->hasFocus());
+    QCOMPARE(window.shown(), dumpTree(*window.tree()->model()));
+    QCOMPARE(window.tree()->model()->rowCount(), 5);
+    QCOMPARE(window.current(), QStringLiteral("Shopping/amazon.de"));
+    // The folders as they were, and the way to the item found.
+    QAbstractItemModel *model = window.tree()->model();
+    QVERIFY(!window.tree()->isExpanded(model->index(0, 0))); // Mail
+    QVERIFY(window.tree()->isExpanded(model->index(1, 0))); // Shopping, where the item is
+    QVERIFY(window.tree()->isExpanded(model->index(2, 0))); // Banks, open before
+    QVERIFY(!window.tree()->isExpanded(model->index(3, 0))); // Google
+
+    // Escape in the tree closes Find too.
+    window.type(QStringLiteral("drive"));
+    QTest::keyClick(window.find(), Qt::Key_Return);
+    QTest::keyClick(window.tree(), Qt::Key_Escape);
+    QVERIFY(!window.find()->isVisible());
+    QCOMPARE(window.current(), QStringLiteral("Google/drive"));
+}
+
+void TestFind::editsWhileFilteredChangeTheRealTree()
+{
+    FindWindow window;
+    window.type(QStringLiteral("gog"));
+    QCOMPARE(window.current(), QStringLiteral("Shopping/gog.com"));
+
+    // Insert Row puts the new item right after the current one in the tree, not after the rows
+    // Find hides, and shows it.
+    widget<QAction>(window.main, "insertRowAction")->trigger();
+    QCOMPARE(window.shown(), QStringLiteral("Shopping\n.gog.com\n.[No data]\n"));
+    QTRY_VERIFY(window.main.isWindowModified());
+
+    // Insert Child on the folder puts the item first in it.
+    window.tree()->setCurrentIndex(window.tree()->model()->index(0, 0));
+    widget<QAction>(window.main, "insertChildAction")->trigger();
+    QCOMPARE(window.current(), QStringLiteral("Shopping/[No data]"));
+    QCOMPARE(window.shown(), QStringLiteral("Shopping\n.[No data]\n.gog.com\n.[No data]\n"));
+
+    // A rename through the view.
+    QAbstractItemModel *shownModel = window.tree()->model();
+    QVERIFY(shownModel->setData(window.tree()->currentIndex(), QStringLiteral("steam")));
+    // Remove Row removes exactly the shown item.
+    window.tree()->setCurrentIndex(shownModel->index(1, 0, shownModel->index(0, 0))); // gog.com
+    widget<QAction>(window.main, "removeRowAction")->trigger();
+    QCOMPARE(window.shown(), QStringLiteral("Shopping\n.steam\n.[No data]\n"));
+
+    QTest::keyClick(window.find(), Qt::Key_Escape);
+    QCOMPARE(dumpTree(*window.tree()->model()),
+             QStringLiteral("Mail\n.mail.google.com\n.posteo.de\nShopping\n.steam\n.amazon.de\n.[No data]\n"
+                            "Banks\n.My Bank\n.caf\u00E9\nGoogle\n.drive\nHFPTW3042\n"));
+    QVERIFY(window.main.isWindowModified());
+}
+
+QTEST_MAIN(TestFind)
+#include "tst_find.moc"
