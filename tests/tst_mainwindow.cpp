@@ -257,15 +257,25 @@ const QStringList stringsEntries{"insertRowAction",
                                  "renameAction",
                                  "siteSettingsAction",
                                  "newSitePasswordAction",
+                                 "moveToStretchedAction",
                                  "pinSettingsAction",
                                  "|",
                                  "findAction",
                                  "|",
                                  "undoAction",
                                  "redoAction"};
-const QStringList contextEntries{
-        "insertRowAction",    "insertChildAction",     "|", "removeRowAction", "|",         "renameAction",
-        "siteSettingsAction", "newSitePasswordAction", "|", "undoAction",      "redoAction"};
+const QStringList contextEntries{"insertRowAction",
+                                 "insertChildAction",
+                                 "|",
+                                 "removeRowAction",
+                                 "|",
+                                 "renameAction",
+                                 "siteSettingsAction",
+                                 "newSitePasswordAction",
+                                 "moveToStretchedAction",
+                                 "|",
+                                 "undoAction",
+                                 "redoAction"};
 } // namespace
 
 void TestMainWindow::menusAndTheirEntries()

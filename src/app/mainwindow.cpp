@@ -53,7 +53,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     copy8ToolTip = ui.qpbCopy8->toolTip();
     connect(secretClipboard, &SecretClipboard::secondsLeftChanged, this, &MainWindow::showClearCountdown);
     connect(ui.clearClipboardAction, &QAction::toggled, this, &MainWindow::applyClearClipboardChoice);
-    new PasswordFingerprint(ui.qlePassword);
+    auto *fingerprint = new PasswordFingerprint(ui.qlePassword);
 
     popupMenu = new QMenu; // without a parent on purpose: it lives until the process ends
     popupMenu->addAction(ui.insertRowAction);
@@ -64,6 +64,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     popupMenu->addAction(ui.renameAction);
     popupMenu->addAction(ui.siteSettingsAction);
     popupMenu->addAction(ui.newSitePasswordAction);
+    popupMenu->addAction(ui.moveToStretchedAction);
     popupMenu->addSeparator();
     popupMenu->addAction(ui.undoAction);
     popupMenu->addAction(ui.redoAction);
@@ -124,6 +125,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     searchWholeTreeWhileTyping(ui.qtwStrings);
 
     siteCommands = new SiteCommands(this, ui, characterSetDialog, secretClipboard, files, treeCommands);
+    connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
+    connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
+            [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
     updateActions();
     siteCommands->showCurrentSite();
 
@@ -310,11 +314,15 @@ void MainWindow::handleMakeMorlixButtonClick()
     if (!commitOpenEdit())
         return;
     // The current item's own settings over the window's; the combo box and the dialog stay as they are.
+    // A stretched site's password comes later, through SiteCommands::made.
     const std::optional<Derivation::Result> made
             = siteCommands->make(ui.qtwStrings->selectionModel()->currentIndex(), ui.qlePassword->text());
-    if (!made)
-        return;
-    const Derivation::Result &result = *made;
+    if (made)
+        showMade(*made);
+}
+
+void MainWindow::showMade(const Derivation::Result &result)
+{
     if (result.refusal != Derivation::Refusal::None) {
         MessageBoxes::exec(MessageBoxes::refusal(result.refusal), this);
         return;

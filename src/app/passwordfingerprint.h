@@ -26,6 +26,10 @@ public:
     explicit PasswordFingerprint(QLineEdit *field);
     ~PasswordFingerprint() override;
 
+    // Whether characters above U+00FF count as "?" for the password Make makes now: not for a site on
+    // the stretched scheme, which takes the master password as it is.
+    void setQuestionMarksCount(bool count);
+
 signals:
     // The symbols of the field's current text are on show.
     void symbolsShown(const Fingerprint::Symbols &symbols);
@@ -42,6 +46,7 @@ private:
     QLineEdit *field;
     QAction *questionMarksAction;
     std::array<QAction *, Fingerprint::symbolCount> symbolActions{};
+    bool questionMarksCount = true;
     QTimer debounce;
     std::optional<Fingerprint::Symbols> shown;
     // Bumped by every change of the text: a result computed for an older value is dropped, and a
