@@ -194,7 +194,9 @@ struct HostileRow
 };
 
 const QString savedBox = boxLine(MessageBoxes::stringsSaved());
-const QString settingsSavedBox = boxLine(MessageBoxes::settingsSaved());
+// The rows choose RIPEMD-256 over the file's MD5.
+const QString settingsSavedBox
+        = boxLine(MessageBoxes::settingsSaved({QStringLiteral("Hash function: MD5 → RIPEMD-256")}));
 QString cannotOpen(const QString &detail)
 {
     return boxLine(MessageBoxes::stringsNotOpened(detail));

@@ -69,15 +69,15 @@ void TestMessageBoxes::eachBoxShowsItsDesignedWords_data()
             << MessageBoxes::labelNotChanged(U'€')
             << "Warning | Label not changed | “€” (U+20AC) cannot be used in a label. The strings file holds "
                "only Latin-1 characters: it would be saved as “?”, and every such character counts as “?” in "
-               "the password, so different labels would give the same password. The label keeps its old "
-               "text. |  | OK | "
+               "the password, so different labels would give the same password. Change the selected "
+               "character, or press Escape to keep the old label. |  | OK | "
             << true << "OK" << Answer::Ok;
     QTest::newRow("label not changed, unpaired surrogate")
             << MessageBoxes::labelNotChanged(0xD800)
             << "Warning | Label not changed | U+D800 cannot be used in a label. The strings file holds only "
                "Latin-1 characters: it would be saved as “?”, and every such character counts as “?” in the "
-               "password, so different labels would give the same password. The label keeps its old text. "
-               "|  | OK | "
+               "password, so different labels would give the same password. Change the selected character, "
+               "or press Escape to keep the old label. |  | OK | "
             << true << "OK" << Answer::Ok;
     QTest::newRow("remove one below, Remove") << MessageBoxes::removeRow(QStringLiteral("<b>Mail</b>"), 1)
                                               << "Question | Remove Row | Remove “<b>Mail</b>” and the "

@@ -66,6 +66,7 @@ private slots:
     void saveSettingsAsksToPinFirst_data();
     void saveSettingsAsksToPinFirst();
     void pinCommandPinsTheWindowSettings();
+    void siteEditsAreUndoneAndRedone();
     void delegateMarksItemsWithRecords();
     void sharedFastVectorsThroughTheWindow();
 
@@ -306,6 +307,40 @@ void TestSiteWindow::pinCommandPinsTheWindowSettings()
     QCOMPARE(w.extra(w.at(1, 0)), QStringLiteral("morlix/1 counter=2"));
     QCOMPARE(w.extra(w.at(3)), QStringLiteral("my note"));
     QTRY_VERIFY(w.window.isWindowModified());
+}
+
+void TestSiteWindow::siteEditsAreUndoneAndRedone()
+{
+    Window w;
+    QAction *undo = widget<QAction>(w.window, "undoAction");
+    QAction *redo = widget<QAction>(w.window, "redoAction");
+    const QModelIndex old = w.at(1, 0);
+    w.choose(old);
+    widget<QLineEdit>(w.window, "qlePassword")->setText(QStringLiteral("pw"));
+    workDialogs([&] { widget<QAction>(w.window, "newSitePasswordAction")->trigger(); },
+                {[](QDialog *d) { pressButton(d, QStringLiteral("Keep the new password")); }});
+    QCOMPARE(w.extra(old), QStringLiteral("morlix/1 counter=3"));
+    QCOMPARE(undo->text(), QStringLiteral("Undo New Password “old.example”"));
+    QTRY_VERIFY(w.window.isWindowModified());
+
+    // Undo gives the site its old password back, and nothing is unsaved any more.
+    w.choose(w.at(0));
+    undo->trigger();
+    QCOMPARE(w.extra(old), QStringLiteral("morlix/1 counter=2"));
+    QCOMPARE(w.tree->currentIndex(), old);
+    QTRY_VERIFY(!w.window.isWindowModified());
+    redo->trigger();
+    QCOMPARE(w.extra(old), QStringLiteral("morlix/1 counter=3"));
+
+    // Pinning many sites is one step.
+    widget<QAction>(w.window, "pinSettingsAction")->trigger();
+    QCOMPARE(w.extra(w.at(0)), QStringLiteral("morlix/1 hash=MD5 set=all"));
+    QCOMPARE(undo->text(), QStringLiteral("Undo Pin Window Settings to All Sites"));
+    undo->trigger();
+    QCOMPARE(w.extra(w.at(0)), QString());
+    QCOMPARE(w.extra(w.at(0, 0)), QString());
+    QCOMPARE(w.extra(old), QStringLiteral("morlix/1 counter=3"));
+    QCOMPARE(undo->text(), QStringLiteral("Undo New Password “old.example”"));
 }
 
 void TestSiteWindow::delegateMarksItemsWithRecords()

@@ -306,13 +306,15 @@ void TestUnsavedChanges::quitting()
     const QList<SeenBox> boxes = answerMessageBoxesOf([&] { quit(window, way); }, {answer});
 
     const bool save = answer == QLatin1String("Save");
+    const QStringList changes
+            = settings ? QStringList{QStringLiteral("Hash function: RIPEMD-128 → SHA-256")} : QStringList();
     QStringList expected;
     if (strings || settings)
-        expected << describe(MessageBoxes::unsavedChanges(strings, settings));
+        expected << describe(MessageBoxes::unsavedChanges(strings, settings, changes));
     if (save && strings)
         expected << describe(MessageBoxes::stringsSaved());
     if (save && settings)
-        expected << describe(MessageBoxes::settingsSaved());
+        expected << describe(MessageBoxes::settingsSaved(changes));
     QCOMPARE(described(boxes), expected);
     if (strings || settings)
         QCOMPARE(boxes.first().buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
@@ -520,6 +522,16 @@ void TestUnsavedChanges::labelAboveLatin1IsRefused()
     QVERIFY(window.isVisible());
     QVERIFY(resultBox(window)->toPlainText().isEmpty());
     QVERIFY(!markedModified(window));
+
+    // What was typed is still there to fix, the refused character selected; Escape keeps the old label.
+    QLineEdit *again = nullptr;
+    QTRY_VERIFY((again = qobject_cast<QLineEdit *>(tree(window)->indexWidget(bank(window)))));
+    QCOMPARE(again->text(), label);
+    QCOMPARE(again->selectedText(), QString::fromUcs4(reinterpret_cast<const char32_t *>(&named), 1));
+    QCOMPARE(QApplication::focusWidget(), again);
+    QTest::keyClick(again, Qt::Key_Escape);
+    QTRY_VERIFY(!tree(window)->indexWidget(bank(window)));
+    QCOMPARE(bank(window).data().toString(), QStringLiteral("Bank"));
 
     QVERIFY(closeMessageBoxOf([&] { widget<QAction>(window, "saveStringsAction")->trigger(); }).shown);
     QCOMPARE(readPortableFile(stringsFileName), originalStrings);

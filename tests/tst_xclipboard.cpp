@@ -150,19 +150,25 @@ void TestXClipboard::windowCopyEqualsCommandLine()
                 cli, {QStringLiteral("--password-stdin"), QStringLiteral("make"), input.publicString},
                 input.masterPassword.toUtf8() + '\n');
         QVERIFY(selectPublicString(window, input.publicString));
-        const SeenBox box = makeAndCopy(window, input.masterPassword);
-        if (box.shown) {
+        // Copy of the whole box, then of all of it selected: the same text either way.
+        Output clipboard;
+        for (const bool selectAll : {false, true}) {
+            const SeenBox box = makeAndCopy(window, input.masterPassword, selectAll);
+            if (box.shown)
+                break;
+            clipboard = runWhileServing(
+                    QStringLiteral("xclip"),
+                    {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+            QCOMPARE(clipboard.status, 0);
+            QVERIFY(made.out.endsWith('\n'));
+            QVERIFY2(clipboard.out == made.out.chopped(1), selectAll ? "selection" : "whole");
+        }
+        if (clipboard.status != 0) { // refused: the box was shown
             QCOMPARE(made.status, 2);
             QVERIFY(made.out.isEmpty());
             continue;
         }
         QVERIFY2(made.status == 0, made.err.constData());
-        const Output clipboard = runWhileServing(
-                QStringLiteral("xclip"),
-                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-        QCOMPARE(clipboard.status, 0);
-        QVERIFY(made.out.endsWith('\n'));
-        QCOMPARE(clipboard.out, made.out.chopped(1));
 
         // The core's text explains both, and the command line says when UTF-8 could not carry it.
         const SettingsFile::Settings settings = effectiveSettings(SettingsFile::read(file).settings);

@@ -2,6 +2,7 @@
 
 #include "app/messageboxes.h"
 #include "io/portablefolder.h"
+#include "settings/settingschanges.h"
 #include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 
@@ -154,9 +155,10 @@ void FileSession::saveSettings()
     if (outcome.saved()) {
         settingsReadProblem.clear();
         settingsInFile = SettingsFile::parse(outcome.version.contents()).settings;
+        const QStringList changes = settingsChanges(savedSettings, settings);
         savedSettings = settings;
         showWindowModified();
-        MessageBoxes::exec(MessageBoxes::settingsSaved(), window);
+        MessageBoxes::exec(MessageBoxes::settingsSaved(changes), window);
     } else {
         MessageBoxes::exec(MessageBoxes::settingsNotWritten(failureDetail(outcome)), window);
     }
@@ -170,7 +172,8 @@ bool FileSession::mayClose()
     if (!strings && !settings)
         return true;
 
-    switch (MessageBoxes::exec(MessageBoxes::unsavedChanges(strings, settings), window)) {
+    const QStringList changes = settings ? settingsChanges(savedSettings, currentSettings()) : QStringList();
+    switch (MessageBoxes::exec(MessageBoxes::unsavedChanges(strings, settings, changes), window)) {
     case MessageBoxes::Answer::Discard:
         return true;
     case MessageBoxes::Answer::Save:

@@ -148,7 +148,8 @@ Box labelNotChanged(char32_t character)
                    QStringLiteral("%1 cannot be used in a label. The strings file holds only Latin-1 "
                                   "characters: it would be saved as “?”, and every such "
                                   "character counts as “?” in the password, so different "
-                                  "labels would give the same password. The label keeps its old text.")
+                                  "labels would give the same password. Change the selected character, "
+                                  "or press Escape to keep the old label.")
                            .arg(describeCharacter(character)),
                    {}, Qt::PlainText);
 }
@@ -296,12 +297,14 @@ Box overwriteChangedSettings(const QString &reason)
                              reason + QStringLiteral("\n\nOverwrite it with the current settings?"));
 }
 
-Box settingsSaved()
+Box settingsSaved(const QStringList &changes)
 {
-    return okBox(
+    Box box = okBox(
             B::Information, QStringLiteral("Settings Saved"),
             QStringLiteral(
                     "Character set and the current selected Hashfunction have been saved to morlix.ini"));
+    box.informativeText = changes.join(QLatin1Char('\n'));
+    return box;
 }
 
 Box settingsNotWritten(const QString &detail)
@@ -310,7 +313,7 @@ Box settingsNotWritten(const QString &detail)
                    detail);
 }
 
-Box unsavedChanges(bool strings, bool settings)
+Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges)
 {
     const QString what = strings && settings
             ? QStringLiteral("The strings and the settings have unsaved changes.")
@@ -320,8 +323,10 @@ Box unsavedChanges(bool strings, bool settings)
     return {B::Question,
             QStringLiteral("Unsaved changes"),
             what,
-            QStringLiteral("Save them before Morlix closes? Discarded changes are lost, "
-                           "and a password made with them may not be made again."),
+            (settingsChanges.isEmpty() ? QString()
+                                       : settingsChanges.join(QLatin1Char('\n')) + QStringLiteral("\n\n"))
+                    + QStringLiteral("Save them before Morlix closes? Discarded changes are lost, "
+                                     "and a password made with them may not be made again."),
             Qt::AutoText,
             {{Answer::Save, QStringLiteral("Save")},
              {Answer::Discard, QStringLiteral("Discard")},

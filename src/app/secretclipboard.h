@@ -44,6 +44,7 @@ signals:
 
 private:
     bool isOurs(QClipboard::Mode mode) const;
+    static void empty(QClipboard::Mode mode);
     void clearIfOurs();
     void handleClipboardChanged(QClipboard::Mode mode);
     void startCount();

@@ -102,6 +102,25 @@ bool TreeItem::removeChildren(int position, int count)
     return true;
 }
 
+std::unique_ptr<TreeItem> TreeItem::takeChild(int position)
+{
+    if (position < 0 || size_t(position) >= childItems.size())
+        return nullptr;
+    std::unique_ptr<TreeItem> taken(childItems[size_t(position)]);
+    childItems.erase(childItems.begin() + position);
+    taken->parentItem = nullptr;
+    return taken;
+}
+
+bool TreeItem::insertChild(int position, std::unique_ptr<TreeItem> item)
+{
+    if (!item || position < 0 || size_t(position) > childItems.size())
+        return false;
+    item->parentItem = this;
+    childItems.insert(childItems.begin() + position, item.release());
+    return true;
+}
+
 bool TreeItem::insertColumns(int position, int columns)
 {
     if (position < 0 || position > itemData.size())

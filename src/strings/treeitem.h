@@ -32,6 +32,11 @@ public:
 
     bool insertChildren(int position, int count, int columns);
     bool removeChildren(int position, int count);
+    // Detaches a child with its subtree, which the caller then owns; null for no such child.
+    std::unique_ptr<TreeItem> takeChild(int position);
+    // Adopts a detached item with its subtree as the child at position; false (and the item is
+    // deleted) when position is out of range.
+    bool insertChild(int position, std::unique_ptr<TreeItem> item);
     bool insertColumns(int position, int columns);
     bool removeColumns(int position, int columns);
 
