@@ -220,6 +220,33 @@ QString foreignLink(const QString &link, const char *target)
     return QStringLiteral("%F/%1 is a link owned by another user to %2").arg(link, QLatin1String(target));
 }
 
+// The user's own home folder in the shared one, with a file a planted link could aim at.
+bool usersHome()
+{
+    return folderOwned(QStringLiteral("home"), nobody)
+            && writeOwned(QStringLiteral("home/.bashrc"), "export A=1\n", 0644, nobody);
+}
+const QStringList usersHomeAfter{QStringLiteral("home dir 0755 65534:65534"),
+                                 QStringLiteral("home/.bashrc file 0644 65534:65534 export A=1\\n")};
+
+// The strings file in a synced folder, reached through a link that linkOwner made.
+bool syncedStrings(uid_t linkOwner)
+{
+    return folderOwned(QStringLiteral("Sync"), nobody)
+            && writeOwned(QStringLiteral("Sync/morlixstrings.txt"), "a\n", 0644, nobody)
+            && linkOwned("Sync/morlixstrings.txt", stringsFileName, linkOwner);
+}
+const QStringList syncedStringsSaved{
+        QStringLiteral("Sync dir 0755 65534:65534"),
+        QStringLiteral("Sync/morlixstrings.txt file 0644 65534:65534 [No data]\\na\\n"),
+        QStringLiteral("morlixstrings.txt link Sync/morlixstrings.txt")};
+
+// What the window says of a strings link it does not follow: at start, and at Save Strings.
+QStringList refusedStringsLink(const QString &link, const char *target)
+{
+    return {notReadWhole(foreignLink(link, target)), cannotOpen(foreignLink(link, target))};
+}
+
 const QString oldStrings = QStringLiteral("morlixstrings.txt file 0644 0:0 a\\n");
 const QString newStrings = QStringLiteral("morlixstrings.txt file 0644 0:0 [No data]\\na\\n");
 const QByteArray zeroByteFile("a\n\0b\n", 5);
@@ -361,20 +388,10 @@ const QList<HostileRow> &hostileRows()
              {cannotWrite(stringsFileName, QStringLiteral("No space left on device"))},
              {QStringLiteral("morlixstrings.txt link %T/morlixstrings.txt"),
               QStringLiteral("%T/morlixstrings.txt file 0644 0:0 a\\n")}},
-            {"another user's link to the owner's file",
-             true,
-             Save::Strings,
-             "Overwrite",
-             [] {
-                 return folderOwned(QStringLiteral("home"), nobody)
-                         && writeOwned(QStringLiteral("home/.bashrc"), "export A=1\n", 0644, nobody)
-                         && linkOwned("home/.bashrc", stringsFileName, planter);
-             },
-             {notReadWhole(foreignLink(stringsFileName, "home/.bashrc")),
-              cannotOpen(foreignLink(stringsFileName, "home/.bashrc"))},
-             {QStringLiteral("home dir 0755 65534:65534"),
-              QStringLiteral("home/.bashrc file 0644 65534:65534 export A=1\\n"),
-              QStringLiteral("morlixstrings.txt link home/.bashrc")}},
+            {"another user's link to the owner's file", true, Save::Strings, "Overwrite",
+             [] { return usersHome() && linkOwned("home/.bashrc", stringsFileName, planter); },
+             refusedStringsLink(stringsFileName, "home/.bashrc"),
+             usersHomeAfter + QStringList{QStringLiteral("morlixstrings.txt link home/.bashrc")}},
             {"another user's dangling link",
              true,
              Save::Strings,
@@ -383,25 +400,18 @@ const QList<HostileRow> &hostileRows()
                  return folderOwned(QStringLiteral("home"), nobody)
                          && linkOwned("home/.profile2", stringsFileName, planter);
              },
-             {notReadWhole(foreignLink(stringsFileName, "home/.profile2")),
-              cannotOpen(foreignLink(stringsFileName, "home/.profile2"))},
+             refusedStringsLink(stringsFileName, "home/.profile2"),
              {QStringLiteral("home dir 0755 65534:65534"),
               QStringLiteral("morlixstrings.txt link home/.profile2")}},
-            {"another user's link further down a chain",
-             true,
-             Save::Strings,
-             "Overwrite",
+            {"another user's link further down a chain", true, Save::Strings, "Overwrite",
              [] {
-                 return folderOwned(QStringLiteral("home"), nobody)
-                         && writeOwned(QStringLiteral("home/.bashrc"), "export A=1\n", 0644, nobody)
-                         && linkOwned("middle", stringsFileName, nobody)
+                 return usersHome() && linkOwned("middle", stringsFileName, nobody)
                          && linkOwned("home/.bashrc", QStringLiteral("middle"), planter);
              },
-             {notReadWhole(foreignLink(QStringLiteral("middle"), "home/.bashrc")),
-              cannotOpen(foreignLink(QStringLiteral("middle"), "home/.bashrc"))},
-             {QStringLiteral("home dir 0755 65534:65534"),
-              QStringLiteral("home/.bashrc file 0644 65534:65534 export A=1\\n"),
-              QStringLiteral("middle link home/.bashrc"), QStringLiteral("morlixstrings.txt link middle")}},
+             refusedStringsLink(QStringLiteral("middle"), "home/.bashrc"),
+             usersHomeAfter
+                     + QStringList{QStringLiteral("middle link home/.bashrc"),
+                                   QStringLiteral("morlixstrings.txt link middle")}},
             {"own link into a folder not synced yet",
              true,
              Save::Strings,
@@ -418,28 +428,16 @@ const QList<HostileRow> &hostileRows()
              true,
              Save::Strings,
              "Cancel",
-             [] {
-                 return folderOwned(QStringLiteral("Sync"), nobody)
-                         && writeOwned(QStringLiteral("Sync/morlixstrings.txt"), "a\n", 0644, nobody)
-                         && linkOwned("Sync/morlixstrings.txt", stringsFileName, nobody);
-             },
+             [] { return syncedStrings(nobody); },
              {savedBox},
-             {QStringLiteral("Sync dir 0755 65534:65534"),
-              QStringLiteral("Sync/morlixstrings.txt file 0644 65534:65534 [No data]\\na\\n"),
-              QStringLiteral("morlixstrings.txt link Sync/morlixstrings.txt")}},
+             syncedStringsSaved},
             {"root's link followed by a user",
              true,
              Save::Strings,
              "Cancel",
-             [] {
-                 return folderOwned(QStringLiteral("Sync"), nobody)
-                         && writeOwned(QStringLiteral("Sync/morlixstrings.txt"), "a\n", 0644, nobody)
-                         && linkOwned("Sync/morlixstrings.txt", stringsFileName, 0);
-             },
+             [] { return syncedStrings(0); },
              {savedBox},
-             {QStringLiteral("Sync dir 0755 65534:65534"),
-              QStringLiteral("Sync/morlixstrings.txt file 0644 65534:65534 [No data]\\na\\n"),
-              QStringLiteral("morlixstrings.txt link Sync/morlixstrings.txt")}},
+             syncedStringsSaved},
             {"a user's link to root's file, saved by root",
              false,
              Save::Strings,
@@ -448,24 +446,17 @@ const QList<HostileRow> &hostileRows()
                  return writeOwned(QStringLiteral("shadow"), "root:x:0\n", 0600)
                          && linkOwned("shadow", stringsFileName, nobody);
              },
-             {notReadWhole(foreignLink(stringsFileName, "shadow")),
-              cannotOpen(foreignLink(stringsFileName, "shadow"))},
+             refusedStringsLink(stringsFileName, "shadow"),
              {QStringLiteral("morlixstrings.txt link shadow"),
               QStringLiteral("shadow file 0600 0:0 root:x:0\\n")}},
             {"another user's link for morlix.ini",
              true,
              Save::Settings,
              "Overwrite",
-             [] {
-                 return folderOwned(QStringLiteral("home"), nobody)
-                         && writeOwned(QStringLiteral("home/.bashrc"), "export A=1\n", 0644, nobody)
-                         && linkOwned("home/.bashrc", settingsFileName, planter);
-             },
+             [] { return usersHome() && linkOwned("home/.bashrc", settingsFileName, planter); },
              {boxLine(MessageBoxes::settingsNotReadWhole(foreignLink(settingsFileName, "home/.bashrc"))),
               cannotWrite(settingsFileName, foreignLink(settingsFileName, "home/.bashrc"))},
-             {QStringLiteral("home dir 0755 65534:65534"),
-              QStringLiteral("home/.bashrc file 0644 65534:65534 export A=1\\n"),
-              QStringLiteral("morlix.ini link home/.bashrc")}},
+             usersHomeAfter + QStringList{QStringLiteral("morlix.ini link home/.bashrc")}},
             {"held lock",
              false,
              Save::Strings,
