@@ -148,7 +148,7 @@ void FileSession::saveSettings()
     }
 }
 
-bool FileSession::mayClose()
+bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
 {
     stringsUnsaved = stringsModified();
     const bool strings = stringsUnsaved;
@@ -169,7 +169,7 @@ bool FileSession::mayClose()
     if (strings)
         saveStrings();
     if (settings)
-        saveSettings();
+        saveSettingsCommand();
     return !stringsUnsaved && !settingsModified();
 }
 
