@@ -570,6 +570,12 @@ void TestCli::passwordLineIsBoundedAndBuffered()
     QCOMPARE(runCli(make, longest).status, 0);
     QCOMPARE(runCli(make, longest + "x\n").status, 64);
 
+    // A CR that ends the input ends the line too; one inside the line is part of the password.
+    const QByteArray abc("900150983cd24fb0d6963f7d28e17f72\n"); // MD5("abc")
+    QCOMPARE(runCli(make, "bc\r").out, abc);
+    QVERIFY(runCli(make, "bc\rx").out != abc);
+    QVERIFY(runCli(make, "bc\r\r").out != abc);
+
     // Only the first line is the password, CR LF or LF; what follows is left for the next reader.
     QVERIFY(writeFile(path("input.txt"), "bc\r\nthe rest\n"));
     const Run shared = runShell(QStringLiteral("\"$0\" \"$@\" < '%1' && cat").arg(path("input.txt")), make);

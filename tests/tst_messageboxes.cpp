@@ -147,6 +147,14 @@ void TestMessageBoxes::eachBoxShowsItsDesignedWords_data()
                "SelectedHashfunction\n\nOverwrite it with the current settings? What could not be read is "
                "lost. | Cancel,Overwrite | Cancel"
             << false << "Overwrite" << Answer::Overwrite;
+    QTest::newRow("settings changed, Overwrite")
+            << MessageBoxes::overwriteChangedSettings(
+                       QStringLiteral("Keys that differ: SelectedHashfunction."))
+            << "Question | Save Settings | The file morlix.ini has changed since Morlix read it. | Keys that "
+               "differ: SelectedHashfunction.\n\nOverwrite it with the current settings? | Cancel,Overwrite "
+               "| "
+               "Cancel"
+            << false << "Overwrite" << Answer::Overwrite;
     QTest::newRow("settings saved")
             << MessageBoxes::settingsSaved()
             << "Information | Settings Saved | Character set and the current selected "

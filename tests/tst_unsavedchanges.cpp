@@ -260,7 +260,10 @@ void TestUnsavedChanges::filesAsReadAreNotChanges()
         QVERIFY(writePortableFile(settingsFileName, settings));
 
     MainWindow window;
-    QVERIFY(showActive(window));
+    {
+        BoxAnswerer startupWarning; // an index out of range is reported as the window shows
+        QVERIFY(showActive(window));
+    }
     QVERIFY(!markedModified(window));
     QCOMPARE(window.windowHandle()->title(), title);
     const QList<SeenBox> boxes = answerMessageBoxesOf([&] { quit(window, QStringLiteral("Exit")); });

@@ -46,6 +46,7 @@ SettingsFile::Settings FileSession::readSettings()
 {
     const SettingsFile::Loaded loaded = SettingsFile::read(portableFilePath(settingsFileName));
     settingsReadProblem = loaded.error ? loaded.error->message : QString();
+    settingsInFile = loaded.settings;
     return loaded.settings;
 }
 
@@ -131,14 +132,29 @@ void FileSession::saveSettings()
 {
     const SettingsFile::Settings settings = currentSettings();
     const QString fileName = portableFilePath(settingsFileName);
-    SaveOutcome outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask);
-    if (outcome.error && outcome.error->asksToReplace()) {
+    // Values another window saved since this one read the file are replaced only when the user says
+    // so; so is a file that cannot be read whole.
+    std::optional<SettingsFile::Settings> expected = settingsInFile;
+    SaveOutcome outcome;
+    for (;;) {
+        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask, expected);
+        if (!outcome.error || !outcome.error->asksToReplace())
+            break;
+        if (outcome.error->code == FileError::Code::Changed) {
+            if (!confirmed(MessageBoxes::overwriteChangedSettings(outcome.error->message), window))
+                return;
+            // Asked again only if the file changes once more before this save.
+            expected = SettingsFile::parse(outcome.version.contents()).settings;
+            continue;
+        }
         if (!confirmed(MessageBoxes::overwriteUnreadSettings(outcome.error->message), window))
             return;
         outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace);
+        break;
     }
     if (outcome.saved()) {
         settingsReadProblem.clear();
+        settingsInFile = SettingsFile::parse(outcome.version.contents()).settings;
         const QStringList changes = settingsChanges(savedSettings, settings);
         savedSettings = settings;
         showWindowModified();

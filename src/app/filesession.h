@@ -63,6 +63,8 @@ private:
     FileVersion stringsVersion;
     QString stringsReadProblem;
     QString settingsReadProblem;
+    // The settings file's keys when read or last saved, to ask before replacing others' values.
+    SettingsFile::Settings settingsInFile;
     bool unreadFilesReported = false;
 
     // What the files hold (or stand for, when missing), as the window would write them.

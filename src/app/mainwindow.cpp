@@ -6,6 +6,7 @@
 #include "app/focusedwheel.h"
 #include "app/keyboardcommands.h"
 #include "app/messageboxes.h"
+#include "app/passwordfield.h"
 #include "app/passwordfingerprint.h"
 #include "app/secretclipboard.h"
 #include "app/sitecommands.h"
@@ -42,6 +43,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     secretClipboard = new SecretClipboard(this);
     ui.qteHashPassword->setSecretClipboard(secretClipboard);
+    ui.qlePassword->setSecretClipboard(secretClipboard);
     ui.qteHashPassword->setCopyAllAction(ui.copyResultAction);
     addAction(ui.copyResultAction); // window-wide, wherever the focus is
     connect(ui.copyResultAction, &QAction::triggered, this, &MainWindow::copyWholeResult);
@@ -78,6 +80,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     files = new FileSession(this, [this] { return currentSettings(); });
     auto *model = new TreeModel(headers, files->readStrings()); // no parent: lives until the process ends
 
+    // Before the column is sized: the delegate measures a long label by its start only.
+    stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
+    ui.qtwStrings->setItemDelegate(stringsDelegate);
     stringsFind = new StringsFind(ui.qtwStrings, model, ui.findAction, ui.centralwidget);
     treeCommands = new TreeCommands(
             ui.qtwStrings,
@@ -131,8 +136,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     updateActions();
     siteCommands->showCurrentSite();
 
-    stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
-    ui.qtwStrings->setItemDelegate(stringsDelegate);
     stringsDelegate->setLabelSink([this](const QModelIndex &index, const QString &text) {
         treeCommands->commitLabel(index, text);
     });

@@ -195,8 +195,13 @@ Box pinBeforeSavingSettings(qsizetype sites, qsizetype notes)
             Answer::Cancel};
 }
 
-Box removeRow(const QString &label, qsizetype below)
+Box removeRow(const QString &fullLabel, qsizetype below)
 {
+    // A box lays its text out whole: a label of megabytes would freeze it, and could not be read.
+    constexpr qsizetype shownCharacters = 200;
+    const QString label = fullLabel.size() > shownCharacters
+            ? fullLabel.first(shownCharacters) + QChar(0x2026)
+            : fullLabel;
     const QString question = below == 1
             ? QStringLiteral("Remove “%1” and the string below it?").arg(label)
             : QStringLiteral("Remove “%1” and the %2 strings below it?").arg(label, QString::number(below));
@@ -283,6 +288,13 @@ Box overwriteUnreadSettings(const QString &reason)
                              reason
                                      + QStringLiteral("\n\nOverwrite it with the current settings? "
                                                       "What could not be read is lost."));
+}
+
+Box overwriteChangedSettings(const QString &reason)
+{
+    return overwriteQuestion(QStringLiteral("Save Settings"),
+                             QStringLiteral("The file morlix.ini has changed since Morlix read it."),
+                             reason + QStringLiteral("\n\nOverwrite it with the current settings?"));
 }
 
 Box settingsSaved(const QStringList &changes)

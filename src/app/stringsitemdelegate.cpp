@@ -7,9 +7,69 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QPainter>
+#include <QToolTip>
+
+namespace {
+
+// A tool tip is laid out whole when it shows: about 2 s for a million characters here. So the tip
+// holds the label folded into lines that fit a screen, up to this many characters.
+constexpr qsizetype toolTipCharacters = 20000;
+constexpr qsizetype toolTipLineLength = 100;
+
+QString toolTipFor(const QString &label)
+{
+    QString tip;
+    const qsizetype shown = qMin(label.size(), toolTipCharacters);
+    tip.reserve(shown + shown / toolTipLineLength + 80);
+    for (qsizetype start = 0; start < shown; start += toolTipLineLength) {
+        if (start > 0)
+            tip += QLatin1Char('\n');
+        tip += QStringView(label).sliced(start, qMin(toolTipLineLength, shown - start));
+    }
+    if (shown < label.size()) {
+        tip += QStringLiteral("…\n(%1 characters in all; the editor holds the whole label)")
+                       .arg(label.size());
+    }
+    return tip;
+}
+
+} // namespace
+
+QString StringsItemDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text.size() > drawnCharacters)
+            return QStyledItemDelegate::displayText(text.first(drawnCharacters), locale) + QChar(0x2026);
+    }
+    return QStyledItemDelegate::displayText(value, locale);
+}
+
+bool StringsItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                    const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const QString label = index.data(Qt::DisplayRole).toString();
+    if (event && event->type() == QEvent::ToolTip && label.size() > drawnCharacters) {
+        QToolTip::showText(event->globalPos(), toolTipFor(label), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+void StringsItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    // A line edit keeps 32,767 characters unless told otherwise: a longer label would be cut, and
+    // the cut saved, by just opening and closing the editor.
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->setMaxLength(
+                int(qBound(qsizetype(line->maxLength()), index.data(Qt::EditRole).toString().size(),
+                           qsizetype(std::numeric_limits<int>::max()))));
+    QStyledItemDelegate::setEditorData(editor, index);
+}
 
 void StringsItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                        const QModelIndex &index) const

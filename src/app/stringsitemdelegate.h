@@ -6,7 +6,8 @@
 #include <functional>
 
 // Edits the labels of the strings tree. A label the strings file cannot hold is refused here, where
-// the user can be told why; the model would refuse it silently.
+// the user can be told why; the model would refuse it silently. A label too long to read in a row
+// is drawn and measured by its start only, and shown whole in its tool tip and editor.
 class StringsItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -14,6 +15,15 @@ class StringsItemDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // Shaping text costs time and memory in proportion to its length: a 10 MB label drawn whole
+    // took 17 s to start the window and 0.6 s per repaint. Beyond this many characters a row shows
+    // the start and an ellipsis.
+    static constexpr qsizetype drawnCharacters = 2000;
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     // Where an accepted label goes instead of straight into the model: the undoable Rename.
     using LabelSink = std::function<void(const QModelIndex &index, const QString &text)>;
     void setLabelSink(LabelSink sink) { labelSink = std::move(sink); }
