@@ -249,19 +249,39 @@ void TestSiteWindow::sitesWhoseSettingsMakeNoPasswordAreRefused()
 void TestSiteWindow::saveSettingsAsksToPinFirst_data()
 {
     QTest::addColumn<QString>("answer");
-    QTest::newRow("pin and save") << QStringLiteral("Pin and Save");
-    QTest::newRow("save") << QStringLiteral("Save");
-    QTest::newRow("cancel") << QStringLiteral("Cancel");
+    // The closing question's Save runs the same command, so it asks the same question.
+    QTest::addColumn<bool>("closing");
+    for (const bool closing : {false, true}) {
+        const char *how = closing ? "closing: " : "command: ";
+        QTest::addRow("%spin and save", how) << QStringLiteral("Pin and Save") << closing;
+        QTest::addRow("%ssave", how) << QStringLiteral("Save") << closing;
+        QTest::addRow("%scancel", how) << QStringLiteral("Cancel") << closing;
+    }
 }
 
 void TestSiteWindow::saveSettingsAsksToPinFirst()
 {
     QFETCH(QString, answer);
+    QFETCH(bool, closing);
     Window w;
     widget<QComboBox>(w.window, "qcbHashAlgo")->setCurrentIndex(9);
-    const QList<SeenBox> boxes
-            = answerMessageBoxesOf([&] { widget<QAction>(w.window, "actionSaveSettings")->trigger(); },
-                                   {answer, QStringLiteral("OK"), QStringLiteral("OK")});
+    QStringList answers{answer, QStringLiteral("OK"), QStringLiteral("OK")};
+    if (closing)
+        answers.prepend(QStringLiteral("Save"));
+    bool closed = false;
+    QList<SeenBox> boxes = answerMessageBoxesOf(
+            [&] {
+                if (closing)
+                    closed = w.window.close();
+                else
+                    widget<QAction>(w.window, "actionSaveSettings")->trigger();
+            },
+            answers);
+    if (closing) {
+        QVERIFY(!boxes.isEmpty());
+        QCOMPARE(boxes.takeFirst().title, MessageBoxes::unsavedChanges(false, true, {}).title);
+        QCOMPARE(closed, answer != QLatin1String("Cancel"));
+    }
     QVERIFY(!boxes.isEmpty());
     // Bank, mybank.example and noted.example follow the window; the note stays and is counted.
     const MessageBoxes::Box question = MessageBoxes::pinBeforeSavingSettings(3, 1);

@@ -303,7 +303,13 @@ void TestUnsavedChanges::quitting()
     if (settings)
         chooseHash(window, 9);
 
-    const QList<SeenBox> boxes = answerMessageBoxesOf([&] { quit(window, way); }, {answer});
+    // The closing question's Save runs Save Settings, which first asks about the three sites that
+    // follow the window: they are saved without pinning here.
+    QStringList answers{answer};
+    if (strings)
+        answers << QStringLiteral("OK");
+    answers << QStringLiteral("Save");
+    const QList<SeenBox> boxes = answerMessageBoxesOf([&] { quit(window, way); }, answers);
 
     const bool save = answer == QLatin1String("Save");
     const QStringList changes
@@ -314,7 +320,8 @@ void TestUnsavedChanges::quitting()
     if (save && strings)
         expected << describe(MessageBoxes::stringsSaved());
     if (save && settings)
-        expected << describe(MessageBoxes::settingsSaved(changes));
+        expected << describe(MessageBoxes::pinBeforeSavingSettings(3, 0))
+                 << describe(MessageBoxes::settingsSaved(changes));
     QCOMPARE(described(boxes), expected);
     if (strings || settings)
         QCOMPARE(boxes.first().buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
@@ -335,18 +342,25 @@ void TestUnsavedChanges::aFailedSaveKeepsTheWindowOpen_data()
 {
     QTest::addColumn<QString>("failing");
     QTest::addColumn<bool>("settings");
+    QTest::addColumn<QStringList>("answers");
     QTest::addColumn<QStringList>("boxes");
 
-    QTest::newRow("strings") << stringsFileName << false << QStringList{"Unsaved changes", "Error"};
-    QTest::newRow("settings") << settingsFileName << true << QStringList{"Unsaved changes", "Error"};
+    // Saving the settings first asks whether to pin the sites that follow the window ("Save
+    // Settings"); they are saved without pinning here.
+    QTest::newRow("strings") << stringsFileName << false << QStringList{"Save"}
+                             << QStringList{"Unsaved changes", "Error"};
+    QTest::newRow("settings") << settingsFileName << true << QStringList{"Save", "Save"}
+                              << QStringList{"Unsaved changes", "Save Settings", "Error"};
     QTest::newRow("strings fail, settings saved")
-            << stringsFileName << true << QStringList{"Unsaved changes", "Error", "Settings Saved"};
+            << stringsFileName << true << QStringList{"Save", "OK", "Save"}
+            << QStringList{"Unsaved changes", "Error", "Save Settings", "Settings Saved"};
 }
 
 void TestUnsavedChanges::aFailedSaveKeepsTheWindowOpen()
 {
     QFETCH(QString, failing);
     QFETCH(bool, settings);
+    QFETCH(QStringList, answers);
     QFETCH(QStringList, boxes);
     const bool strings = failing == stringsFileName || !settings;
 
@@ -360,7 +374,7 @@ void TestUnsavedChanges::aFailedSaveKeepsTheWindowOpen()
     QVERIFY(QFile::remove(portableFile(failing)));
     QVERIFY(QDir(portableFolder()).mkdir(failing));
 
-    QCOMPARE(titles(answerMessageBoxesOf([&] { quit(window, QStringLiteral("Exit")); }, {"Save"})), boxes);
+    QCOMPARE(titles(answerMessageBoxesOf([&] { quit(window, QStringLiteral("Exit")); }, answers)), boxes);
     QVERIFY(window.isVisible());
 
     // Asked again, only about what is still unsaved.

@@ -164,7 +164,7 @@ void FileSession::saveSettings()
     }
 }
 
-bool FileSession::mayClose()
+bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
 {
     stringsUnsaved = stringsModified();
     const bool strings = stringsUnsaved;
@@ -185,7 +185,7 @@ bool FileSession::mayClose()
     if (strings)
         saveStrings();
     if (settings)
-        saveSettings();
+        saveSettingsCommand();
     return !stringsUnsaved && !settingsModified();
 }
 

@@ -42,8 +42,9 @@ public:
     // Each asks before replacing bytes the window did not read, and tells how it went.
     void saveStrings();
     void saveSettings();
-    // The closing question, when something is unsaved: true when the window may close.
-    bool mayClose();
+    // The closing question, when something is unsaved: true when the window may close. Its Save
+    // runs saveSettingsCommand, the window's Save Settings with every question that command asks.
+    bool mayClose(const std::function<void()> &saveSettingsCommand);
 
     // From the window's first show event: tells once what could not be read, over the window.
     void reportUnreadFilesWhenShown();

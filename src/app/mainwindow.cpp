@@ -225,7 +225,7 @@ void MainWindow::showRefusedEdit(const QPersistentModelIndex &index, const QStri
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // An edit that was refused is being explained to the user: stay open.
-    event->setAccepted(commitOpenEdit() && files->mayClose());
+    event->setAccepted(commitOpenEdit() && files->mayClose([this] { saveSettings(); }));
 }
 
 void MainWindow::loadSettings()
