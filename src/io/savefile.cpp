@@ -177,16 +177,15 @@ private:
     // are told apart, so the user knows what to end.
     QString holderDescription() const
     {
-        const int lockFd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat status = {};
-        QByteArray recorded(32, '\0');
-        if (lockFd < 0 || ::fstat(lockFd, &status) != 0) {
-            if (lockFd >= 0)
-                ::close(lockFd);
+        if (::lstat(name.constData(), &status) != 0)
             return QStringLiteral("Another Morlix is saving this file");
-        }
-        const ssize_t got = ::read(lockFd, recorded.data(), size_t(recorded.size()));
-        ::close(lockFd);
+        // Unreadable (another user's, from before locks held a pid): the kernel's table still tells.
+        QByteArray recorded(32, '\0');
+        const int lockFd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const ssize_t got = lockFd < 0 ? 0 : ::read(lockFd, recorded.data(), size_t(recorded.size()));
+        if (lockFd >= 0)
+            ::close(lockFd);
         recorded.truncate(qMax<ssize_t>(got, 0));
         bool recordedOk = false;
         const qint64 recordedPid = recorded.trimmed().toLongLong(&recordedOk);
