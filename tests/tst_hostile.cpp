@@ -618,6 +618,7 @@ void TestHostile::tenMegabyteLabel()
     QVERIFY(editor);
     QCOMPARE(editor->text().size(), label.size());
     QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!tree->indexWidget(index)); // the view commits and closes it queued
     QCOMPARE(tree->model()->index(1, 0).data().toString().size(), label.size());
     QVERIFY(!window.isWindowModified());
 }

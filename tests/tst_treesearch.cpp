@@ -105,7 +105,12 @@ void TestTreeSearch::aWideTreeIsSearchedInLinearTime()
     const QModelIndex last = model.index(0, 0, model.index(299999, 0));
     QCOMPARE(TreeSearch::findFrom(model, model.index(1, 0), QStringLiteral("item299999")), last);
     QCOMPARE(TreeSearch::nextInTree(model, last), model.index(0, 0));
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+#ifdef MORLIX_SANITIZED
+    constexpr qint64 boundMs = 10000; // the bound is about the shape of the cost, not speed
+#else
+    constexpr qint64 boundMs = 1000;
+#endif
+    QVERIFY2(timer.elapsed() < boundMs, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestTreeSearch::emptyTreeFindsNothing()
