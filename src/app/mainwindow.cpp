@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/charactersetsettings.h"
+#include "app/clipboardstatus.h"
 #include "app/filesession.h"
 #include "app/fittedlayout.h"
 #include "app/keyboardcommands.h"
@@ -93,7 +94,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     loadSettings();
     updateNumCharLabel();
 
-    fitMainWindowForm(ui, this, stringsFind->field());
+    auto *clipboardLine = new ClipboardStatus(secretClipboard, ui.qteHashPassword, ui.qlCharacterSelected,
+                                              ui.centralwidget);
+    fitMainWindowForm(ui, this, stringsFind->field(), clipboardLine);
     installKeyboardCommands(ui, this);
     showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
     searchWholeTreeWhileTyping(ui.qtwStrings);
