@@ -6,10 +6,10 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <array>
 #include <atomic>
 #include <optional>
 
+class FingerprintStrip;
 class QAction;
 class QLineEdit;
 
@@ -26,12 +26,13 @@ public:
     explicit PasswordFingerprint(QLineEdit *field);
     ~PasswordFingerprint() override;
 
+    // Greedy word wrap at `columns` characters a line: the toolkit shows a plain tool tip as one line
+    // however long it is.
+    static QString wrapped(const QString &text, int columns = 60);
+
 signals:
     // The symbols of the field's current text are on show.
     void symbolsShown(const Fingerprint::Symbols &symbols);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void handleTextChanged(const QString &text);
@@ -41,7 +42,7 @@ private:
 
     QLineEdit *field;
     QAction *questionMarksAction;
-    std::array<QAction *, Fingerprint::symbolCount> symbolActions{};
+    FingerprintStrip *strip;
     QTimer debounce;
     std::optional<Fingerprint::Symbols> shown;
     // Bumped by every change of the text: a result computed for an older value is dropped, and a
