@@ -24,6 +24,10 @@
 #include <QTreeView>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace {
 
@@ -136,6 +140,42 @@ void BM_DeriveStretched(benchmark::State &state)
     state.SetLabel("a1 (Argon2id t=3, 64 MiB)");
 }
 BENCHMARK(BM_DeriveStretched)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+long residentKiB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = fopen("/proc/self/statm", "r")) {
+        if (fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// What an a1 Make leaves behind: it runs on a worker thread, as in the window, and its 64 MiB must
+// go back to the system afterwards (the goal: within 10 MB of the idle value).
+void BM_StretchedResidentMemory(benchmark::State &state)
+{
+    const Stretched::Alphabet alphabet = Stretched::alphabetFor(CharacterSettingsState());
+    double idle = 0, after = 0;
+    for (auto _ : state) {
+        idle = double(residentKiB());
+        std::thread worker([&] {
+            auto result = Stretched::derive(QStringLiteral("example.org"), 0, alphabet, 20,
+                                            QStringLiteral("correct horse battery staple"));
+            benchmark::DoNotOptimize(result);
+        });
+        worker.join();
+        after = double(residentKiB());
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["idle_MiB"] = idle / 1024;
+    state.counters["after_MiB"] = after / 1024;
+    state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_StretchedResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SortString(benchmark::State &state)
 {

@@ -4,6 +4,7 @@
 #include "io/utf8.h"
 #include "version.h"
 
+#include "cliprocess.h"
 #include "files.h"
 #include "fingerprintvectors.h"
 #include "vectors.h"
@@ -18,34 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// morlix-cli as a process: arguments, standard input, and what it gave back (status -1 when it
-// did not end by itself within ten seconds).
-Run runCli(const QStringList &arguments, const QByteArray &input = {},
-           const QString &program = QStringLiteral(MORLIX_CLI))
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Run run;
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 // A shell line around morlix-cli ("$0" is the program, "$@" the arguments), for redirections.
 Run runShell(const QString &line, const QStringList &arguments, const QByteArray &input = {})

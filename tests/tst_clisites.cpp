@@ -1,7 +1,9 @@
 #include "derive/clipboardtext.h"
 #include "settings/settingsfile.h"
 
+#include "cliprocess.h"
 #include "files.h"
+#include "settingsfiles.h"
 #include "sitevectors.h"
 
 #include <QProcess>
@@ -9,39 +11,6 @@
 #include <QTest>
 
 namespace {
-
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runCli(const QStringList &arguments, const QByteArray &input)
-{
-    QProcess process;
-    process.start(QStringLiteral(MORLIX_CLI), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Run run;
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-QByteArray settingsFor(int hashIndex, const CharacterSettingsState &choice)
-{
-    SettingsFile::Settings settings;
-    settings.hashIndex = hashIndex;
-    settings.characterSet = choice;
-    return SettingsFile::withSettings({}, settings);
-}
 
 QByteArray printed(const QString &password)
 {
@@ -63,7 +32,8 @@ const QByteArray tree = "Bank\n"
                         "    old.example\n"
                         "newer.example\tmorlix/2 counter=1\n"
                         "long.example\tmorlix/1 len=20\n"
-                        "plain.example\n";
+                        "plain.example\n"
+                        "stretched.example\tmorlix/1 set=grouped:1111000 len=20 scheme=a1\n";
 
 } // namespace
 
@@ -76,13 +46,14 @@ private slots:
     {
         QVERIFY(dir.isValid());
         QVERIFY(writeFile(path("strings.txt"), tree));
-        QVERIFY(writeFile(path("md5.ini"), settingsFor(2, {})));
+        QVERIFY(writeFile(path("md5.ini"), settingsBytes(2, {})));
     }
 
     void everySiteVectorThroughTheProcess();
     void commands_data();
     void commands();
     void optionsGiveWhatARecordGives();
+    void stretchedOptionsGiveWhatARecordGives();
 
 private:
     QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
@@ -100,7 +71,7 @@ void TestCliSites::everySiteVectorThroughTheProcess()
         if (!v.record.isEmpty())
             line += '\t' + v.record.toLatin1();
         QVERIFY(writeFile(path("site.txt"), "Other\n" + line + '\n'));
-        QVERIFY(writeFile(path("site.ini"), settingsFor(v.globalHash, v.globalChoice)));
+        QVERIFY(writeFile(path("site.ini"), settingsBytes(v.globalHash, v.globalChoice)));
         // A refusal comes before the master password is asked for, so no input at all is read.
         const bool refused = v.refused() || v.emptySet();
         const Run run = runCli({QStringLiteral("--strings"), path("site.txt"), QStringLiteral("--settings"),
@@ -130,7 +101,7 @@ void TestCliSites::commands_data()
             << QByteArray("Bank\n    mybank.example\t[own settings]\n    old.example\t[own settings]\nMail\n"
                           "    old.example\nWork\n    old.example\t[own settings]\na/b\n    old.example\n"
                           "newer.example\t[settings of a newer Morlix]\nlong.example\t[own settings]\n"
-                          "plain.example\n")
+                          "plain.example\nstretched.example\t[own settings]\n")
             << QByteArray();
     QTest::newRow("a label with different records")
             << args("make old.example") << 2 << QByteArray()
@@ -186,6 +157,54 @@ void TestCliSites::commands_data()
             << QByteArray("morlix-cli: --counter takes a number from 0 to 4294967295, not '01'\n");
     QTest::newRow("--length 0") << args("--length 0 make plain.example") << 64 << QByteArray()
                                 << QByteArray("morlix-cli: --length takes a number from 1, not '0'\n");
+
+    QTest::newRow("show a stretched site")
+            << args("show stretched.example") << 0
+            << QByteArray(
+                       "site: stretched.example\nscheme: a1 (this site's record)\n"
+                       "set: grouped:1111000 (this site's record)\nlength: 20 of 128 (this site's record)\n"
+                       "counter: 0\n")
+            << QByteArray();
+    QTest::newRow("--scheme a1 for an unlisted name pins the file's set")
+            << args("--unlisted --scheme a1 --length 20 show new.example") << 0
+            << QByteArray("site: new.example\nscheme: a1 (--scheme)\nset: all (MD5INI)\n"
+                          "length: 20 of 128 (--length)\ncounter: 0\n")
+            << QByteArray();
+    QTest::newRow("--scheme a1 needs a length")
+            << args("--unlisted --scheme a1 make new.example") << 64 << QByteArray()
+            << QByteArray("morlix-cli: the stretched scheme needs a length: add --length N (1 to 128)\n");
+    QTest::newRow("--length beyond the stretched scheme")
+            << args("--length 129 make stretched.example") << 64 << QByteArray()
+            << QByteArray(
+                       "morlix-cli: note: --length replaces this site's len=20 for this call\n"
+                       "morlix-cli: --length 129, but the stretched scheme makes at most 128 characters\n");
+    QTest::newRow("--length below the set's groups")
+            << args("--length 3 make stretched.example") << 64 << QByteArray()
+            << QByteArray(
+                       "morlix-cli: note: --length replaces this site's len=20 for this call\n"
+                       "morlix-cli: length 3 is too short for set=grouped:1111000 on the stretched scheme: "
+                       "it needs at least 4 characters, one of each kind the set asks for\n");
+    QTest::newRow("--hash on a stretched site")
+            << args("--hash SHA-1 make stretched.example") << 64 << QByteArray()
+            << QByteArray("morlix-cli: --hash does not apply to the stretched scheme (scheme=a1)\n");
+    QTest::newRow("--scheme a1 drops a fast site's hash, with a note")
+            << args("--scheme a1 show mybank.example") << 0
+            << QByteArray(
+                       "site: Bank/mybank.example\nscheme: a1 (--scheme)\n"
+                       "set: grouped:1110000 (this site's record)\nlength: 12 of 128 (this site's record)\n"
+                       "counter: 0\n")
+            << QByteArray("morlix-cli: note: the stretched scheme uses no hash function: this site's "
+                          "hash=SHA-256 is not used for this call\n");
+    QTest::newRow("--scheme fast over a stretched site")
+            << args("--scheme fast --hash SHA-1 make stretched.example") << 0 << QByteArray("PASSWORD")
+            << QByteArray("morlix-cli: note: --scheme replaces this site's scheme=a1 for this call\n");
+    QTest::newRow("--scheme fast with a length beyond the hash")
+            << args("--scheme fast make stretched.example") << 2 << QByteArray()
+            << QByteArray("morlix-cli: note: --scheme replaces this site's scheme=a1 for this call\n"
+                          "morlix-cli: --scheme fast, but this site's len=20 is more than MD5 makes (16 "
+                          "characters)\n");
+    QTest::newRow("unknown scheme") << args("--scheme a2 make plain.example") << 64 << QByteArray()
+                                    << QByteArray("morlix-cli: unknown scheme 'a2': fast or a1\n");
 }
 
 void TestCliSites::commands()
@@ -240,6 +259,34 @@ void TestCliSites::optionsGiveWhatARecordGives()
                   QStringLiteral("plain.example")})
                     .out
             != original.out);
+}
+
+void TestCliSites::stretchedOptionsGiveWhatARecordGives()
+{
+    // The first row of the stretched scheme's own vectors, made from a record and from options alone.
+    const QList<QByteArray> rows = readFile(QStringLiteral(MORLIX_TEST_DATA "/stretched.tsv")).split('\n');
+    const QList<QByteArray> row = rows.value(1).split('\t');
+    QCOMPARE(row.value(0), "S01");
+    const QByteArray label = row[1], setWords = row[3], length = row[4], master = row[5], expected = row[7];
+    QVERIFY(writeFile(path("a1.txt"),
+                      label + "\tmorlix/1 set=" + setWords + " len=" + length + " scheme=a1\n"));
+    QVERIFY(writeFile(path("none.txt"), {}));
+    const auto make = [&](const char *strings, const QStringList &arguments) {
+        return runCli(QStringList{QStringLiteral("--strings"), path(strings), QStringLiteral("--settings"),
+                                  path("md5.ini"), QStringLiteral("--password-stdin")}
+                              + arguments + QStringList{QStringLiteral("make"), QString::fromLatin1(label)},
+                      master + '\n');
+    };
+    const Run fromRecord = make("a1.txt", {});
+    QCOMPARE(fromRecord.status, 0);
+    QCOMPARE(fromRecord.out, expected + '\n');
+    const Run fromOptions
+            = make("none.txt",
+                   {QStringLiteral("--unlisted"), QStringLiteral("--scheme"), QStringLiteral("a1"),
+                    QStringLiteral("--charset"), QString::fromLatin1(setWords), QStringLiteral("--length"),
+                    QString::fromLatin1(length)});
+    QCOMPARE(fromOptions.status, 0);
+    QCOMPARE(fromOptions.out, fromRecord.out);
 }
 
 QTEST_GUILESS_MAIN(TestCliSites)

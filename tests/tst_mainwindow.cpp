@@ -258,8 +258,8 @@ void TestMainWindow::menusAndTheirEntries()
     QCOMPARE(entries("fileMenu"), (QStringList{"saveStringsAction", "actionSaveSettings", "exitAction"}));
     QCOMPARE(entries("actionsMenu"),
              (QStringList{"insertRowAction", "insertChildAction", "|", "removeRowAction", "|",
-                          "siteSettingsAction", "newSitePasswordAction", "pinSettingsAction", "|",
-                          "findAction"}));
+                          "siteSettingsAction", "newSitePasswordAction", "moveToStretchedAction",
+                          "pinSettingsAction", "|", "findAction"}));
     QCOMPARE(entries("menuOptions"), (QStringList{"characterSetOptionsAction", "|", "clearClipboardAction"}));
     QVERIFY(widget<QAction>(window, "clearClipboardAction")->isCheckable());
     QVERIFY(!widget<QAction>(window, "clearClipboardAction")->isChecked()); // the clipboard keeps copies
@@ -279,7 +279,7 @@ void TestMainWindow::contextMenuSharesTheStringsActions()
     }
     QVERIFY(popup);
     const QList<QAction *> entries = popup->actions();
-    QCOMPARE(entries.size(), 7);
+    QCOMPARE(entries.size(), 8);
     QCOMPARE(entries[0], widget<QAction>(window, "insertRowAction"));
     QCOMPARE(entries[1], widget<QAction>(window, "insertChildAction"));
     QVERIFY(entries[2]->isSeparator());
@@ -287,6 +287,7 @@ void TestMainWindow::contextMenuSharesTheStringsActions()
     QVERIFY(entries[4]->isSeparator());
     QCOMPARE(entries[5], widget<QAction>(window, "siteSettingsAction"));
     QCOMPARE(entries[6], widget<QAction>(window, "newSitePasswordAction"));
+    QCOMPARE(entries[7], widget<QAction>(window, "moveToStretchedAction"));
 }
 
 void TestMainWindow::startsWithoutStringsFile()

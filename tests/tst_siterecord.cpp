@@ -221,15 +221,12 @@ void TestSiteRecord::sharedFastVectors()
 
 void TestSiteRecord::sharedStretchedVectors()
 {
-    int count = 0;
-    for (const SiteVector &v : loadSiteVectors(QStringLiteral("persite.tsv"))) {
-        if (v.kind != QLatin1String("a1"))
-            continue;
-        ++count;
+    const QList<SiteVector> vectors = loadSharedSiteVectors(QStringLiteral("a1"));
+    QCOMPARE(vectors.size(), 20);
+    for (const SiteVector &v : vectors) {
         const QString made = makeFor(v.label, v.record, v.master, v.globalHash, v.globalChoice);
         QVERIFY2(made == v.expected, qPrintable(v.id + QStringLiteral(": ") + made));
     }
-    QCOMPARE(count, 20);
 }
 
 void TestSiteRecord::refusalNamesTheProblem_data()

@@ -9,8 +9,10 @@
 
 #include "modalbox.h"
 #include "portablefoldertest.h"
+#include "settingsfiles.h"
 #include "sitevectors.h"
 #include "widgetlookup.h"
+#include "workdialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,60 +34,12 @@
 
 namespace {
 
-using Act = std::function<void(QDialog *)>;
-
-// Runs command() and hands the n-th modal dialog it opens (message boxes included) to acts[n]; a
-// dialog still open afterwards is rejected, so a failed check fails the test instead of hanging it.
-// Returns the window titles of the dialogs seen.
-QStringList workDialogs(const std::function<void()> &command, const QList<Act> &acts)
-{
-    QStringList seen;
-    QList<QPointer<QWidget>> handled;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || handled.contains(dialog))
-            return;
-        handled << dialog;
-        seen << dialog->windowTitle();
-        const auto close = qScopeGuard([dialog] {
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        if (seen.size() <= acts.size())
-            acts.at(seen.size() - 1)(dialog);
-    });
-    poll.start();
-    command();
-    return seen;
-}
-
-void pressButton(QDialog *dialog, const QString &text)
-{
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (ModalBox::shownText(button) == text) {
-            button->click();
-            return;
-        }
-    }
-    QFAIL(qPrintable(QStringLiteral("no button ") + text));
-}
-
 const QByteArray strings = "Bank\n"
                            "    mybank.example\n"
                            "    old.example\tmorlix/1 counter=2\n"
                            "newer.example\tmorlix/2 counter=1\n"
                            "long.example\tmorlix/1 len=20\n"
                            "noted.example\tmy note\n";
-
-QByteArray settingsBytes(int hashIndex, const CharacterSettingsState &choice = {})
-{
-    SettingsFile::Settings settings;
-    settings.hashIndex = hashIndex;
-    settings.characterSet = choice;
-    return SettingsFile::withSettings({}, settings);
-}
 
 QString made(const QString &label, const QString &record, int hash, const CharacterSettingsState &choice = {})
 {

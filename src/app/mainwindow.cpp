@@ -46,7 +46,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     copy8ToolTip = ui.qpbCopy8->toolTip();
     connect(secretClipboard, &SecretClipboard::secondsLeftChanged, this, &MainWindow::showClearCountdown);
     connect(ui.clearClipboardAction, &QAction::toggled, this, &MainWindow::applyClearClipboardChoice);
-    new PasswordFingerprint(ui.qlePassword);
+    auto *fingerprint = new PasswordFingerprint(ui.qlePassword);
 
     popupMenu = new QMenu; // without a parent on purpose: it lives until the process ends
     popupMenu->addAction(ui.insertRowAction);
@@ -56,6 +56,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     popupMenu->addSeparator();
     popupMenu->addAction(ui.siteSettingsAction);
     popupMenu->addAction(ui.newSitePasswordAction);
+    popupMenu->addAction(ui.moveToStretchedAction);
 
     // "[*]" shows only while something is unsaved, so the title is otherwise exactly this text.
     setWindowTitle(QStringLiteral("Morlix ") + QStringLiteral(MORLIX_VERSION)
@@ -102,6 +103,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     searchWholeTreeWhileTyping(ui.qtwStrings);
 
     siteCommands = new SiteCommands(this, ui, characterSetDialog, secretClipboard, files);
+    connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
+    connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
+            [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
     updateActions();
     siteCommands->showCurrentSite();
 
@@ -284,11 +288,15 @@ void MainWindow::handleMakeMorlixButtonClick()
     if (!commitOpenEdit())
         return;
     // The current item's own settings over the window's; the combo box and the dialog stay as they are.
+    // A stretched site's password comes later, through SiteCommands::made.
     const std::optional<Derivation::Result> made
             = siteCommands->make(ui.qtwStrings->selectionModel()->currentIndex(), ui.qlePassword->text());
-    if (!made)
-        return;
-    const Derivation::Result &result = *made;
+    if (made)
+        showMade(*made);
+}
+
+void MainWindow::showMade(const Derivation::Result &result)
+{
     if (result.refusal != Derivation::Refusal::None) {
         MessageBoxes::exec(MessageBoxes::refusal(result.refusal), this);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "derive/derivation.h"
 #include "settings/settingsfile.h"
 #include "ui_mainwindow.h"
 
@@ -71,6 +72,8 @@ private:
     bool commitOpenEdit();
     void showRefusedEdit(const QString &text);
     void handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    // Into the result box, or the box that says why there is none.
+    void showMade(const Derivation::Result &result);
 
     Ui_MainWindow ui;
     QMenu *popupMenu;

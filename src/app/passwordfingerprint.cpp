@@ -63,12 +63,18 @@ void PasswordFingerprint::handleTextChanged(const QString &text)
 {
     ++generation;
     shown.reset();
-    questionMarksAction->setVisible(Derivation::countsUnitsAsQuestionMarks(text));
+    questionMarksAction->setVisible(questionMarksCount && Derivation::countsUnitsAsQuestionMarks(text));
     if (text.isEmpty())
         debounce.stop();
     else
         debounce.start();
     showSymbols();
+}
+
+void PasswordFingerprint::setQuestionMarksCount(bool count)
+{
+    questionMarksCount = count;
+    questionMarksAction->setVisible(count && Derivation::countsUnitsAsQuestionMarks(field->text()));
 }
 
 void PasswordFingerprint::startComputing()

@@ -29,6 +29,9 @@ public:
     // Greedy word wrap at `columns` characters a line: the toolkit shows a plain tool tip as one line
     // however long it is.
     static QString wrapped(const QString &text, int columns = 60);
+    // Whether characters above U+00FF count as "?" for the password Make makes now: not for a site on
+    // the stretched scheme, which takes the master password as it is.
+    void setQuestionMarksCount(bool count);
 
 signals:
     // The symbols of the field's current text are on show.
@@ -43,6 +46,7 @@ private:
     QLineEdit *field;
     QAction *questionMarksAction;
     FingerprintStrip *strip;
+    bool questionMarksCount = true;
     QTimer debounce;
     std::optional<Fingerprint::Symbols> shown;
     // Bumped by every change of the text: a result computed for an older value is dropped, and a

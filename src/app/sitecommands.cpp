@@ -5,6 +5,7 @@
 #include "app/messageboxes.h"
 #include "app/passwordchangedialog.h"
 #include "app/sitesettingsdialog.h"
+#include "app/stretchedmaker.h"
 #include "app/treehelpers.h"
 #include "derive/clipboardtext.h"
 #include "secure/wipe.h"
@@ -27,8 +28,9 @@ bool followsWindow(SiteRecord::Kind kind)
     return kind == SiteRecord::Kind::None || kind == SiteRecord::Kind::Note;
 }
 
-// The stretched scheme takes about 0.1 s and 64 MiB: never on the GUI thread. The window keeps
-// painting meanwhile but takes no input, so nothing it shows changes under the computation.
+// The side-by-side view opens with both passwords. The stretched scheme's takes about 0.1 s and 64 MiB:
+// never on the GUI thread. The window keeps painting meanwhile but takes no input, so nothing it
+// shows changes under the computation.
 Derivation::Result deriveOffThread(const QString &label, const QString &masterPassword,
                                    const SiteRecord::Settings &settings)
 {
@@ -111,12 +113,45 @@ SiteCommands::SiteCommands(QWidget *window, const Ui_MainWindow &ui, CharacterSe
 
     connect(ui.siteSettingsAction, &QAction::triggered, this, &SiteCommands::editSiteSettings);
     connect(ui.newSitePasswordAction, &QAction::triggered, this, &SiteCommands::newSitePassword);
+    connect(ui.moveToStretchedAction, &QAction::triggered, this, &SiteCommands::moveToStretched);
     connect(ui.pinSettingsAction, &QAction::triggered, this, &SiteCommands::pinWindowSettings);
     connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &SiteCommands::showCurrentSite);
     connect(ui.qtwStrings->model(), &QAbstractItemModel::dataChanged, this, &SiteCommands::showCurrentSite);
     connect(ui.qtwStrings->model(), &QAbstractItemModel::modelReset, this, &SiteCommands::showCurrentSite);
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, &SiteCommands::showCurrentSite);
+
+    // A stretched password belongs to the password, the item and the record it was asked for: any
+    // change drops it, as the result box is emptied.
+    maker = new StretchedMaker(this);
+    connect(maker, &StretchedMaker::made, this, &SiteCommands::made);
+    connect(maker, &StretchedMaker::workingChanged, this, &SiteCommands::showWorking);
+    connect(ui.qlePassword, &QLineEdit::textChanged, maker, &StretchedMaker::cancel);
+    connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::currentChanged, maker,
+            &StretchedMaker::cancel);
+    connect(ui.qtwStrings->model(), &QAbstractItemModel::dataChanged, this, &SiteCommands::handleDataChanged);
+    connect(ui.qtwStrings->model(), &QAbstractItemModel::modelReset, maker, &StretchedMaker::cancel);
+}
+
+void SiteCommands::handleDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && QItemSelectionRange(topLeft, bottomRight).contains(current))
+        maker->cancel();
+}
+
+void SiteCommands::showWorking(bool working)
+{
+    QPushButton *button = ui.qpbMakeMorlix;
+    if (working) {
+        makeText = button->text();
+        button->setText(QStringLiteral("Making…"));
+        button->setCursor(Qt::BusyCursor);
+    } else {
+        button->setText(makeText);
+        button->unsetCursor();
+    }
+    button->setEnabled(!working);
 }
 
 bool SiteCommands::eventFilter(QObject *watched, QEvent *event)
@@ -162,7 +197,11 @@ std::optional<Derivation::Result> SiteCommands::make(const QModelIndex &index, c
         MessageBoxes::exec(MessageBoxes::siteRefused(SiteRecord::refusalText(label, effect)), window);
         return std::nullopt;
     }
-    return deriveOffThread(label, masterPassword, effect.settings);
+    if (effect.settings.scheme == SiteRecord::Scheme::Stretched) {
+        maker->start({label, masterPassword, effect.settings});
+        return std::nullopt;
+    }
+    return SiteRecord::derive(label, masterPassword, effect.settings);
 }
 
 bool SiteCommands::change(const QModelIndex &index, const QString &extraText, const QString &remark)
@@ -197,6 +236,16 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
 
 void SiteCommands::editSiteSettings()
 {
+    openSiteSettings(false);
+}
+
+void SiteCommands::moveToStretched()
+{
+    openSiteSettings(true);
+}
+
+void SiteCommands::openSiteSettings(bool stretched)
+{
     const QModelIndex index = currentIndex();
     if (!index.isValid())
         return;
@@ -204,6 +253,8 @@ void SiteCommands::editSiteSettings()
     const QString old = index.data(TreeModel::ExtraTextRole).toString();
     SiteSettingsDialog dialog(label, old, ui.qcbHashAlgo->currentIndex(), characterSets->getState(), window);
     dialog.setWindowIcon(window->windowIcon());
+    if (stretched)
+        dialog.chooseStretched();
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString now = dialog.extraText();
@@ -302,6 +353,7 @@ void SiteCommands::updateActions()
     const bool current = currentIndex().isValid();
     ui.siteSettingsAction->setEnabled(current);
     ui.newSitePasswordAction->setEnabled(current);
+    ui.moveToStretchedAction->setEnabled(current);
 }
 
 void SiteCommands::showCurrentSite()
@@ -337,4 +389,6 @@ void SiteCommands::showCurrentSite()
     siteLine->setText(text);
     siteLine->setToolTip(tip);
     siteLine->setVisible(!text.isEmpty());
+    emit currentSiteStretched(effect.kind == SiteRecord::Kind::Valid
+                              && effect.settings.scheme == SiteRecord::Scheme::Stretched);
 }

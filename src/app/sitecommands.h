@@ -7,6 +7,7 @@
 
 class CharacterSetSettings;
 class FileSession;
+class StretchedMaker;
 class QLabel;
 class QModelIndex;
 class SecretClipboard;
@@ -28,12 +29,15 @@ public:
     SiteRecord::Effect effectOf(const QModelIndex &index) const;
     SiteRecord::Effect effectOf(const QString &extraText) const;
 
-    // The password Make shows for the item; the stretched scheme's runs on a thread of its own while
-    // the window keeps drawing. A site whose settings make none is refused with the box that says why.
+    // The password Make shows for the item. A stretched site's is made on a worker thread and comes
+    // through made(), unless a change of the password, the item or its record drops it first; then
+    // this answers nothing. A site whose settings make none is refused with the box that says why.
     std::optional<Derivation::Result> make(const QModelIndex &index, const QString &masterPassword);
 
     void editSiteSettings();
     void newSitePassword();
+    // Site Settings with the stretched scheme chosen; its side-by-side view is the move.
+    void moveToStretched();
     void pinWindowSettings();
     // Before Save Settings writes another hash function or character set than the file holds: the
     // pin question; false when the user cancelled, or when Pin and Save has saved everything already.
@@ -43,10 +47,19 @@ public:
     // The line beside the hash function: the current site's own settings, or nothing.
     void showCurrentSite();
 
+signals:
+    void made(const Derivation::Result &result);
+    // The current item is on the stretched scheme (or no longer is).
+    void currentSiteStretched(bool stretched);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void openSiteSettings(bool stretched);
+    // The Make button says that it is working, and takes no second click meanwhile.
+    void showWorking(bool working);
+    void handleDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     // Sets the item's extra text after showing the old and the new password when they differ;
     // remark is shown with them. False when the user kept the old one.
     bool change(const QModelIndex &index, const QString &extraText, const QString &remark = {});
@@ -61,4 +74,6 @@ private:
     SecretClipboard *clipboard;
     FileSession *files;
     QLabel *siteLine;
+    StretchedMaker *maker;
+    QString makeText; // the Make button's own text, while it says "Making…"
 };

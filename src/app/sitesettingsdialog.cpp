@@ -2,6 +2,7 @@
 
 #include "app/charactersetsettings.h"
 #include "charset/charactersets.h"
+#include "derive/stretched.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr double counterMaximum = 4294967295.0;
+constexpr int stretchedStartLength = 20;
 
 QString describeSet(const CharacterSettingsState &state)
 {
@@ -37,7 +39,19 @@ QString describeSet(const CharacterSettingsState &state)
 
 int fullLengthOf(const SiteRecord::Settings &settings)
 {
+    if (settings.scheme == SiteRecord::Scheme::Stretched)
+        return Stretched::maxLength;
     return Derivation::fullLength(settings.hashIndex, CharacterSets::resolve(settings.choice).output);
+}
+
+// Where the stretched scheme starts: a-z, A-Z, 0-9 and special group 1, which nearly every site takes.
+CharacterSettingsState stretchedStartSet()
+{
+    CharacterSettingsState state;
+    state.characterAllSelected = false;
+    state.characterGroupedSelected = true;
+    state.groupSpecial2Selected = state.groupSpecial3Selected = state.groupSpecial4Selected = false;
+    return state;
 }
 
 } // namespace
@@ -60,6 +74,14 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     layout->addWidget(problem);
 
     auto *form = new QFormLayout;
+    scheme = new QComboBox(this);
+    scheme->setObjectName(QStringLiteral("qcbSiteScheme"));
+    scheme->addItems(
+            {QStringLiteral("Fast (compatible)"), QStringLiteral("Stretched (Argon2id, about 0.1 s)")});
+    scheme->setToolTip(QStringLiteral("Stretched makes each guess of the master password cost about 0.1 s "
+                                      "and 64 MiB, so that a leaked password of this site no longer "
+                                      "exposes it. It changes this site's password."));
+    form->addRow(QStringLiteral("Scheme:"), scheme);
     hash = new QComboBox(this);
     hash->setObjectName(QStringLiteral("qcbSiteHash"));
     hash->addItems(Derivation::hashNames());
@@ -118,6 +140,7 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     own->setChecked(effect.kind == SiteRecord::Kind::Valid || refused);
 
     connect(own, &QCheckBox::toggled, this, &SiteSettingsDialog::update);
+    connect(scheme, &QComboBox::activated, this, &SiteSettingsDialog::handleSchemeChoice);
     connect(hash, &QComboBox::currentIndexChanged, this, &SiteSettingsDialog::update);
     connect(length, &QSpinBox::valueChanged, this, &SiteSettingsDialog::update);
     connect(counter, &QDoubleSpinBox::valueChanged, this, &SiteSettingsDialog::update);
@@ -129,6 +152,7 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
 
 void SiteSettingsDialog::showSettings(const SiteRecord::Settings &settings)
 {
+    scheme->setCurrentIndex(settings.scheme == SiteRecord::Scheme::Stretched ? 1 : 0);
     hash->setCurrentIndex(settings.hashIndex);
     choice = settings.choice;
     length->setMaximum(fullLengthOf(settings));
@@ -141,11 +165,39 @@ SiteRecord::Settings SiteSettingsDialog::settings() const
     if (!own->isChecked())
         return {windowHash, windowChoice, {}};
     SiteRecord::Settings settings;
+    settings.scheme = stretchedChosen() ? SiteRecord::Scheme::Stretched : SiteRecord::Scheme::Fast;
     settings.hashIndex = hash->currentIndex();
     settings.choice = choice;
     settings.variation.length = length->value();
     settings.variation.counter = quint32(counter->value());
     return settings;
+}
+
+bool SiteSettingsDialog::stretchedChosen() const
+{
+    return scheme->currentIndex() == 1;
+}
+
+void SiteSettingsDialog::chooseStretched()
+{
+    const bool wasStretched = own->isChecked() && stretchedChosen();
+    own->setChecked(true);
+    scheme->setCurrentIndex(1);
+    if (!wasStretched)
+        handleSchemeChoice();
+}
+
+void SiteSettingsDialog::handleSchemeChoice()
+{
+    // Moving to the stretched scheme makes a new password anyway: start from what nearly every site
+    // takes, at the original counter. Back on the fast scheme the fields stay, the length cut to fit.
+    if (stretchedChosen()) {
+        choice = stretchedStartSet();
+        counter->setValue(0);
+        update();
+        length->setValue(stretchedStartLength);
+    }
+    update();
 }
 
 bool SiteSettingsDialog::ownSettings() const
@@ -177,13 +229,20 @@ void SiteSettingsDialog::chooseCharacterSet()
 void SiteSettingsDialog::update()
 {
     const bool ownChecked = own->isChecked();
-    for (QWidget *widget : {static_cast<QWidget *>(hash), static_cast<QWidget *>(characterSetButton),
+    const bool stretched = stretchedChosen();
+    for (QWidget *widget : {static_cast<QWidget *>(scheme), static_cast<QWidget *>(characterSetButton),
                             static_cast<QWidget *>(length), static_cast<QWidget *>(counter)})
         widget->setEnabled(ownChecked);
-    // The length follows the hash function and the mode; a value beyond the new maximum is cut.
+    hash->setEnabled(ownChecked && !stretched); // the stretched scheme uses none
+    // The length follows the scheme, the hash function and the mode; a value beyond the new maximum is
+    // cut. A stretched password has a length of its own, at least one character of each class.
     SiteRecord::Settings site;
+    site.scheme = stretched ? SiteRecord::Scheme::Stretched : SiteRecord::Scheme::Fast;
     site.hashIndex = hash->currentIndex();
     site.choice = choice;
+    const qsizetype classes = Stretched::alphabetFor(choice).classes.size();
+    length->setMinimum(stretched ? int(std::max<qsizetype>(Stretched::minLength, classes)) : 0);
+    length->setSpecialValueText(stretched ? QString() : QStringLiteral("Full"));
     length->setMaximum(fullLengthOf(site));
     characterSet->setText(describeSet(choice));
 
@@ -192,9 +251,12 @@ void SiteSettingsDialog::update()
     const int full = fullLengthOf(shown);
 
     const int from = resolved.output == CharacterSets::Output::Mapped ? int(resolved.set.size()) : 16;
+    const bool stretchedShown = shown.scheme == SiteRecord::Scheme::Stretched;
     QString text = from == 0 ? QStringLiteral("The character set is empty")
-                             : QStringLiteral("%1 characters from %2").arg(full).arg(from);
-    if (shown.variation.length > 0)
+            : stretchedShown
+            ? QStringLiteral("%1 characters from %2 · stretched").arg(shown.variation.length).arg(from)
+            : QStringLiteral("%1 characters from %2").arg(full).arg(from);
+    if (shown.variation.length > 0 && !stretchedShown)
         text += QStringLiteral(" · %1 long").arg(shown.variation.length);
     if (shown.variation.counter > 0)
         text += QStringLiteral(" · counter %1").arg(shown.variation.counter);

@@ -30,7 +30,12 @@ public:
     SiteRecord::Settings settings() const;
     bool ownSettings() const;
 
+    // Own settings on the stretched scheme, from its starting values; a stretched site keeps its own.
+    void chooseStretched();
+
 private:
+    bool stretchedChosen() const;
+    void handleSchemeChoice();
     void showSettings(const SiteRecord::Settings &settings);
     void chooseCharacterSet();
     void update();
@@ -46,6 +51,7 @@ private:
 
     QCheckBox *own;
     QLabel *problem;
+    QComboBox *scheme;
     QComboBox *hash;
     QLabel *characterSet;
     QPushButton *characterSetButton;

@@ -6,6 +6,7 @@
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"
 #include "derive/siterecord.h"
+#include "derive/stretched.h"
 #include "io/portablefolder.h"
 #include "io/savefile.h"
 #include "io/utf8.h"
@@ -197,8 +198,32 @@ struct Resolved
     QString label; // the public string
     QString place; // how the item is named in messages: its path, or the public string when unlisted
     SiteRecord::Effect effect;
-    QString hashSource, setSource, lengthSource, counterSource;
+    QString hashSource, setSource, lengthSource, counterSource, schemeSource;
 };
+
+// Why the options leave a stretched site without a password, in the options' words; empty when they
+// do not. The record's own faults were refused before the options were applied.
+QString stretchedOptionsProblem(const SiteRecord::Record &record)
+{
+    const SiteRecord::Reading checked = SiteRecord::read(SiteRecord::write(record));
+    switch (checked.flaw) {
+    case SiteRecord::Flaw::StretchedIncomplete:
+        return QStringLiteral("the stretched scheme needs a length: add --length N (1 to %1)")
+                .arg(Stretched::maxLength);
+    case SiteRecord::Flaw::StretchedLength:
+        return QStringLiteral("--length %1, but the stretched scheme makes at most %2 characters")
+                .arg(*record.length)
+                .arg(Stretched::maxLength);
+    case SiteRecord::Flaw::LengthBelowClasses:
+        return QStringLiteral("length %1 is too short for set=%2 on the stretched scheme: it needs at least "
+                              "%3 characters, one of each kind the set asks for")
+                .arg(*record.length)
+                .arg(SiteRecord::characterSetWord(*record.characterSet))
+                .arg(Stretched::alphabetFor(*record.characterSet).classes.size());
+    default:
+        return {};
+    }
+}
 
 // Finds the item, reads its record and applies the options over it; non-zero when it cannot, once
 // the user has been told why. Never asks for the master password.
@@ -308,6 +333,33 @@ int resolveSite(const Options &options, const QString &publicString, const Io &i
         record.counter = options.counter;
         resolved.counterSource = QStringLiteral("--counter");
     }
+    resolved.schemeSource = record.scheme == SiteRecord::Scheme::Stretched ? fromSite : QString();
+    if (options.scheme) {
+        if (record.scheme == SiteRecord::Scheme::Stretched && *options.scheme != record.scheme)
+            overridden(QStringLiteral("--scheme"), QStringLiteral("scheme=a1"));
+        record.scheme = *options.scheme;
+        resolved.schemeSource = QStringLiteral("--scheme");
+    }
+    if (record.scheme == SiteRecord::Scheme::Stretched) {
+        if (options.hashIndex)
+            return usageError(io,
+                              QStringLiteral("--hash does not apply to the stretched scheme (scheme=a1)"));
+        if (record.hashIndex) {
+            say(io,
+                QStringLiteral("note: the stretched scheme uses no hash function: this site's hash=%1 is "
+                               "not used for this call")
+                        .arg(Derivation::hashNames().value(*record.hashIndex)));
+            record.hashIndex.reset();
+        }
+        // As Site Settings does, a stretched site pins the character set it starts from.
+        if (!record.characterSet) {
+            record.characterSet = global.characterSet;
+            resolved.setSource = fromFile;
+        }
+        const QString problem = stretchedOptionsProblem(record);
+        if (!problem.isEmpty())
+            return usageError(io, problem);
+    }
 
     resolved.effect = SiteRecord::effectOf(reading, global.hashIndex, global.characterSet);
     const SiteRecord::Settings &settings = resolved.effect.settings;
@@ -325,6 +377,17 @@ int resolveSite(const Options &options, const QString &publicString, const Io &i
                     io,
                     QStringLiteral("--length %1, but %2 makes %3 characters")
                             .arg(*options.length)
+                            .arg(Derivation::hashNames().value(settings.hashIndex))
+                            .arg(Derivation::fullLength(settings.hashIndex,
+                                                        CharacterSets::resolve(settings.choice).output)));
+        }
+        // Only the options can have made it so: the record itself was read whole above.
+        if (options.scheme) {
+            return refuse(
+                    io,
+                    QStringLiteral("--scheme fast, but this site's %1 is more than %2 makes (%3 "
+                                   "characters)")
+                            .arg(resolved.effect.field)
                             .arg(Derivation::hashNames().value(settings.hashIndex))
                             .arg(Derivation::fullLength(settings.hashIndex,
                                                         CharacterSets::resolve(settings.choice).output)));
@@ -385,6 +448,7 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     QString masterPassword;
     if (const int status = readMasterPassword(options.passwordFromStdin, io, masterPassword))
         return status;
+    // The stretched scheme takes about 0.1 s here: nothing else waits for it.
     Derivation::Result result = SiteRecord::derive(resolved.label, masterPassword, settings);
     wipe(masterPassword);
     if (result.refusal != Derivation::Refusal::None)
@@ -414,32 +478,24 @@ int runShow(const Options &options, const QString &publicString, const Io &io)
     const auto from = [](const QString &source) {
         return source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(source);
     };
-    // The stretched scheme has no hash function and always a length of its own.
-    if (settings.scheme == SiteRecord::Scheme::Stretched) {
-        const QString text
-                = QStringLiteral("site: %1\nscheme: a1 (this site's record)\nset: %2%3\nlength: %4%5\n"
-                                 "counter: %6%7\n")
-                          .arg(escapeControls(resolved.place), SiteRecord::characterSetWord(settings.choice),
-                               from(resolved.setSource))
-                          .arg(settings.variation.length)
-                          .arg(from(resolved.lengthSource))
-                          .arg(settings.variation.counter)
-                          .arg(from(resolved.counterSource));
-        return writeOutput(io, text.toUtf8());
-    }
-    const int full
-            = Derivation::fullLength(settings.hashIndex, CharacterSets::resolve(settings.choice).output);
+    const bool stretched = settings.scheme == SiteRecord::Scheme::Stretched;
+    const int full = stretched
+            ? Stretched::maxLength
+            : Derivation::fullLength(settings.hashIndex, CharacterSets::resolve(settings.choice).output);
     const QString length = settings.variation.length > 0
             ? QStringLiteral("%1 of %2").arg(settings.variation.length).arg(full)
             : QStringLiteral("full, %1").arg(full);
+    // The stretched scheme has no hash function: its line says which scheme instead.
+    const QString hashLine = stretched ? QStringLiteral("scheme: a1") + from(resolved.schemeSource)
+                                       : QStringLiteral("hash: ")
+                    + Derivation::hashNames().value(settings.hashIndex) + from(resolved.hashSource);
     // The set as a record writes it: a custom text's controls and spaces are %XXXX, never raw.
-    const QString text
-            = QStringLiteral("site: %1\nhash: %2%3\nset: %4%5\nlength: %6%7\ncounter: %8%9\n")
-                      .arg(escapeControls(resolved.place), Derivation::hashNames().value(settings.hashIndex),
-                           from(resolved.hashSource), SiteRecord::characterSetWord(settings.choice),
-                           from(resolved.setSource), length, from(resolved.lengthSource))
-                      .arg(settings.variation.counter)
-                      .arg(from(resolved.counterSource));
+    const QString text = QStringLiteral("site: %1\n%2\nset: %3%4\nlength: %5%6\ncounter: %7%8\n")
+                                 .arg(escapeControls(resolved.place), hashLine,
+                                      SiteRecord::characterSetWord(settings.choice), from(resolved.setSource),
+                                      length, from(resolved.lengthSource))
+                                 .arg(settings.variation.counter)
+                                 .arg(from(resolved.counterSource));
     return writeOutput(io, text.toUtf8());
 }
 
@@ -520,8 +576,13 @@ int run(const QList<QByteArray> &arguments, const Io &io)
             QStringLiteral("length"),
             QStringLiteral("Keep only the first N characters of the password for this call."),
             QStringLiteral("N"));
+    const QCommandLineOption schemeOption(
+            QStringLiteral("scheme"),
+            QStringLiteral("Make the password on this scheme for this call: fast (a hash function, as "
+                           "ever) or a1 (stretched with Argon2id, about 0.1 s; needs a length of 1 to 128)."),
+            QStringLiteral("SCHEME"));
     parser.addOptions({helpOption, versionOption, stringsOption, settingsOption, hashOption, charsetOption,
-                       stdinOption, unlistedOption, pathOption, counterOption, lengthOption});
+                       stdinOption, unlistedOption, pathOption, counterOption, lengthOption, schemeOption});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("list, make, show or fingerprint"));
 
@@ -586,6 +647,15 @@ int run(const QList<QByteArray> &arguments, const Io &io)
         return usageError(io,
                           QStringLiteral("--counter takes a number from 0 to 4294967295, not %1")
                                   .arg(quoted(parser.value(counterOption))));
+    if (parser.isSet(schemeOption)) {
+        const QString scheme = parser.value(schemeOption);
+        if (scheme == QLatin1String("fast"))
+            options.scheme = SiteRecord::Scheme::Fast;
+        else if (scheme == QLatin1String("a1"))
+            options.scheme = SiteRecord::Scheme::Stretched;
+        else
+            return usageError(io, QStringLiteral("unknown scheme %1: fast or a1").arg(quoted(scheme)));
+    }
     if (parser.isSet(lengthOption) && !number(lengthOption, options.length, 1))
         return usageError(io,
                           QStringLiteral("--length takes a number from 1, not %1")

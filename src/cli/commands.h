@@ -2,8 +2,10 @@
 
 #include "cli/passwordinput.h"
 
+#include "derive/siterecord.h"
 #include <QByteArray>
 #include <QList>
+
 #include <QString>
 
 #include <optional>
@@ -25,6 +27,7 @@ struct Options
     std::optional<QString> path; // --path: the item by its folders, "Mail/NAME", a "/" in a label as "\/"
     std::optional<quint32> counter; // --counter
     std::optional<quint32> length; // --length
+    std::optional<SiteRecord::Scheme> scheme; // --scheme fast|a1
 };
 
 // Prints the tree of public strings, four spaces per level, control characters escaped.

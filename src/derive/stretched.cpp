@@ -42,22 +42,11 @@ void appendBigEndian32(QByteArray &bytes, std::uint32_t value)
         bytes.append(char((value >> shift) & 0xFF));
 }
 
-// UTF-8 of the label as the strings file stores it: a unit above U+00FF is kept there as "?", so the
-// password made before a save is the one made after it.
+// UTF-8 of the label as the strings file stores it: Latin-1, a unit above U+00FF as "?" (the hash
+// input's own rule), so that the password made before a save is the one made after it.
 QByteArray labelBytes(const QString &label)
 {
-    QByteArray bytes;
-    bytes.reserve(2 * label.size());
-    for (QChar c : label) {
-        const char16_t unit = c.unicode() <= 0xFF ? c.unicode() : u'?';
-        if (unit < 0x80) {
-            bytes.append(char(unit));
-        } else {
-            bytes.append(char(0xC0 | (unit >> 6)));
-            bytes.append(char(0x80 | (unit & 0x3F)));
-        }
-    }
-    return bytes;
+    return QString::fromLatin1(Derivation::inputBytes(label)).toUtf8();
 }
 
 void saltFor(const QString &label, std::uint32_t counter, byte *salt)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The portable archive on a machine that has neither Qt nor Crypto++: in a private mount namespace
-# every system libQt6* and libcrypto++* and the system's Qt plugin folder are hidden, then the
-# unpacked programs must make the shared vectors' passwords and show their window.
+# The portable archive on a machine that has neither Qt nor Crypto++ nor libsodium: in a private
+# mount namespace every system libQt6*, libcrypto++* and libsodium* and the system's Qt plugin folder
+# are hidden, then the unpacked programs must make the shared vectors' passwords (one of them on the
+# stretched scheme) and show their window.
 # Usage: portable.sh ARCHIVE DERIVATION_TSV SYSTEM_MORLIX_CLI
 # (SYSTEM_MORLIX_CLI: a morlix-cli linked against the system's libraries, which must stop working.)
 set -euo pipefail
@@ -27,7 +28,7 @@ work=$(mktemp -d)
 started=()
 trap 'kill "${started[@]}" 2>/dev/null; rm -rf "$work"' EXIT
 
-# Hide the machine's Qt and Crypto++ (the mounts vanish with this namespace).
+# Hide the machine's Qt, Crypto++ and libsodium (the mounts vanish with this namespace).
 qtplugins=$(qtpaths6 --query QT_INSTALL_PLUGINS)
 : >"$work/empty"
 mkdir "$work/no-plugins"
@@ -35,7 +36,8 @@ hidden=0
 while read -r lib; do
     mount --bind "$work/empty" "$lib"
     hidden=$((hidden + 1))
-done < <(find /usr/lib /usr/local/lib -type f \( -name 'libQt6*.so*' -o -name 'libcrypto++.so*' \) 2>/dev/null)
+done < <(find /usr/lib /usr/local/lib -type f \( -name 'libQt6*.so*' -o -name 'libcrypto++.so*' -o \
+    -name 'libsodium.so*' \) 2>/dev/null)
 mount --bind "$work/no-plugins" "$qtplugins"
 ((hidden > 0)) || fail "found no system Qt or Crypto++ library to hide"
 if "$system_cli" --version >/dev/null 2>&1; then fail "a program linked to the system's Qt still runs"; fi
@@ -80,6 +82,16 @@ for id in "${ids[@]}"; do
         fail "$id: morlix-cli made '$made', expected '${vector_expected[$id]}'"
 done
 echo "morlix-cli: ${#ids[@]} vectors"
+
+# A site on the stretched scheme: Argon2id from the folder's own libsodium.
+IFS=$'\t' read -r _ a1_label _ a1_set a1_length a1_master _ a1_expected \
+    < <(awk -F'\t' '$1 == "S01"' "$(dirname "$vectors")/stretched.tsv")
+[[ -n ${a1_expected:-} ]] || fail "no row S01 in stretched.tsv"
+printf '%s\tmorlix/1 set=%s len=%s scheme=a1\n' "$a1_label" "$a1_set" "$a1_length" >>"$folder/morlixstrings.txt"
+made=$(cd / && printf '%s\n' "$a1_master" | "$bin/morlix-cli" --password-stdin make "$a1_label") ||
+    fail "morlix-cli failed on the stretched site"
+[[ $made == "$a1_expected" ]] || fail "stretched site: morlix-cli made '$made', expected '$a1_expected'"
+echo "morlix-cli: a stretched (a1) site"
 
 # The window started directly (not through AppRun) appears, with the bundled platform plugin.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &

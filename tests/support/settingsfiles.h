@@ -5,6 +5,15 @@
 #include <QByteArray>
 #include <QList>
 
+// A morlix.ini holding this hash function and character set, the rest at their defaults.
+inline QByteArray settingsBytes(int hashIndex, const CharacterSettingsState &choice = {})
+{
+    SettingsFile::Settings settings;
+    settings.hashIndex = hashIndex;
+    settings.characterSet = choice;
+    return SettingsFile::withSettings({}, settings);
+}
+
 // The lines the save writes for Settings() after SelectedHashfunction, in the order it writes them.
 inline QByteArray defaultLinesAfterTheIndex()
 {

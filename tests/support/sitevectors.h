@@ -62,13 +62,19 @@ inline QList<SiteVector> loadSiteVectors(const QString &name)
     return vectors;
 }
 
+// The rows of persite.tsv of one kind: "fast" or "a1" (the stretched scheme).
+inline QList<SiteVector> loadSharedSiteVectors(const QString &kind)
+{
+    QList<SiteVector> rows;
+    for (const SiteVector &v : loadSiteVectors(QStringLiteral("persite.tsv"))) {
+        if (v.kind == kind)
+            rows.append(v);
+    }
+    return rows;
+}
+
 // The rows of persite.tsv that the fast scheme makes.
 inline QList<SiteVector> loadFastSiteVectors()
 {
-    QList<SiteVector> fast;
-    for (const SiteVector &v : loadSiteVectors(QStringLiteral("persite.tsv"))) {
-        if (v.kind == QLatin1String("fast"))
-            fast.append(v);
-    }
-    return fast;
+    return loadSharedSiteVectors(QStringLiteral("fast"));
 }
