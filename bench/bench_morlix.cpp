@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -259,15 +260,26 @@ BENCHMARK(BM_UnsavedStringsCheck)
         ->Arg(1000000)
         ->Unit(benchmark::kMillisecond);
 
-void BM_MainWindowShown(benchmark::State &state)
+// The window's strings file holds these bytes while it lives.
+struct PortableStrings
 {
-    const QString fileName = portableFilePath(stringsFileName);
-    QFile::remove(fileName);
-    if (state.range(0) > 0) {
-        QFile file(fileName);
-        file.open(QIODevice::WriteOnly);
-        file.write(stringsFile(int(state.range(0))));
+    explicit PortableStrings(const QByteArray &bytes)
+    {
+        QFile::remove(fileName);
+        if (!bytes.isEmpty()) {
+            QFile file(fileName);
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes);
+        }
     }
+    ~PortableStrings() { QFile::remove(fileName); }
+
+    const QString fileName = portableFilePath(stringsFileName);
+};
+
+// From construction to the first paint of the window showing the file.
+void timeWindowStart(benchmark::State &state)
+{
     for (auto _ : state) {
         auto *window = new MainWindow;
         window->show();
@@ -279,9 +291,49 @@ void BM_MainWindowShown(benchmark::State &state)
         delete model;
         state.ResumeTiming();
     }
-    QFile::remove(fileName);
+}
+
+void BM_MainWindowShown(benchmark::State &state)
+{
+    const PortableStrings strings(state.range(0) > 0 ? stringsFile(int(state.range(0))) : QByteArray());
+    timeWindowStart(state);
 }
 BENCHMARK(BM_MainWindowShown)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A strings file holding one label of 10 MB among short ones: the goal is a start under 1 s (it
+// took 17 s when the tree shaped the whole label).
+void BM_MainWindowWithLongLabel(benchmark::State &state)
+{
+    const PortableStrings strings("short\n" + QByteArray(int(state.range(0)), 'y') + "\nafter\n");
+    timeWindowStart(state);
+}
+BENCHMARK(BM_MainWindowWithLongLabel)->Arg(10 * 1024 * 1024)->Unit(benchmark::kMillisecond);
+
+// One key typed in the tree that matches nothing, so type-ahead reads every item: 300,000 folders of
+// one item each. The goal is under 100 ms (a step that asked each item for its parent took 16 s).
+void BM_TypeAheadWithoutMatch(benchmark::State &state)
+{
+    QByteArray bytes;
+    for (int i = 0; i < int(state.range(0)); ++i)
+        bytes += "folder" + QByteArray::number(i) + "\n    site" + QByteArray::number(i) + "\n";
+    const PortableStrings strings(bytes);
+    auto *window = new MainWindow;
+    window->show();
+    QCoreApplication::processEvents();
+    auto *tree = window->findChild<QTreeView *>();
+    const QModelIndex before = tree->currentIndex();
+    for (auto _ : state) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(tree, &key);
+        if (tree->currentIndex() != before)
+            state.SkipWithError("found an item");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+    QAbstractItemModel *model = treeModelOf(tree);
+    delete window;
+    delete model;
+}
+BENCHMARK(BM_TypeAheadWithoutMatch)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 // One keystroke in Find over a 100,000-item tree, as the window handles it: the filter, the view's
 // update, the folders opened and the first match made current. Goal: under 16 ms (one frame).

@@ -6,7 +6,8 @@ set -euo pipefail
 build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev libsodium-dev fonts-dejavu-core)
 declare -A extra=(
     [run]=""
-    [test]="xvfb xdotool xclip libbenchmark-dev fonts-liberation2 clang-format"
+    # parcellite: a real clipboard manager for the clipboard-clearing test.
+    [test]="xvfb xdotool xclip parcellite libbenchmark-dev fonts-liberation2 clang-format"
     [bench]="libbenchmark-dev"
     [fuzz]="clang libclang-rt-14-dev"
     [screenshots]="xvfb xdotool imagemagick"

@@ -2,6 +2,7 @@
 #include "derive/clipboardtext.h"
 #include "io/portablefolder.h"
 #include "io/utf8.h"
+#include "strings/stringsfile.h"
 #include "version.h"
 
 #include "cliprocess.h"
@@ -61,6 +62,12 @@ QByteArray printedFor(const DerivationVector &v)
     Derivation::Result result;
     result.password = v.expected;
     return clipboardText(result).toUtf8() + '\n';
+}
+
+// The window refuses such a label, and so the tool refuses it as a public string.
+bool aboveLatin1(const QString &publicString)
+{
+    return StringsFile::firstCharacterAboveLatin1(publicString).has_value();
 }
 
 const QByteArray surrogateNote("morlix-cli: note: this password holds halves of characters beyond U+FFFF");
@@ -128,9 +135,11 @@ void TestCli::everyVectorThroughTheProcess()
                                 QStringLiteral("--password-stdin"), QStringLiteral("--unlisted"),
                                 QStringLiteral("make"), v.publicString},
                                v.master.toUtf8() + '\n');
-        if (v.expectsEmptySet()) {
+        if (v.expectsEmptySet() || aboveLatin1(v.publicString)) {
             QVERIFY2(run.status == 2, qPrintable(v.id));
             QVERIFY2(run.out.isEmpty(), qPrintable(v.id));
+            QVERIFY2(run.err.contains(" cannot be used in a public string: ") == aboveLatin1(v.publicString),
+                     qPrintable(v.id));
         } else {
             QVERIFY2(run.status == 0, qPrintable(v.id + QString::fromUtf8(run.err)));
             QVERIFY2(run.out == printedFor(v), qPrintable(v.id));
@@ -161,7 +170,7 @@ void TestCli::everyVectorInProcess()
         const Run run
                 = runInProcess([&](const Cli::Io &io) { return Cli::runMake(options, v.publicString, io); },
                                v.master.toUtf8() + '\n');
-        if (v.expectsEmptySet() || v.publicString.isEmpty()) {
+        if (v.expectsEmptySet() || v.publicString.isEmpty() || aboveLatin1(v.publicString)) {
             QVERIFY2(run.status == 2 && run.out.isEmpty(), qPrintable(v.id));
         } else {
             QVERIFY2(run.status == 0 && run.out == printedFor(v),
@@ -395,6 +404,19 @@ void TestCli::refusals_data()
             << QByteArray("pw\n")
             << QByteArray("morlix-cli: BAD_INDEX names no hash function (SelectedHashfunction=42): see "
                           "--hash\n");
+    const QByteArray notLatin1(" cannot be used in a public string: the strings file holds only Latin-1 "
+                               "characters, and every other character counts as '?' in the password, so "
+                               "different public strings would give the same password\n");
+    QTest::newRow("unlisted, above U+00FF")
+            << QStringList{QStringLiteral("--unlisted"), QStringLiteral("make"), QStringLiteral("пароль")}
+            << QByteArray("pw\n") << "morlix-cli: '\xD0\xBF' (U+043F)" + notLatin1;
+    QTest::newRow("unlisted, beyond U+FFFF")
+            << QStringList{QStringLiteral("--unlisted"), QStringLiteral("make"),
+                           QStringLiteral("a\U0001F511")}
+            << QByteArray("pw\n") << "morlix-cli: '\xF0\x9F\x94\x91' (U+1F511)" + notLatin1;
+    QTest::newRow("listed check comes after")
+            << QStringList{QStringLiteral("make"), QStringLiteral("caf\u00E9\u0301")} << QByteArray("pw\n")
+            << "morlix-cli: '\xCC\x81' (U+0301)" + notLatin1;
     QTest::newRow("empty custom set")
             << QStringList{QStringLiteral("--charset"), QStringLiteral("custom:"), QStringLiteral("make"),
                            QStringLiteral("HFPTW3042")}
@@ -547,6 +569,12 @@ void TestCli::passwordLineIsBoundedAndBuffered()
     QCOMPARE(runCli(make, longest + "\r\n").status, 0);
     QCOMPARE(runCli(make, longest).status, 0);
     QCOMPARE(runCli(make, longest + "x\n").status, 64);
+
+    // A CR that ends the input ends the line too; one inside the line is part of the password.
+    const QByteArray abc("900150983cd24fb0d6963f7d28e17f72\n"); // MD5("abc")
+    QCOMPARE(runCli(make, "bc\r").out, abc);
+    QVERIFY(runCli(make, "bc\rx").out != abc);
+    QVERIFY(runCli(make, "bc\r\r").out != abc);
 
     // Only the first line is the password, CR LF or LF; what follows is left for the next reader.
     QVERIFY(writeFile(path("input.txt"), "bc\r\nthe rest\n"));

@@ -187,7 +187,8 @@ private slots:
         QVERIFY(writeFile(dir.filePath(QStringLiteral("defaults.ini")), {}));
     }
 
-    void promptDoesNotEchoThePassword();
+    void passwordIsNotEchoed_data();
+    void passwordIsNotEchoed();
     void stopAndContinueKeepEchoOff();
     void signalsRestoreTheTerminal_data();
     void signalsRestoreTheTerminal();
@@ -204,17 +205,33 @@ private:
     QTemporaryDir dir;
 };
 
-void TestCliTerminal::promptDoesNotEchoThePassword()
+void TestCliTerminal::passwordIsNotEchoed_data()
 {
-    TerminalSession session(make());
+    QTest::addColumn<QByteArrayList>("options");
+    QTest::addColumn<QByteArray>("shown"); // what the terminal shows before the password is typed
+    QTest::newRow("the prompt") << QByteArrayList() << prompt;
+    // --password-stdin typed by hand: standard input is the terminal, and a note says why nothing
+    // appears, since there is no prompt.
+    QTest::newRow("--password-stdin on a terminal")
+            << QByteArrayList{"--password-stdin"}
+            << QByteArray(
+                       "morlix-cli: standard input is a terminal: type the master password; it is not shown");
+}
+
+void TestCliTerminal::passwordIsNotEchoed()
+{
+    QFETCH(QByteArrayList, options);
+    QFETCH(QByteArray, shown);
+    TerminalSession session(options + make());
     QVERIFY(session.started());
-    QVERIFY2(session.readUntil(prompt), session.screen.constData());
+    QVERIFY2(session.readUntil(shown), session.screen.constData());
     QVERIFY(!session.echoes());
     typeMasterAndExpectPassword(session);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(session.echoes());
     QVERIFY2(!session.screen.contains(master), session.screen.constData());
+    QCOMPARE(session.screen.count(prompt), shown == prompt ? 1 : 0);
 }
 
 void TestCliTerminal::stopAndContinueKeepEchoOff()

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "io/savefile.h"
 #include "settings/settingsfile.h"
 
 #include "modalbox.h"
@@ -10,13 +11,20 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 // What a window reports back in its exit status.
-enum Seen { StringsSaved = 1, StringsChangedQuestion = 2, SettingsSaved = 4, AnyOtherBox = 8 };
+enum Seen {
+    StringsSaved = 1,
+    StringsChangedQuestion = 2,
+    SettingsSaved = 4,
+    SettingsChangedQuestion = 8,
+    AnyOtherBox = 16
+};
 
 const QByteArray baseStrings("base\n");
 const QByteArray baseSettings("[General]\nSelectedHashfunction=0\nnote of the user's\n[Other]\nx=1\n");
@@ -58,6 +66,8 @@ int runWindow(int side, int readyFd, int goFd)
             seen |= StringsChangedQuestion;
         else if (box.startsWith(QLatin1String("Settings Saved |")))
             seen |= SettingsSaved;
+        else if (box.startsWith(QLatin1String("Save Settings | The file morlix.ini has changed")))
+            seen |= SettingsChangedQuestion;
         else
             seen |= AnyOtherBox;
     }
@@ -79,11 +89,12 @@ class TestConcurrency : public PortableFolderTest
 
 private slots:
     void twoWindowsSavingAtOnce();
+    void stoppedSaverIsNamed();
 };
 
 // Two processes with the real window save the same files at the same instant, round after round.
-// The strings file is always exactly one window's tree, and only that window was told "saved"; the
-// other was asked before replacing what it had not read. morlix.ini is always one whole file.
+// Each file is always exactly one window's, and only that window was told "saved"; the other was
+// asked before replacing what it had not read.
 void TestConcurrency::twoWindowsSavingAtOnce()
 {
     QElapsedTimer timer;
@@ -129,12 +140,56 @@ void TestConcurrency::twoWindowsSavingAtOnce()
                                         .arg(seen[1])
                                         .arg(QString::fromLatin1(strings));
         QVERIFY2(strings == label(winner).toLatin1() + '\n' + baseStrings, qPrintable(context));
-        QVERIFY2(seen[winner] == (StringsSaved | SettingsSaved), qPrintable(context));
-        QVERIFY2(seen[1 - winner] == (StringsChangedQuestion | SettingsSaved), qPrintable(context));
-        const QByteArray settings = readPortableFile(settingsFileName);
-        QVERIFY2(settings == settingsOf(0) || settings == settingsOf(1), qPrintable(context));
+        QVERIFY2((seen[winner] & (StringsSaved | StringsChangedQuestion)) == StringsSaved,
+                 qPrintable(context));
+        QVERIFY2((seen[1 - winner] & (StringsSaved | StringsChangedQuestion)) == StringsChangedQuestion,
+                 qPrintable(context));
+        // The settings likewise, though another window may win them: the file is the one window's
+        // that was told "saved", and the other was asked (and cancelled) instead.
+        const int settingsWinner = seen[1] & SettingsSaved ? 1 : 0;
+        QVERIFY2((seen[settingsWinner] & (SettingsSaved | SettingsChangedQuestion)) == SettingsSaved,
+                 qPrintable(context));
+        QVERIFY2((seen[1 - settingsWinner] & (SettingsSaved | SettingsChangedQuestion))
+                         == SettingsChangedQuestion,
+                 qPrintable(context));
+        QVERIFY2(!((seen[0] | seen[1]) & AnyOtherBox), qPrintable(context));
+        QVERIFY2(readPortableFile(settingsFileName) == settingsOf(settingsWinner), qPrintable(context));
     }
     qInfo("%d rounds of two windows saving at once: %lld ms", rounds, timer.elapsed());
+}
+
+// A save stopped while it holds the lock (SIGSTOP, a debugger) makes others wait, then fail naming
+// it, so the user knows which process to continue or end; once it is gone, saving works again.
+void TestConcurrency::stoppedSaverIsNamed()
+{
+    const QString file = portableFile(stringsFileName);
+    QVERIFY(writePortableFile(stringsFileName, baseStrings));
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        ::alarm(30);
+        replaceFile(file, [](const FileContents &) -> std::variant<QByteArray, FileError> {
+            ::raise(SIGSTOP);
+            return QByteArray("never\n");
+        });
+        ::_exit(0);
+    }
+    QVERIFY(saver > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(saver, &status, WUNTRACED), saver);
+    QVERIFY(WIFSTOPPED(status));
+
+    const SaveOutcome blocked = replaceFile(file, QByteArray("mine\n"));
+    ::kill(saver, SIGKILL);
+    ::waitpid(saver, &status, 0);
+    QVERIFY(blocked.error);
+    QCOMPARE(blocked.error->code, FileError::Code::Busy);
+    QCOMPARE(blocked.error->message,
+             QStringLiteral("Another Morlix is saving this file (held by process %1, tst_concurrency)")
+                     .arg(saver));
+    QCOMPARE(readPortableFile(stringsFileName), baseStrings);
+
+    QVERIFY(replaceFile(file, QByteArray("mine\n")).saved());
+    QCOMPARE(readPortableFile(stringsFileName), QByteArray("mine\n"));
 }
 
 QTEST_MAIN(TestConcurrency)

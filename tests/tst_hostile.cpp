@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStyledItemDelegate>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <cerrno>
@@ -58,9 +60,22 @@ QString everyKindOfCodeUnit(int length)
 
 constexpr uid_t nobody = 65534;
 
+// Plants links, as another user of a shared folder could.
+constexpr uid_t planter = 65533;
+
 QByteArray path(const QString &name)
 {
     return QFile::encodeName(portableFile(name));
+}
+
+bool linkOwned(const char *target, const QString &name, uid_t owner)
+{
+    return ::symlink(target, path(name)) == 0 && ::lchown(path(name), owner, owner) == 0;
+}
+
+bool folderOwned(const QString &name, uid_t owner)
+{
+    return ::mkdir(path(name), 0755) == 0 && ::chown(path(name), owner, owner) == 0;
 }
 
 bool writeOwned(const QString &name, const QByteArray &bytes, mode_t mode, uid_t owner = 0)
@@ -179,7 +194,9 @@ struct HostileRow
 };
 
 const QString savedBox = boxLine(MessageBoxes::stringsSaved());
-const QString settingsSavedBox = boxLine(MessageBoxes::settingsSaved());
+// The rows choose RIPEMD-256 over the file's MD5.
+const QString settingsSavedBox
+        = boxLine(MessageBoxes::settingsSaved({QStringLiteral("Hash function: MD5 → RIPEMD-256")}));
 QString cannotOpen(const QString &detail)
 {
     return boxLine(MessageBoxes::stringsNotOpened(detail));
@@ -196,6 +213,38 @@ QString notReadWhole(const QString &detail)
 QString startupQuestion(const QString &detail)
 {
     return boxLine(MessageBoxes::overwriteUnreadStrings(detail));
+}
+
+QString foreignLink(const QString &link, const char *target)
+{
+    return QStringLiteral("%F/%1 is a link owned by another user to %2").arg(link, QLatin1String(target));
+}
+
+// The user's own home folder in the shared one, with a file a planted link could aim at.
+bool usersHome()
+{
+    return folderOwned(QStringLiteral("home"), nobody)
+            && writeOwned(QStringLiteral("home/.bashrc"), "export A=1\n", 0644, nobody);
+}
+const QStringList usersHomeAfter{QStringLiteral("home dir 0755 65534:65534"),
+                                 QStringLiteral("home/.bashrc file 0644 65534:65534 export A=1\\n")};
+
+// The strings file in a synced folder, reached through a link that linkOwner made.
+bool syncedStrings(uid_t linkOwner)
+{
+    return folderOwned(QStringLiteral("Sync"), nobody)
+            && writeOwned(QStringLiteral("Sync/morlixstrings.txt"), "a\n", 0644, nobody)
+            && linkOwned("Sync/morlixstrings.txt", stringsFileName, linkOwner);
+}
+const QStringList syncedStringsSaved{
+        QStringLiteral("Sync dir 0755 65534:65534"),
+        QStringLiteral("Sync/morlixstrings.txt file 0644 65534:65534 [No data]\\na\\n"),
+        QStringLiteral("morlixstrings.txt link Sync/morlixstrings.txt")};
+
+// What the window says of a strings link it does not follow: at start, and at Save Strings.
+QStringList refusedStringsLink(const QString &link, const char *target)
+{
+    return {notReadWhole(foreignLink(link, target)), cannotOpen(foreignLink(link, target))};
 }
 
 const QString oldStrings = QStringLiteral("morlixstrings.txt file 0644 0:0 a\\n");
@@ -339,12 +388,82 @@ const QList<HostileRow> &hostileRows()
              {cannotWrite(stringsFileName, QStringLiteral("No space left on device"))},
              {QStringLiteral("morlixstrings.txt link %T/morlixstrings.txt"),
               QStringLiteral("%T/morlixstrings.txt file 0644 0:0 a\\n")}},
+            {"another user's link to the owner's file", true, Save::Strings, "Overwrite",
+             [] { return usersHome() && linkOwned("home/.bashrc", stringsFileName, planter); },
+             refusedStringsLink(stringsFileName, "home/.bashrc"),
+             usersHomeAfter + QStringList{QStringLiteral("morlixstrings.txt link home/.bashrc")}},
+            {"another user's dangling link",
+             true,
+             Save::Strings,
+             "Overwrite",
+             [] {
+                 return folderOwned(QStringLiteral("home"), nobody)
+                         && linkOwned("home/.profile2", stringsFileName, planter);
+             },
+             refusedStringsLink(stringsFileName, "home/.profile2"),
+             {QStringLiteral("home dir 0755 65534:65534"),
+              QStringLiteral("morlixstrings.txt link home/.profile2")}},
+            {"another user's link further down a chain", true, Save::Strings, "Overwrite",
+             [] {
+                 return usersHome() && linkOwned("middle", stringsFileName, nobody)
+                         && linkOwned("home/.bashrc", QStringLiteral("middle"), planter);
+             },
+             refusedStringsLink(QStringLiteral("middle"), "home/.bashrc"),
+             usersHomeAfter
+                     + QStringList{QStringLiteral("middle link home/.bashrc"),
+                                   QStringLiteral("morlixstrings.txt link middle")}},
+            {"own link into a folder not synced yet",
+             true,
+             Save::Strings,
+             "Overwrite",
+             [] {
+                 return folderOwned(QStringLiteral("Sync"), nobody)
+                         && linkOwned("Sync/morlixstrings.txt", stringsFileName, nobody);
+             },
+             {cannotOpen(QStringLiteral("%F/morlixstrings.txt is a link to Sync/morlixstrings.txt, "
+                                        "which does not exist"))},
+             {QStringLiteral("Sync dir 0755 65534:65534"),
+              QStringLiteral("morlixstrings.txt link Sync/morlixstrings.txt")}},
+            {"own link to a synced folder",
+             true,
+             Save::Strings,
+             "Cancel",
+             [] { return syncedStrings(nobody); },
+             {savedBox},
+             syncedStringsSaved},
+            {"root's link followed by a user",
+             true,
+             Save::Strings,
+             "Cancel",
+             [] { return syncedStrings(0); },
+             {savedBox},
+             syncedStringsSaved},
+            {"a user's link to root's file, saved by root",
+             false,
+             Save::Strings,
+             "Overwrite",
+             [] {
+                 return writeOwned(QStringLiteral("shadow"), "root:x:0\n", 0600)
+                         && linkOwned("shadow", stringsFileName, nobody);
+             },
+             refusedStringsLink(stringsFileName, "shadow"),
+             {QStringLiteral("morlixstrings.txt link shadow"),
+              QStringLiteral("shadow file 0600 0:0 root:x:0\\n")}},
+            {"another user's link for morlix.ini",
+             true,
+             Save::Settings,
+             "Overwrite",
+             [] { return usersHome() && linkOwned("home/.bashrc", settingsFileName, planter); },
+             {boxLine(MessageBoxes::settingsNotReadWhole(foreignLink(settingsFileName, "home/.bashrc"))),
+              cannotWrite(settingsFileName, foreignLink(settingsFileName, "home/.bashrc"))},
+             usersHomeAfter + QStringList{QStringLiteral("morlix.ini link home/.bashrc")}},
             {"held lock",
              false,
              Save::Strings,
              "Cancel",
              plainStrings,
-             {cannotOpen(QStringLiteral("Another Morlix is saving this file"))},
+             {cannotOpen(
+                     QStringLiteral("The file is locked by process %P, tst_hostile, which is not Morlix"))},
              {oldStrings, QStringLiteral("morlixstrings.txt.lock file 0600 0:0 ")}},
             {"stray lines in morlix.ini",
              false,
@@ -385,6 +504,7 @@ class TestHostile : public PortableFolderTest
 private slots:
     void longestInputsOfEveryKind();
     void fiftyMegabyteStringsFile();
+    void tenMegabyteLabel();
     void garbageInEverySettingsKey();
     void hostileFolders_data();
     void hostileFolders();
@@ -460,6 +580,46 @@ void TestHostile::fiftyMegabyteStringsFile()
     const SeenBox box = closeMessageBoxOf([&] { widget<QAction>(window, "saveStringsAction")->trigger(); });
     QCOMPARE(describe(box), describe(MessageBoxes::stringsSaved()));
     QVERIFY2(timer.elapsed() < 5 * secondMs, qPrintable(QString::number(timer.elapsed())));
+}
+
+// One label of 10 MB: the window starts quickly and draws its start only, and its editor still
+// holds it whole, so opening and closing it changes nothing.
+void TestHostile::tenMegabyteLabel()
+{
+    const QByteArray label(10 * 1024 * 1024, 'y');
+    QVERIFY(writePortableFile(stringsFileName, "short\n" + label + "\nafter\n"));
+    QElapsedTimer timer;
+    timer.start();
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const qint64 startMs = timer.elapsed();
+    qInfo("start-up with a 10 MB label: %lld ms", startMs);
+    QVERIFY2(startMs < secondMs, qPrintable(QString::number(startMs)));
+
+    auto *tree = widget<QTreeView>(window, "qtwStrings");
+    const QModelIndex index = tree->model()->index(1, 0);
+    auto *delegate = qobject_cast<QStyledItemDelegate *>(tree->itemDelegate());
+    QVERIFY(delegate);
+    const QString drawn = delegate->displayText(index.data(), QLocale());
+    QCOMPARE(drawn, QString(2000, QLatin1Char('y')) + QChar(0x2026));
+
+    const QRect row = tree->visualRect(index);
+    QHelpEvent tip(QEvent::ToolTip, row.center(), tree->viewport()->mapToGlobal(row.center()));
+    QCoreApplication::sendEvent(tree->viewport(), &tip);
+    QVERIFY(QToolTip::text().startsWith(QString(100, QLatin1Char('y')) + QLatin1Char('\n')));
+    QVERIFY(QToolTip::text().endsWith(QStringLiteral("(10485760 characters in all; the editor holds the "
+                                                     "whole label)")));
+    QToolTip::hideText();
+
+    tree->setCurrentIndex(index);
+    tree->edit(index);
+    auto *editor = qobject_cast<QLineEdit *>(tree->indexWidget(index));
+    QVERIFY(editor);
+    QCOMPARE(editor->text().size(), label.size());
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(tree->model()->index(1, 0).data().toString().size(), label.size());
+    QVERIFY(!window.isWindowModified());
 }
 
 void TestHostile::garbageInEverySettingsKey()
@@ -588,7 +748,9 @@ void TestHostile::hostileFolders()
     const QString folder = portableFolder();
     QStringList expectedBoxes;
     for (const QString &box : hostile.boxes)
-        expectedBoxes << QString(box).replace(QStringLiteral("%F"), folder);
+        expectedBoxes << QString(box)
+                                 .replace(QStringLiteral("%F"), folder)
+                                 .replace(QStringLiteral("%P"), QString::number(::getpid()));
     QCOMPARE(QString::fromUtf8(bytes).split(QChar(0x1E), Qt::SkipEmptyParts), expectedBoxes);
 
     QStringList after = describe(folder);

@@ -6,11 +6,15 @@
 #include "treedump.h"
 #include "widgetlookup.h"
 
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <QWheelEvent>
 
 namespace {
 
@@ -98,6 +102,10 @@ private slots:
     void makeMorlixShowsItsMnemonic();
     void returnInThePasswordFieldMakesNothing();
     void tabVisitsTheWindowInReadingOrder();
+    void makeTabTabSpaceCopiesThePasswordAsMade();
+    void copyPasswordFromAnywhere_data();
+    void copyPasswordFromAnywhere();
+    void wheelChangesTheHashOnlyWithFocus();
     void shortcutsWorkAfterABoxCloses_data();
     void shortcutsWorkAfterABoxCloses();
     void typingFindsSitesInClosedFolders_data();
@@ -185,21 +193,97 @@ void TestKeyboard::tabVisitsTheWindowInReadingOrder()
     const QString made = window.madeByTheButton();
     window.result()->setPlainText(made); // Tab must leave the password as it is
 
+    // The result box is off the path: a Space meant for a button cannot land in the password.
     widget<QLineEdit>(window.main, "qlePassword")->setFocus();
     QStringList forward{focusName()};
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 7; ++i) {
         press(Qt::Key_Tab);
         forward << focusName();
     }
     QCOMPARE(forward,
-             (QStringList{"qlePassword", "qtwStrings", "qcbHide", "qcbHashAlgo", "qpbMakeMorlix",
-                          "qteHashPassword", "qpbCopy8", "qpbCopy", "qlePassword"}));
+             (QStringList{"qlePassword", "qtwStrings", "qcbHide", "qcbHashAlgo", "qpbMakeMorlix", "qpbCopy8",
+                          "qpbCopy", "qlePassword"}));
     QCOMPARE(window.result()->toPlainText(), made);
 
-    window.result()->setFocus();
+    // Still reached by a click; Tab and Backtab leave it without typing.
+    QTest::mouseClick(window.result()->viewport(), Qt::LeftButton);
+    QCOMPARE(focusName(), QStringLiteral("qteHashPassword"));
     press(Qt::Key_Backtab);
-    QCOMPARE(focusName(), QStringLiteral("qpbMakeMorlix"));
+    QVERIFY(focusName() != QLatin1String("qteHashPassword"));
     QCOMPARE(window.result()->toPlainText(), made);
+}
+
+void TestKeyboard::makeTabTabSpaceCopiesThePasswordAsMade()
+{
+    ActiveWindow window;
+    window.prepare();
+    const QString made = window.madeByTheButton();
+
+    widget<QPushButton>(window.main, "qpbMakeMorlix")->setFocus();
+    press(Qt::Key_Space);
+    QCOMPARE(window.result()->toPlainText(), made);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("qpbCopy"));
+    press(Qt::Key_Space);
+    QCOMPARE(QGuiApplication::clipboard()->text(), made);
+}
+
+void TestKeyboard::copyPasswordFromAnywhere_data()
+{
+    QTest::addColumn<QString>("focus");
+    for (const char *focus : {"qlePassword", "qtwStrings", "qcbHashAlgo", "qpbMakeMorlix", "qteHashPassword"})
+        QTest::newRow(focus) << focus;
+}
+
+void TestKeyboard::copyPasswordFromAnywhere()
+{
+    QFETCH(QString, focus);
+    ActiveWindow window;
+    window.prepare();
+    const QString made = window.madeByTheButton();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    // With nothing to copy the shortcut leaves the clipboard alone.
+    widget(window.main, qPrintable(focus))->setFocus();
+    press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+    widget<QPushButton>(window.main, "qpbMakeMorlix")->click();
+    window.result()->moveCursor(QTextCursor::Start);
+    window.result()->moveCursor(QTextCursor::Right,
+                                QTextCursor::KeepAnchor); // a selection: copied whole all the same
+    widget(window.main, qPrintable(focus))->setFocus();
+    QCOMPARE(focusName(), focus);
+    press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), made);
+    QVERIFY(window.result()->toPlainText().isEmpty());
+}
+
+void TestKeyboard::wheelChangesTheHashOnlyWithFocus()
+{
+    ActiveWindow window;
+    auto *hash = widget<QComboBox>(window.main, "qcbHashAlgo");
+    hash->setCurrentIndex(2);
+    const auto wheel = [hash](int steps) {
+        const QPointF at(hash->width() / 2.0, hash->height() / 2.0);
+        QWheelEvent event(at, hash->mapToGlobal(at), {}, QPoint(0, -120 * steps), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(hash, &event);
+    };
+
+    // On the way to the tree: the wheel neither takes the focus nor picks another hash function.
+    widget<QTreeView>(window.main, "qtwStrings")->setFocus();
+    QCOMPARE(hash->focusPolicy(), Qt::StrongFocus); // Tab and click; a wheel would give it the focus first
+    wheel(1);
+    QCOMPARE(hash->currentIndex(), 2);
+    QVERIFY(!hash->hasFocus());
+
+    // Chosen by Tab or a click, it turns as a combo box does.
+    hash->setFocus(Qt::TabFocusReason);
+    QVERIFY(hash->hasFocus());
+    wheel(1);
+    QCOMPARE(hash->currentIndex(), 3);
 }
 
 void TestKeyboard::shortcutsWorkAfterABoxCloses_data()

@@ -217,6 +217,11 @@ void TestMainWindow::actions_data()
     row("actionHelp", "&Help", "", "Help");
     row("actionSaveSettings", "Save Settings", "",
         "Save the character settings and the currently chosen Hashfunction");
+    row("renameAction", "Rename", "F2", "Rename");
+    row("undoAction", "Undo", "Ctrl+Z", "Undo"); // nothing to undo yet: the plain word
+    row("redoAction", "Redo", "Ctrl+Shift+Z", "Redo"); // and Ctrl+Y, below
+    row("copyResultAction", "Copy Password", "Ctrl+Shift+C",
+        "Copy the whole password, as the Copy button does");
     row("clearClipboardAction", "Clear Clipboard After 10 Seconds", "",
         "Empty the clipboard 10 seconds after a copy and at exit, unless another program copied something "
         "since");
@@ -237,7 +242,41 @@ void TestMainWindow::actions()
     QCOMPARE(action->shortcut(), shortcut);
     QCOMPARE(action->toolTip(), toolTip);
     QVERIFY(action->icon().isNull());
+    if (name == QLatin1String("redoAction"))
+        QCOMPARE(action->shortcuts(),
+                 (QList<QKeySequence>{shortcut, QKeySequence(QStringLiteral("Ctrl+Y"))}));
 }
+
+namespace {
+// The Strings menu and the tree's context menu, entry by entry ("|" a separator).
+const QStringList stringsEntries{"insertRowAction",
+                                 "insertChildAction",
+                                 "|",
+                                 "removeRowAction",
+                                 "|",
+                                 "renameAction",
+                                 "siteSettingsAction",
+                                 "newSitePasswordAction",
+                                 "moveToStretchedAction",
+                                 "pinSettingsAction",
+                                 "|",
+                                 "findAction",
+                                 "|",
+                                 "undoAction",
+                                 "redoAction"};
+const QStringList contextEntries{"insertRowAction",
+                                 "insertChildAction",
+                                 "|",
+                                 "removeRowAction",
+                                 "|",
+                                 "renameAction",
+                                 "siteSettingsAction",
+                                 "newSitePasswordAction",
+                                 "moveToStretchedAction",
+                                 "|",
+                                 "undoAction",
+                                 "redoAction"};
+} // namespace
 
 void TestMainWindow::menusAndTheirEntries()
 {
@@ -256,10 +295,7 @@ void TestMainWindow::menusAndTheirEntries()
         return names;
     };
     QCOMPARE(entries("fileMenu"), (QStringList{"saveStringsAction", "actionSaveSettings", "exitAction"}));
-    QCOMPARE(entries("actionsMenu"),
-             (QStringList{"insertRowAction", "insertChildAction", "|", "removeRowAction", "|",
-                          "siteSettingsAction", "newSitePasswordAction", "moveToStretchedAction",
-                          "pinSettingsAction", "|", "findAction"}));
+    QCOMPARE(entries("actionsMenu"), stringsEntries);
     QCOMPARE(entries("menuOptions"), (QStringList{"characterSetOptionsAction", "|", "clearClipboardAction"}));
     QVERIFY(widget<QAction>(window, "clearClipboardAction")->isCheckable());
     QVERIFY(!widget<QAction>(window, "clearClipboardAction")->isChecked()); // the clipboard keeps copies
@@ -278,16 +314,13 @@ void TestMainWindow::contextMenuSharesTheStringsActions()
             popup = menu;
     }
     QVERIFY(popup);
-    const QList<QAction *> entries = popup->actions();
-    QCOMPARE(entries.size(), 8);
-    QCOMPARE(entries[0], widget<QAction>(window, "insertRowAction"));
-    QCOMPARE(entries[1], widget<QAction>(window, "insertChildAction"));
-    QVERIFY(entries[2]->isSeparator());
-    QCOMPARE(entries[3], widget<QAction>(window, "removeRowAction"));
-    QVERIFY(entries[4]->isSeparator());
-    QCOMPARE(entries[5], widget<QAction>(window, "siteSettingsAction"));
-    QCOMPARE(entries[6], widget<QAction>(window, "newSitePasswordAction"));
-    QCOMPARE(entries[7], widget<QAction>(window, "moveToStretchedAction"));
+    QStringList entries;
+    for (const QAction *entry : popup->actions()) {
+        entries << (entry->isSeparator() ? QStringLiteral("|") : entry->objectName());
+        if (!entry->isSeparator())
+            QCOMPARE(entry, widget<QAction>(window, qPrintable(entry->objectName())));
+    }
+    QCOMPARE(entries, contextEntries);
 }
 
 void TestMainWindow::startsWithoutStringsFile()

@@ -69,15 +69,15 @@ void TestMessageBoxes::eachBoxShowsItsDesignedWords_data()
             << MessageBoxes::labelNotChanged(U'€')
             << "Warning | Label not changed | “€” (U+20AC) cannot be used in a label. The strings file holds "
                "only Latin-1 characters: it would be saved as “?”, and every such character counts as “?” in "
-               "the password, so different labels would give the same password. The label keeps its old "
-               "text. |  | OK | "
+               "the password, so different labels would give the same password. Change the selected "
+               "character, or press Escape to keep the old label. |  | OK | "
             << true << "OK" << Answer::Ok;
     QTest::newRow("label not changed, unpaired surrogate")
             << MessageBoxes::labelNotChanged(0xD800)
             << "Warning | Label not changed | U+D800 cannot be used in a label. The strings file holds only "
                "Latin-1 characters: it would be saved as “?”, and every such character counts as “?” in the "
-               "password, so different labels would give the same password. The label keeps its old text. "
-               "|  | OK | "
+               "password, so different labels would give the same password. Change the selected character, "
+               "or press Escape to keep the old label. |  | OK | "
             << true << "OK" << Answer::Ok;
     QTest::newRow("remove one below, Remove") << MessageBoxes::removeRow(QStringLiteral("<b>Mail</b>"), 1)
                                               << "Question | Remove Row | Remove “<b>Mail</b>” and the "
@@ -146,6 +146,14 @@ void TestMessageBoxes::eachBoxShowsItsDesignedWords_data()
             << "Question | Save Settings | The file morlix.ini could not be read whole. | Malformed values: "
                "SelectedHashfunction\n\nOverwrite it with the current settings? What could not be read is "
                "lost. | Cancel,Overwrite | Cancel"
+            << false << "Overwrite" << Answer::Overwrite;
+    QTest::newRow("settings changed, Overwrite")
+            << MessageBoxes::overwriteChangedSettings(
+                       QStringLiteral("Keys that differ: SelectedHashfunction."))
+            << "Question | Save Settings | The file morlix.ini has changed since Morlix read it. | Keys that "
+               "differ: SelectedHashfunction.\n\nOverwrite it with the current settings? | Cancel,Overwrite "
+               "| "
+               "Cancel"
             << false << "Overwrite" << Answer::Overwrite;
     QTest::newRow("settings saved")
             << MessageBoxes::settingsSaved()

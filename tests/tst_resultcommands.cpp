@@ -3,10 +3,13 @@
 #include "portablefoldertest.h"
 #include "widgetlookup.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,6 +37,7 @@ private slots:
     void copy_data();
     void copy();
     void selectionCountFollowsTheSelection();
+    void contextMenuOffersCopyPassword();
 };
 
 void TestResultCommands::hideTogglesTheEchoMode()
@@ -107,6 +111,33 @@ void TestResultCommands::selectionCountFollowsTheSelection()
     QCOMPARE(label->text(), QStringLiteral("Characters Selected: 0"));
     QTest::keyClicks(box, QStringLiteral("typed"));
     QCOMPARE(box->toPlainText(), forty + QStringLiteral("typed"));
+}
+
+void TestResultCommands::contextMenuOffersCopyPassword()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QPlainTextEdit *box = resultBox(window);
+    box->setPlainText(forty);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            box->viewport()->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(box->viewport(), &event);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+    auto *copyPassword = widget<QAction>(window, "copyResultAction");
+    const QList<QAction *> entries = menu->actions();
+    const qsizetype at = entries.indexOf(copyPassword);
+    QVERIFY(at > 0);
+    QCOMPARE(entries.at(at - 1)->objectName(), QStringLiteral("edit-copy")); // beside Copy
+    QCOMPARE(copyPassword->text(), QStringLiteral("Copy Password"));
+    QCOMPARE(copyPassword->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+    QVERIFY(copyPassword->isEnabled());
+    copyPassword->trigger();
+    menu->close();
+    QCOMPARE(QGuiApplication::clipboard()->text(), forty);
+    QVERIFY(box->toPlainText().isEmpty());
+    QVERIFY(!copyPassword->isEnabled());
 }
 
 QTEST_MAIN(TestResultCommands)

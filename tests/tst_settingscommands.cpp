@@ -1,5 +1,7 @@
 #include "app/charactersetsettings.h"
 #include "app/mainwindow.h"
+#include "app/messageboxes.h"
+#include "settings/settingsfile.h"
 
 #include "actions.h"
 #include "designedbox.h"
@@ -24,7 +26,10 @@ private slots:
     void settingsComeBackAfterARestart();
     void aFileWithOnlyTheHashIndex();
     void noModeFlagKeepsAllPrintable();
+    void anOutOfRangeIndexLeavesNoHashChosen_data();
     void anOutOfRangeIndexLeavesNoHashChosen();
+    void anotherWindowsSaveIsNotRevertedUnasked_data();
+    void anotherWindowsSaveIsNotRevertedUnasked();
     void unsavedChangesLeaveTheFileAlone();
     void saveSettingsReportsAFailure();
     void saveSettingsKeepsOldFileWhenWriteFails();
@@ -54,7 +59,11 @@ void TestSettingsCommands::settingsComeBackAfterARestart()
         window.findChild<CharacterSetSettings *>()->setState(state);
         action(window, "clearClipboardAction")->setChecked(true);
         const SeenBox box = trigger(window, "actionSaveSettings");
-        QCOMPARE(describe(box), describe(MessageBoxes::settingsSaved()));
+        // Named against the defaults that the missing file stands for.
+        const QStringList changes{QStringLiteral("Hash function: MD2 → Tiger"),
+                                  QStringLiteral("Character set: 94 → 60 characters"),
+                                  QStringLiteral("Clear Clipboard After 10 Seconds: off → on")};
+        QCOMPARE(describe(box), describe(MessageBoxes::settingsSaved(changes)));
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
@@ -91,11 +100,88 @@ void TestSettingsCommands::noModeFlagKeepsAllPrintable()
              QStringLiteral("Current Character Set: 94 characters in use"));
 }
 
+void TestSettingsCommands::anOutOfRangeIndexLeavesNoHashChosen_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("42, Cancel") << QByteArray("42") << QStringLiteral("Cancel");
+    QTest::newRow("-1, Cancel") << QByteArray("-1") << QStringLiteral("Cancel");
+    QTest::newRow("99, Overwrite") << QByteArray("99") << QStringLiteral("Overwrite");
+}
+
+// The window selects no hash function, says so at start as it does for malformed values, and asks
+// before Save Settings writes an index that names none.
 void TestSettingsCommands::anOutOfRangeIndexLeavesNoHashChosen()
 {
-    QVERIFY(writePortableFile(settingsFileName, "[General]\nSelectedHashfunction=42\n"));
-    const MainWindow window;
+    QFETCH(QByteArray, index);
+    QFETCH(QString, answer);
+    const QByteArray original = "[General]\nSelectedHashfunction=" + index + "\n";
+    QVERIFY(writePortableFile(settingsFileName, original));
+    const QString reason = QStringLiteral("SelectedHashfunction=%1 names no hash function.")
+                                   .arg(QString::fromLatin1(index));
+    MainWindow window;
+    const QList<SeenBox> atStart = answerMessageBoxesOf([&] { window.show(); }, {}, 1);
+    QCOMPARE(atStart.size(), 1);
+    QCOMPARE(describe(atStart[0]), describe(MessageBoxes::settingsNotReadWhole(reason)));
     QCOMPARE(widget<QComboBox>(window, "qcbHashAlgo")->currentIndex(), -1);
+
+    const QList<SeenBox> saving = answerMessageBoxesOf(
+            [&] { action(window, "actionSaveSettings")->trigger(); }, {answer, QStringLiteral("OK")});
+    QCOMPARE(saving.size(), answer == QLatin1String("Cancel") ? 1 : 2);
+    QCOMPARE(describe(saving[0]), describe(MessageBoxes::overwriteUnreadSettings(reason)));
+    if (answer == QLatin1String("Cancel")) {
+        QCOMPARE(readPortableFile(settingsFileName), original);
+    } else {
+        QCOMPARE(describe(saving[1]), describe(MessageBoxes::settingsSaved())); // the window changed nothing
+        QVERIFY(readPortableFile(settingsFileName).contains("\nSelectedHashfunction=-1\n"));
+    }
+}
+
+void TestSettingsCommands::anotherWindowsSaveIsNotRevertedUnasked_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Cancel") << QStringLiteral("Cancel");
+    QTest::newRow("Overwrite") << QStringLiteral("Overwrite");
+}
+
+// Window A was opened before window B saved a custom set; A's Save Settings asks before putting
+// its old set back, naming what differs, and Cancel leaves B's file whole.
+void TestSettingsCommands::anotherWindowsSaveIsNotRevertedUnasked()
+{
+    QFETCH(QString, answer);
+    QVERIFY(writePortableFile(settingsFileName, "[General]\nCustomCharacterSet=abc\n"));
+    MainWindow first;
+    {
+        MainWindow second;
+        CharacterSettingsState custom;
+        custom.characterAllSelected = false;
+        custom.charactersCustomSelected = true;
+        custom.customCharacterSet = QStringLiteral("xyz");
+        second.findChild<CharacterSetSettings *>()->setState(custom);
+        QCOMPARE(trigger(second, "actionSaveSettings").title, MessageBoxes::settingsSaved().title);
+    }
+    const QByteArray saved = readPortableFile(settingsFileName);
+    widget<QComboBox>(first, "qcbHashAlgo")->setCurrentIndex(9);
+
+    const QList<SeenBox> seen = answerMessageBoxesOf([&] { action(first, "actionSaveSettings")->trigger(); },
+                                                     {answer, QStringLiteral("OK")});
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(describe(seen[0]),
+             describe(MessageBoxes::overwriteChangedSettings(
+                     QStringLiteral("Keys that differ: CharacterAllSelected, CharactersCustomSelected, "
+                                    "CustomCharacterSet."))));
+    const SettingsFile::Settings inFile = SettingsFile::parse(readPortableFile(settingsFileName)).settings;
+    if (answer == QLatin1String("Cancel")) {
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(readPortableFile(settingsFileName), saved);
+    } else {
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[1].title, MessageBoxes::settingsSaved().title);
+        QCOMPARE(inFile.hashIndex, 9);
+        QCOMPARE(inFile.characterSet.customCharacterSet, QStringLiteral("abc"));
+        // Saved, the file is this window's again: the next save asks nothing.
+        QCOMPARE(describe(trigger(first, "actionSaveSettings")), describe(MessageBoxes::settingsSaved()));
+    }
 }
 
 void TestSettingsCommands::unsavedChangesLeaveTheFileAlone()

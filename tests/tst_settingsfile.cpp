@@ -1,4 +1,5 @@
 #include "io/portablefolder.h"
+#include "settings/settingschanges.h"
 #include "settings/settingsfile.h"
 
 #include "files.h"
@@ -71,6 +72,8 @@ private slots:
     void savingSetsTheKeysAndKeepsEveryOtherLine_data();
     void savingSetsTheKeysAndKeepsEveryOtherLine();
     void saveAsksBeforeReplacingWhatItCouldNotRead();
+    void changesAreNamedInTheUsersWords_data();
+    void changesAreNamedInTheUsersWords();
 };
 
 void TestSettingsFile::missingFileGivesTheDefaults()
@@ -386,3 +389,58 @@ void TestSettingsFile::saveAsksBeforeReplacingWhatItCouldNotRead()
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
 #include "tst_settingsfile.moc"
+
+void TestSettingsFile::changesAreNamedInTheUsersWords_data()
+{
+    QTest::addColumn<Settings>("to");
+    QTest::addColumn<QStringList>("changes");
+
+    QTest::newRow("nothing") << Settings() << QStringList();
+    Settings hash;
+    hash.hashIndex = 2;
+    QTest::newRow("hash function") << hash << QStringList{QStringLiteral("Hash function: MD2 → MD5")};
+    Settings none;
+    none.hashIndex = -1; // a file index the combo box does not hold
+    QTest::newRow("no hash function") << none << QStringList{QStringLiteral("Hash function: MD2 → none")};
+
+    Settings grouped;
+    grouped.characterSet.characterAllSelected = false;
+    grouped.characterSet.characterGroupedSelected = true;
+    grouped.characterSet.groupSpecial1Selected = grouped.characterSet.groupSpecial2Selected = false;
+    grouped.characterSet.groupSpecial3Selected = grouped.characterSet.groupSpecial4Selected = false;
+    QTest::newRow("fewer characters")
+            << grouped << QStringList{QStringLiteral("Character set: 94 → 62 characters")};
+    Settings hex;
+    hex.characterSet.characterAllSelected = false;
+    hex.characterSet.charactersHexUppercaseSelected = true;
+    QTest::newRow("hexadecimal") << hex
+                                 << QStringList{QStringLiteral(
+                                            "Character set: 94 characters → hexadecimal, upper case")};
+    Settings custom;
+    custom.characterSet.characterAllSelected = false;
+    custom.characterSet.charactersCustomSelected = true;
+    custom.characterSet.customCharacterSet = QString(94, QLatin1Char('x'));
+    QTest::newRow("as many, others") << custom
+                                     << QStringList{QStringLiteral("Character set: 94 other characters")};
+    Settings unused;
+    unused.characterSet.groupNumSelected = false; // the groups do not count while All is chosen
+    QTest::newRow("unused options") << unused
+                                    << QStringList{QStringLiteral(
+                                               "Character set: the same 94 characters, other options")};
+
+    Settings all = grouped;
+    all.hashIndex = 13;
+    all.clearClipboardAfterSeconds = SettingsFile::clearClipboardSeconds;
+    QTest::newRow("everything, in the file's order")
+            << all
+            << QStringList{QStringLiteral("Hash function: MD2 → WHIRLPOOL"),
+                           QStringLiteral("Character set: 94 → 62 characters"),
+                           QStringLiteral("Clear Clipboard After 10 Seconds: off → on")};
+}
+
+void TestSettingsFile::changesAreNamedInTheUsersWords()
+{
+    QFETCH(Settings, to);
+    QFETCH(QStringList, changes);
+    QCOMPARE(settingsChanges(Settings(), to), changes);
+}

@@ -66,6 +66,7 @@ private slots:
     void saveSettingsAsksToPinFirst_data();
     void saveSettingsAsksToPinFirst();
     void pinCommandPinsTheWindowSettings();
+    void siteEditsAreUndoneAndRedone();
     void delegateMarksItemsWithRecords();
     void sharedFastVectorsThroughTheWindow();
 
@@ -248,19 +249,39 @@ void TestSiteWindow::sitesWhoseSettingsMakeNoPasswordAreRefused()
 void TestSiteWindow::saveSettingsAsksToPinFirst_data()
 {
     QTest::addColumn<QString>("answer");
-    QTest::newRow("pin and save") << QStringLiteral("Pin and Save");
-    QTest::newRow("save") << QStringLiteral("Save");
-    QTest::newRow("cancel") << QStringLiteral("Cancel");
+    // The closing question's Save runs the same command, so it asks the same question.
+    QTest::addColumn<bool>("closing");
+    for (const bool closing : {false, true}) {
+        const char *how = closing ? "closing: " : "command: ";
+        QTest::addRow("%spin and save", how) << QStringLiteral("Pin and Save") << closing;
+        QTest::addRow("%ssave", how) << QStringLiteral("Save") << closing;
+        QTest::addRow("%scancel", how) << QStringLiteral("Cancel") << closing;
+    }
 }
 
 void TestSiteWindow::saveSettingsAsksToPinFirst()
 {
     QFETCH(QString, answer);
+    QFETCH(bool, closing);
     Window w;
     widget<QComboBox>(w.window, "qcbHashAlgo")->setCurrentIndex(9);
-    const QList<SeenBox> boxes
-            = answerMessageBoxesOf([&] { widget<QAction>(w.window, "actionSaveSettings")->trigger(); },
-                                   {answer, QStringLiteral("OK"), QStringLiteral("OK")});
+    QStringList answers{answer, QStringLiteral("OK"), QStringLiteral("OK")};
+    if (closing)
+        answers.prepend(QStringLiteral("Save"));
+    bool closed = false;
+    QList<SeenBox> boxes = answerMessageBoxesOf(
+            [&] {
+                if (closing)
+                    closed = w.window.close();
+                else
+                    widget<QAction>(w.window, "actionSaveSettings")->trigger();
+            },
+            answers);
+    if (closing) {
+        QVERIFY(!boxes.isEmpty());
+        QCOMPARE(boxes.takeFirst().title, MessageBoxes::unsavedChanges(false, true, {}).title);
+        QCOMPARE(closed, answer != QLatin1String("Cancel"));
+    }
     QVERIFY(!boxes.isEmpty());
     // Bank, mybank.example and noted.example follow the window; the note stays and is counted.
     const MessageBoxes::Box question = MessageBoxes::pinBeforeSavingSettings(3, 1);
@@ -306,6 +327,40 @@ void TestSiteWindow::pinCommandPinsTheWindowSettings()
     QCOMPARE(w.extra(w.at(1, 0)), QStringLiteral("morlix/1 counter=2"));
     QCOMPARE(w.extra(w.at(3)), QStringLiteral("my note"));
     QTRY_VERIFY(w.window.isWindowModified());
+}
+
+void TestSiteWindow::siteEditsAreUndoneAndRedone()
+{
+    Window w;
+    QAction *undo = widget<QAction>(w.window, "undoAction");
+    QAction *redo = widget<QAction>(w.window, "redoAction");
+    const QModelIndex old = w.at(1, 0);
+    w.choose(old);
+    widget<QLineEdit>(w.window, "qlePassword")->setText(QStringLiteral("pw"));
+    workDialogs([&] { widget<QAction>(w.window, "newSitePasswordAction")->trigger(); },
+                {[](QDialog *d) { pressButton(d, QStringLiteral("Keep the new password")); }});
+    QCOMPARE(w.extra(old), QStringLiteral("morlix/1 counter=3"));
+    QCOMPARE(undo->text(), QStringLiteral("Undo New Password “old.example”"));
+    QTRY_VERIFY(w.window.isWindowModified());
+
+    // Undo gives the site its old password back, and nothing is unsaved any more.
+    w.choose(w.at(0));
+    undo->trigger();
+    QCOMPARE(w.extra(old), QStringLiteral("morlix/1 counter=2"));
+    QCOMPARE(w.tree->currentIndex(), old);
+    QTRY_VERIFY(!w.window.isWindowModified());
+    redo->trigger();
+    QCOMPARE(w.extra(old), QStringLiteral("morlix/1 counter=3"));
+
+    // Pinning many sites is one step.
+    widget<QAction>(w.window, "pinSettingsAction")->trigger();
+    QCOMPARE(w.extra(w.at(0)), QStringLiteral("morlix/1 hash=MD5 set=all"));
+    QCOMPARE(undo->text(), QStringLiteral("Undo Pin Window Settings to All Sites"));
+    undo->trigger();
+    QCOMPARE(w.extra(w.at(0)), QString());
+    QCOMPARE(w.extra(w.at(0, 0)), QString());
+    QCOMPARE(w.extra(old), QStringLiteral("morlix/1 counter=3"));
+    QCOMPARE(undo->text(), QStringLiteral("Undo New Password “old.example”"));
 }
 
 void TestSiteWindow::delegateMarksItemsWithRecords()

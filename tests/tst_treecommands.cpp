@@ -127,11 +127,10 @@ void TestTreeCommands::insertRowAddsTheNextSibling()
     QAbstractItemModel *model = ::tree(window)->model();
     const QModelIndex index = indexAt(*model, path);
     makeCurrent(window, index);
-    const QPersistentModelIndex before(index);
     action(window, "insertRowAction")->trigger();
     QCOMPARE(dumpTree(*model), tree);
-    QCOMPARE(QPersistentModelIndex(current(window)), before); // the current item stays current
-    QVERIFY(!::tree(window)->findChild<QLineEdit *>()); // and no editor opens
+    QCOMPARE(current(window), index.siblingAtRow(index.row() + 1)); // the new item, open for its label
+    QVERIFY(::tree(window)->indexWidget(current(window)));
 }
 
 void TestTreeCommands::removeRowAsksOnlyForASubtree_data()

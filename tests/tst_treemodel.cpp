@@ -51,6 +51,7 @@ private slots:
     void itemsWithoutExtraTextStaySmall();
     void descendantsAreCountedAtEveryDepth();
     void modelContractHoldsWhileEdited();
+    void takenRowComesBackWhole();
     void saveIntoMissingDirectoryFailsAndCreatesNothing();
     void saveKeepsOldFileWhenWriteFails_data();
     void saveKeepsOldFileWhenWriteFails();
@@ -437,6 +438,25 @@ void TestTreeModel::modelContractHoldsWhileEdited()
     QVERIFY(model.insertColumns(1, 1));
     QVERIFY(model.removeColumns(1, 1));
     QCOMPARE(dumpTree(model), QStringLiteral("B\n\n"));
+}
+
+void TestTreeModel::takenRowComesBackWhole()
+{
+    TreeModel model(headers, StringsFile::parse(QStringLiteral("A\n    A1\n        A1a\n    A2\nB\n")));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QString before = dumpTree(model);
+
+    std::unique_ptr<TreeItem> a1 = model.takeRow(0, model.index(0, 0));
+    QVERIFY(a1);
+    QCOMPARE(dumpTree(model), QStringLiteral("A\n.A2\nB\n"));
+    QVERIFY(!a1->parent());
+    QVERIFY(!model.takeRow(5)); // no such row
+    QVERIFY(!model.putRow(3, {}, std::make_unique<TreeItem>(QVector<QVariant>{QStringLiteral("x")})));
+    QVERIFY(!model.putRow(0, {}, std::make_unique<TreeItem>(QVector<QVariant>{1, 2}))); // two columns
+    QVERIFY(model.putRow(0, model.index(0, 0), std::move(a1)));
+    QCOMPARE(dumpTree(model), before);
+    QCOMPARE(model.index(0, 0, model.index(0, 0, model.index(0, 0))).data().toString(),
+             QStringLiteral("A1a"));
 }
 
 void TestTreeModel::saveIntoMissingDirectoryFailsAndCreatesNothing()

@@ -1,6 +1,7 @@
 #include "strings/treemodel.h"
 #include "strings/treesearch.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
@@ -30,6 +31,7 @@ private slots:
     void readsTheTreeTopToBottomAndRoundAgain();
     void findsTheFirstPrefixFromTheStart_data();
     void findsTheFirstPrefixFromTheStart();
+    void aWideTreeIsSearchedInLinearTime();
     void emptyTreeFindsNothing();
     void readsTheTreeBottomToTopAndRoundAgain();
     void findMatchesAnywhereIgnoringCaseAndAccents_data();
@@ -87,6 +89,23 @@ void TestTreeSearch::findsTheFirstPrefixFromTheStart()
     const QModelIndex from = item(model, start);
     QVERIFY(from.isValid());
     QCOMPARE(textOf(TreeSearch::findFrom(model, from, prefix)), found);
+}
+
+// Each step through a wide tree stays cheap: 300,000 folders of one item each are searched in
+// well under a second (a step that asked each item for its parent took minutes).
+void TestTreeSearch::aWideTreeIsSearchedInLinearTime()
+{
+    QString text;
+    for (int i = 0; i < 300000; ++i)
+        text += QStringLiteral("folder%1\n    item%1\n").arg(i);
+    const TreeModel model({QStringLiteral("Strings")}, StringsFile::parse(text));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!TreeSearch::findFrom(model, model.index(7, 0), QStringLiteral("x")).isValid());
+    const QModelIndex last = model.index(0, 0, model.index(299999, 0));
+    QCOMPARE(TreeSearch::findFrom(model, model.index(1, 0), QStringLiteral("item299999")), last);
+    QCOMPARE(TreeSearch::nextInTree(model, last), model.index(0, 0));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestTreeSearch::emptyTreeFindsNothing()

@@ -260,7 +260,10 @@ void TestUnsavedChanges::filesAsReadAreNotChanges()
         QVERIFY(writePortableFile(settingsFileName, settings));
 
     MainWindow window;
-    QVERIFY(showActive(window));
+    {
+        BoxAnswerer startupWarning; // an index out of range is reported as the window shows
+        QVERIFY(showActive(window));
+    }
     QVERIFY(!markedModified(window));
     QCOMPARE(window.windowHandle()->title(), title);
     const QList<SeenBox> boxes = answerMessageBoxesOf([&] { quit(window, QStringLiteral("Exit")); });
@@ -300,16 +303,25 @@ void TestUnsavedChanges::quitting()
     if (settings)
         chooseHash(window, 9);
 
-    const QList<SeenBox> boxes = answerMessageBoxesOf([&] { quit(window, way); }, {answer});
+    // The closing question's Save runs Save Settings, which first asks about the three sites that
+    // follow the window: they are saved without pinning here.
+    QStringList answers{answer};
+    if (strings)
+        answers << QStringLiteral("OK");
+    answers << QStringLiteral("Save");
+    const QList<SeenBox> boxes = answerMessageBoxesOf([&] { quit(window, way); }, answers);
 
     const bool save = answer == QLatin1String("Save");
+    const QStringList changes
+            = settings ? QStringList{QStringLiteral("Hash function: RIPEMD-128 → SHA-256")} : QStringList();
     QStringList expected;
     if (strings || settings)
-        expected << describe(MessageBoxes::unsavedChanges(strings, settings));
+        expected << describe(MessageBoxes::unsavedChanges(strings, settings, changes));
     if (save && strings)
         expected << describe(MessageBoxes::stringsSaved());
     if (save && settings)
-        expected << describe(MessageBoxes::settingsSaved());
+        expected << describe(MessageBoxes::pinBeforeSavingSettings(3, 0))
+                 << describe(MessageBoxes::settingsSaved(changes));
     QCOMPARE(described(boxes), expected);
     if (strings || settings)
         QCOMPARE(boxes.first().buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
@@ -330,18 +342,25 @@ void TestUnsavedChanges::aFailedSaveKeepsTheWindowOpen_data()
 {
     QTest::addColumn<QString>("failing");
     QTest::addColumn<bool>("settings");
+    QTest::addColumn<QStringList>("answers");
     QTest::addColumn<QStringList>("boxes");
 
-    QTest::newRow("strings") << stringsFileName << false << QStringList{"Unsaved changes", "Error"};
-    QTest::newRow("settings") << settingsFileName << true << QStringList{"Unsaved changes", "Error"};
+    // Saving the settings first asks whether to pin the sites that follow the window ("Save
+    // Settings"); they are saved without pinning here.
+    QTest::newRow("strings") << stringsFileName << false << QStringList{"Save"}
+                             << QStringList{"Unsaved changes", "Error"};
+    QTest::newRow("settings") << settingsFileName << true << QStringList{"Save", "Save"}
+                              << QStringList{"Unsaved changes", "Save Settings", "Error"};
     QTest::newRow("strings fail, settings saved")
-            << stringsFileName << true << QStringList{"Unsaved changes", "Error", "Settings Saved"};
+            << stringsFileName << true << QStringList{"Save", "OK", "Save"}
+            << QStringList{"Unsaved changes", "Error", "Save Settings", "Settings Saved"};
 }
 
 void TestUnsavedChanges::aFailedSaveKeepsTheWindowOpen()
 {
     QFETCH(QString, failing);
     QFETCH(bool, settings);
+    QFETCH(QStringList, answers);
     QFETCH(QStringList, boxes);
     const bool strings = failing == stringsFileName || !settings;
 
@@ -355,7 +374,7 @@ void TestUnsavedChanges::aFailedSaveKeepsTheWindowOpen()
     QVERIFY(QFile::remove(portableFile(failing)));
     QVERIFY(QDir(portableFolder()).mkdir(failing));
 
-    QCOMPARE(titles(answerMessageBoxesOf([&] { quit(window, QStringLiteral("Exit")); }, {"Save"})), boxes);
+    QCOMPARE(titles(answerMessageBoxesOf([&] { quit(window, QStringLiteral("Exit")); }, answers)), boxes);
     QVERIFY(window.isVisible());
 
     // Asked again, only about what is still unsaved.
@@ -517,6 +536,16 @@ void TestUnsavedChanges::labelAboveLatin1IsRefused()
     QVERIFY(window.isVisible());
     QVERIFY(resultBox(window)->toPlainText().isEmpty());
     QVERIFY(!markedModified(window));
+
+    // What was typed is still there to fix, the refused character selected; Escape keeps the old label.
+    QLineEdit *again = nullptr;
+    QTRY_VERIFY((again = qobject_cast<QLineEdit *>(tree(window)->indexWidget(bank(window)))));
+    QCOMPARE(again->text(), label);
+    QCOMPARE(again->selectedText(), QString::fromUcs4(reinterpret_cast<const char32_t *>(&named), 1));
+    QCOMPARE(QApplication::focusWidget(), again);
+    QTest::keyClick(again, Qt::Key_Escape);
+    QTRY_VERIFY(!tree(window)->indexWidget(bank(window)));
+    QCOMPARE(bank(window).data().toString(), QStringLiteral("Bank"));
 
     QVERIFY(closeMessageBoxOf([&] { widget<QAction>(window, "saveStringsAction")->trigger(); }).shown);
     QCOMPARE(readPortableFile(stringsFileName), originalStrings);

@@ -5,9 +5,15 @@
 
 #include "portablefoldertest.h"
 #include "settingstable.h"
+#include "widgetlookup.h"
 #include "windowmake.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QTest>
 
@@ -118,6 +124,8 @@ private slots:
 
     void windowCopyEqualsCommandLine_data();
     void windowCopyEqualsCommandLine();
+    void passwordFieldOffersNothing_data();
+    void passwordFieldOffersNothing();
 
 private:
     QString cli;
@@ -142,19 +150,25 @@ void TestXClipboard::windowCopyEqualsCommandLine()
                 cli, {QStringLiteral("--password-stdin"), QStringLiteral("make"), input.publicString},
                 input.masterPassword.toUtf8() + '\n');
         QVERIFY(selectPublicString(window, input.publicString));
-        const SeenBox box = makeAndCopy(window, input.masterPassword);
-        if (box.shown) {
+        // Copy of the whole box, then of all of it selected: the same text either way.
+        Output clipboard;
+        for (const bool selectAll : {false, true}) {
+            const SeenBox box = makeAndCopy(window, input.masterPassword, selectAll);
+            if (box.shown)
+                break;
+            clipboard = runWhileServing(
+                    QStringLiteral("xclip"),
+                    {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+            QCOMPARE(clipboard.status, 0);
+            QVERIFY(made.out.endsWith('\n'));
+            QVERIFY2(clipboard.out == made.out.chopped(1), selectAll ? "selection" : "whole");
+        }
+        if (clipboard.status != 0) { // refused: the box was shown
             QCOMPARE(made.status, 2);
             QVERIFY(made.out.isEmpty());
             continue;
         }
         QVERIFY2(made.status == 0, made.err.constData());
-        const Output clipboard = runWhileServing(
-                QStringLiteral("xclip"),
-                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-        QCOMPARE(clipboard.status, 0);
-        QVERIFY(made.out.endsWith('\n'));
-        QCOMPARE(clipboard.out, made.out.chopped(1));
 
         // The core's text explains both, and the command line says when UTF-8 could not carry it.
         const SettingsFile::Settings settings = effectiveSettings(SettingsFile::read(file).settings);
@@ -163,6 +177,102 @@ void TestXClipboard::windowCopyEqualsCommandLine()
         QCOMPARE(clipboard.out, expected.toUtf8());
         QCOMPARE(made.err.contains("UTF-8 cannot carry"), hasLoneSurrogate(expected));
     }
+}
+
+void TestXClipboard::passwordFieldOffersNothing_data()
+{
+    QTest::addColumn<bool>("hide");
+    QTest::addColumn<QString>("how");
+    for (const bool hide : {true, false}) {
+        for (const char *how : {"Ctrl+A", "Shift+Home", "mouse drag", "double click", "context menu"})
+            QTest::addRow("%s, Hide %s", how, hide ? "on" : "off") << hide << QString::fromLatin1(how);
+    }
+}
+
+// Selecting the master password offers it to no other program's middle click, with Hide on or
+// off; Copy puts it on the clipboard only when it is shown, marked secret, and emptying the field
+// takes it back.
+void TestXClipboard::passwordFieldOffersNothing()
+{
+    QFETCH(bool, hide);
+    QFETCH(QString, how);
+    const QByteArray master("correct horse battery");
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    auto *hideBox = widget<QCheckBox>(window, "qcbHide");
+    hideBox->setChecked(!hide);
+    hideBox->setChecked(hide);
+    auto *field = widget<QLineEdit>(window, "qlePassword");
+    field->setFocus();
+    QTest::keyClicks(field, QString::fromLatin1(master));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"), QClipboard::Clipboard);
+
+    const QPoint left(4, field->height() / 2);
+    const QPoint right(field->width() - 4, field->height() / 2);
+    if (how == QLatin1String("Ctrl+A")) {
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    } else if (how == QLatin1String("Shift+Home")) {
+        QTest::keyClick(field, Qt::Key_Home, Qt::ShiftModifier);
+    } else if (how == QLatin1String("mouse drag")) {
+        QTest::mousePress(field, Qt::LeftButton, {}, right);
+        QTest::mouseMove(field, left);
+        QTest::mouseRelease(field, Qt::LeftButton, {}, left);
+    } else if (how == QLatin1String("double click")) {
+        QTest::mouseDClick(field, Qt::LeftButton, {}, left);
+    } else {
+        field->selectAll();
+    }
+    QVERIFY(field->hasSelectedText());
+    QCoreApplication::processEvents();
+    const Output primary = runWhileServing(
+            QStringLiteral("xclip"),
+            {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
+    QVERIFY2(!primary.out.contains(master.left(7)), primary.out.constData());
+
+    // Copy as the user does it: Ctrl+C, or the context menu's Copy.
+    if (how == QLatin1String("context menu")) {
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, left, field->mapToGlobal(left));
+        QCoreApplication::sendEvent(field, &menuEvent);
+        QMenu *menu = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            return menu != nullptr;
+        }));
+        const QList<QAction *> actions = menu->actions();
+        const auto copy = std::find_if(actions.begin(), actions.end(), [](const QAction *action) {
+            return action->text().startsWith(QLatin1String("&Copy"));
+        });
+        QVERIFY(copy != actions.end());
+        QCOMPARE((*copy)->isEnabled(), !hide);
+        (*copy)->trigger();
+        menu->close();
+    } else {
+        QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    }
+    const QByteArray selected = hide ? QByteArray("before") : field->selectedText().toUtf8();
+    const Output clipboard = runWhileServing(
+            QStringLiteral("xclip"),
+            {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    QCOMPARE(clipboard.out, selected);
+    if (!hide) {
+        const Output targets = runWhileServing(QStringLiteral("xclip"),
+                                               {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                                QStringLiteral("TARGETS")});
+        QVERIFY2(targets.out.contains("x-kde-passwordManagerHint"), targets.out.constData());
+        field->clear();
+        const Output after = runWhileServing(
+                QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        QVERIFY2(!after.out.contains(master.left(7)), after.out.constData());
+    }
+    hideBox->setChecked(true);
+    const Output stillPrimary = runWhileServing(
+            QStringLiteral("xclip"),
+            {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
+    QVERIFY(!stillPrimary.out.contains(master.left(7)));
 }
 
 int main(int argc, char *argv[])

@@ -2,6 +2,7 @@
 
 #include "app/messageboxes.h"
 #include "io/portablefolder.h"
+#include "settings/settingschanges.h"
 #include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 
@@ -45,6 +46,7 @@ SettingsFile::Settings FileSession::readSettings()
 {
     const SettingsFile::Loaded loaded = SettingsFile::read(portableFilePath(settingsFileName));
     settingsReadProblem = loaded.error ? loaded.error->message : QString();
+    settingsInFile = loaded.settings;
     return loaded.settings;
 }
 
@@ -130,23 +132,39 @@ void FileSession::saveSettings()
 {
     const SettingsFile::Settings settings = currentSettings();
     const QString fileName = portableFilePath(settingsFileName);
-    SaveOutcome outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask);
-    if (outcome.error && outcome.error->asksToReplace()) {
+    // Values another window saved since this one read the file are replaced only when the user says
+    // so; so is a file that cannot be read whole.
+    std::optional<SettingsFile::Settings> expected = settingsInFile;
+    SaveOutcome outcome;
+    for (;;) {
+        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask, expected);
+        if (!outcome.error || !outcome.error->asksToReplace())
+            break;
+        if (outcome.error->code == FileError::Code::Changed) {
+            if (!confirmed(MessageBoxes::overwriteChangedSettings(outcome.error->message), window))
+                return;
+            // Asked again only if the file changes once more before this save.
+            expected = SettingsFile::parse(outcome.version.contents()).settings;
+            continue;
+        }
         if (!confirmed(MessageBoxes::overwriteUnreadSettings(outcome.error->message), window))
             return;
         outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace);
+        break;
     }
     if (outcome.saved()) {
         settingsReadProblem.clear();
+        settingsInFile = SettingsFile::parse(outcome.version.contents()).settings;
+        const QStringList changes = settingsChanges(savedSettings, settings);
         savedSettings = settings;
         showWindowModified();
-        MessageBoxes::exec(MessageBoxes::settingsSaved(), window);
+        MessageBoxes::exec(MessageBoxes::settingsSaved(changes), window);
     } else {
         MessageBoxes::exec(MessageBoxes::settingsNotWritten(failureDetail(outcome)), window);
     }
 }
 
-bool FileSession::mayClose()
+bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
 {
     stringsUnsaved = stringsModified();
     const bool strings = stringsUnsaved;
@@ -154,7 +172,8 @@ bool FileSession::mayClose()
     if (!strings && !settings)
         return true;
 
-    switch (MessageBoxes::exec(MessageBoxes::unsavedChanges(strings, settings), window)) {
+    const QStringList changes = settings ? settingsChanges(savedSettings, currentSettings()) : QStringList();
+    switch (MessageBoxes::exec(MessageBoxes::unsavedChanges(strings, settings, changes), window)) {
     case MessageBoxes::Answer::Discard:
         return true;
     case MessageBoxes::Answer::Save:
@@ -166,7 +185,7 @@ bool FileSession::mayClose()
     if (strings)
         saveStrings();
     if (settings)
-        saveSettings();
+        saveSettingsCommand();
     return !stringsUnsaved && !settingsModified();
 }
 

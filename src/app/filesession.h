@@ -42,8 +42,9 @@ public:
     // Each asks before replacing bytes the window did not read, and tells how it went.
     void saveStrings();
     void saveSettings();
-    // The closing question, when something is unsaved: true when the window may close.
-    bool mayClose();
+    // The closing question, when something is unsaved: true when the window may close. Its Save
+    // runs saveSettingsCommand, the window's Save Settings with every question that command asks.
+    bool mayClose(const std::function<void()> &saveSettingsCommand);
 
     // From the window's first show event: tells once what could not be read, over the window.
     void reportUnreadFilesWhenShown();
@@ -62,6 +63,8 @@ private:
     FileVersion stringsVersion;
     QString stringsReadProblem;
     QString settingsReadProblem;
+    // The settings file's keys when read or last saved, to ask before replacing others' values.
+    SettingsFile::Settings settingsInFile;
     bool unreadFilesReported = false;
 
     // What the files hold (or stand for, when missing), as the window would write them.

@@ -4,8 +4,10 @@
 #include "app/clipboardstatus.h"
 #include "app/filesession.h"
 #include "app/fittedlayout.h"
+#include "app/focusedwheel.h"
 #include "app/keyboardcommands.h"
 #include "app/messageboxes.h"
+#include "app/passwordfield.h"
 #include "app/passwordfingerprint.h"
 #include "app/secretclipboard.h"
 #include "app/sitecommands.h"
@@ -42,6 +44,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     secretClipboard = new SecretClipboard(this);
     ui.qteHashPassword->setSecretClipboard(secretClipboard);
+    ui.qlePassword->setSecretClipboard(secretClipboard);
+    ui.qteHashPassword->setCopyAllAction(ui.copyResultAction);
+    addAction(ui.copyResultAction); // window-wide, wherever the focus is
+    connect(ui.copyResultAction, &QAction::triggered, this, &MainWindow::copyWholeResult);
+    // Nothing to copy: an accidental shortcut must not empty what the clipboard holds.
+    ui.copyResultAction->setEnabled(false);
+    connect(ui.qteHashPassword, &QPlainTextEdit::textChanged, this,
+            [this] { ui.copyResultAction->setEnabled(!ui.qteHashPassword->document()->isEmpty()); });
     copyToolTip = ui.qpbCopy->toolTip();
     copy8ToolTip = ui.qpbCopy8->toolTip();
     connect(secretClipboard, &SecretClipboard::secondsLeftChanged, this, &MainWindow::showClearCountdown);
@@ -54,9 +64,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     popupMenu->addSeparator();
     popupMenu->addAction(ui.removeRowAction);
     popupMenu->addSeparator();
+    popupMenu->addAction(ui.renameAction);
     popupMenu->addAction(ui.siteSettingsAction);
     popupMenu->addAction(ui.newSitePasswordAction);
     popupMenu->addAction(ui.moveToStretchedAction);
+    popupMenu->addSeparator();
+    popupMenu->addAction(ui.undoAction);
+    popupMenu->addAction(ui.redoAction);
 
     // "[*]" shows only while something is unsaved, so the title is otherwise exactly this text.
     setWindowTitle(QStringLiteral("Morlix ") + QStringLiteral(MORLIX_VERSION)
@@ -67,8 +81,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     files = new FileSession(this, [this] { return currentSettings(); });
     auto *model = new TreeModel(headers, files->readStrings()); // no parent: lives until the process ends
 
+    // Before the column is sized: the delegate measures a long label by its start only.
+    stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
+    ui.qtwStrings->setItemDelegate(stringsDelegate);
     stringsFind = new StringsFind(ui.qtwStrings, model, ui.findAction, ui.centralwidget);
-    treeCommands = new TreeCommands(ui.qtwStrings, ui.insertRowAction, ui.removeRowAction);
+    treeCommands = new TreeCommands(
+            ui.qtwStrings,
+            {ui.insertRowAction, ui.removeRowAction, ui.renameAction, ui.undoAction, ui.redoAction});
     for (int column = 0; column < model->columnCount(); ++column)
         ui.qtwStrings->resizeColumnToContents(column);
 
@@ -83,6 +102,16 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(ui.insertRowAction, &QAction::triggered, this, &MainWindow::insertRow);
     connect(ui.removeRowAction, &QAction::triggered, this, &MainWindow::removeRow);
     connect(ui.insertChildAction, &QAction::triggered, this, &MainWindow::insertChild);
+    connect(ui.renameAction, &QAction::triggered, treeCommands, &TreeCommands::rename);
+    // A label still being typed is part of what Undo may take back: commit it first, as Save does.
+    connect(ui.undoAction, &QAction::triggered, this, [this] {
+        if (commitOpenEdit())
+            treeCommands->undo();
+    });
+    connect(ui.redoAction, &QAction::triggered, this, [this] {
+        if (commitOpenEdit())
+            treeCommands->redo();
+    });
     connect(ui.characterSetOptionsAction, &QAction::triggered, this, &MainWindow::handleCharacterSetOptions);
     connect(ui.actionAbout, &QAction::triggered, this, &MainWindow::showAboutWindow);
     connect(ui.actionHelp, &QAction::triggered, this, &MainWindow::showHelp);
@@ -99,18 +128,20 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
                                               ui.centralwidget);
     fitMainWindowForm(ui, this, stringsFind->field(), clipboardLine);
     installKeyboardCommands(ui, this);
+    takeWheelOnlyWithFocus(ui.qcbHashAlgo);
     showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
     searchWholeTreeWhileTyping(ui.qtwStrings);
 
-    siteCommands = new SiteCommands(this, ui, characterSetDialog, secretClipboard, files);
+    siteCommands = new SiteCommands(this, ui, characterSetDialog, secretClipboard, files, treeCommands);
     connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
     connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
             [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
     updateActions();
     siteCommands->showCurrentSite();
 
-    stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
-    ui.qtwStrings->setItemDelegate(stringsDelegate);
+    stringsDelegate->setLabelSink([this](const QModelIndex &index, const QString &text) {
+        treeCommands->commitLabel(index, text);
+    });
     files->watch(model);
     connectChangeTracking();
 }
@@ -185,18 +216,19 @@ bool MainWindow::commitOpenEdit()
     return !editor || stringsDelegate->commitAndClose(editor);
 }
 
-void MainWindow::showRefusedEdit(const QString &text)
+void MainWindow::showRefusedEdit(const QPersistentModelIndex &index, const QString &text)
 {
     const std::optional<char32_t> character = StringsFile::firstCharacterAboveLatin1(text);
     if (!character)
         return;
     MessageBoxes::exec(MessageBoxes::labelNotChanged(*character), this);
+    stringsDelegate->editAgain(index, text);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // An edit that was refused is being explained to the user: stay open.
-    event->setAccepted(commitOpenEdit() && files->mayClose());
+    event->setAccepted(commitOpenEdit() && files->mayClose([this] { saveSettings(); }));
 }
 
 void MainWindow::loadSettings()
@@ -322,8 +354,14 @@ void MainWindow::handleCopy8ButtonClick()
 
 void MainWindow::handleCopyButtonClick()
 {
-    const QString selected = ui.qteHashPassword->textCursor().selectedText();
+    const QString selected = ui.qteHashPassword->selectedPlainText();
     secretClipboard->copy(selected.isEmpty() ? ui.qteHashPassword->toPlainText() : selected);
+    ui.qteHashPassword->clear();
+}
+
+void MainWindow::copyWholeResult()
+{
+    secretClipboard->copy(ui.qteHashPassword->toPlainText());
     ui.qteHashPassword->clear();
 }
 

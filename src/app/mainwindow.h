@@ -53,6 +53,7 @@ private slots:
     void updateNumberSelectedCharsLabel();
     void handleCopy8ButtonClick();
     void handleCopyButtonClick();
+    void copyWholeResult();
     void showHelp();
     void showAboutWindow();
     void showPopupMenu();
@@ -70,7 +71,7 @@ private:
     void connectChangeTracking();
     // Commits an item editor that is still open, as Return would; false when its text was refused.
     bool commitOpenEdit();
-    void showRefusedEdit(const QString &text);
+    void showRefusedEdit(const QPersistentModelIndex &index, const QString &text);
     void handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     // Into the result box, or the box that says why there is none.
     void showMade(const Derivation::Result &result);

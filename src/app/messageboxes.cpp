@@ -148,7 +148,8 @@ Box labelNotChanged(char32_t character)
                    QStringLiteral("%1 cannot be used in a label. The strings file holds only Latin-1 "
                                   "characters: it would be saved as “?”, and every such "
                                   "character counts as “?” in the password, so different "
-                                  "labels would give the same password. The label keeps its old text.")
+                                  "labels would give the same password. Change the selected character, "
+                                  "or press Escape to keep the old label.")
                            .arg(describeCharacter(character)),
                    {}, Qt::PlainText);
 }
@@ -194,8 +195,13 @@ Box pinBeforeSavingSettings(qsizetype sites, qsizetype notes)
             Answer::Cancel};
 }
 
-Box removeRow(const QString &label, qsizetype below)
+Box removeRow(const QString &fullLabel, qsizetype below)
 {
+    // A box lays its text out whole: a label of megabytes would freeze it, and could not be read.
+    constexpr qsizetype shownCharacters = 200;
+    const QString label = fullLabel.size() > shownCharacters
+            ? fullLabel.first(shownCharacters) + QChar(0x2026)
+            : fullLabel;
     const QString question = below == 1
             ? QStringLiteral("Remove “%1” and the string below it?").arg(label)
             : QStringLiteral("Remove “%1” and the %2 strings below it?").arg(label, QString::number(below));
@@ -284,12 +290,21 @@ Box overwriteUnreadSettings(const QString &reason)
                                                       "What could not be read is lost."));
 }
 
-Box settingsSaved()
+Box overwriteChangedSettings(const QString &reason)
 {
-    return okBox(
+    return overwriteQuestion(QStringLiteral("Save Settings"),
+                             QStringLiteral("The file morlix.ini has changed since Morlix read it."),
+                             reason + QStringLiteral("\n\nOverwrite it with the current settings?"));
+}
+
+Box settingsSaved(const QStringList &changes)
+{
+    Box box = okBox(
             B::Information, QStringLiteral("Settings Saved"),
             QStringLiteral(
                     "Character set and the current selected Hashfunction have been saved to morlix.ini"));
+    box.informativeText = changes.join(QLatin1Char('\n'));
+    return box;
 }
 
 Box settingsNotWritten(const QString &detail)
@@ -298,7 +313,7 @@ Box settingsNotWritten(const QString &detail)
                    detail);
 }
 
-Box unsavedChanges(bool strings, bool settings)
+Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges)
 {
     const QString what = strings && settings
             ? QStringLiteral("The strings and the settings have unsaved changes.")
@@ -308,8 +323,10 @@ Box unsavedChanges(bool strings, bool settings)
     return {B::Question,
             QStringLiteral("Unsaved changes"),
             what,
-            QStringLiteral("Save them before Morlix closes? Discarded changes are lost, "
-                           "and a password made with them may not be made again."),
+            (settingsChanges.isEmpty() ? QString()
+                                       : settingsChanges.join(QLatin1Char('\n')) + QStringLiteral("\n\n"))
+                    + QStringLiteral("Save them before Morlix closes? Discarded changes are lost, "
+                                     "and a password made with them may not be made again."),
             Qt::AutoText,
             {{Answer::Save, QStringLiteral("Save")},
              {Answer::Discard, QStringLiteral("Discard")},

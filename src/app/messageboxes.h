@@ -68,10 +68,13 @@ Box stringsNotOpened(const QString &detail);
 Box stringsNotWritten(const QString &detail);
 
 Box overwriteUnreadSettings(const QString &reason);
-Box settingsSaved();
+// Save Settings on a file whose keys another window or program has set since this one read it.
+Box overwriteChangedSettings(const QString &reason);
+// changes: what the save wrote that the file did not hold, one line each (settingsChanges).
+Box settingsSaved(const QStringList &changes = {});
 Box settingsNotWritten(const QString &detail);
 
-// Closing with something unsaved.
-Box unsavedChanges(bool strings, bool settings);
+// Closing with something unsaved; settingsChanges names what differs from the settings file.
+Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges = {});
 
 } // namespace MessageBoxes

@@ -60,17 +60,24 @@ bool SecretClipboard::isOurs(QClipboard::Mode mode) const
            });
 }
 
+void SecretClipboard::empty(QClipboard::Mode mode)
+{
+    // An empty text rather than giving the selection up: a clipboard manager takes over a selection
+    // that its owner gives up and would bring the password back from its history.
+    QGuiApplication::clipboard()->setText(QString(), mode);
+}
+
 void SecretClipboard::clearSelectionIfOurs()
 {
     if (QGuiApplication::clipboard()->supportsSelection() && isOurs(QClipboard::Selection))
-        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+        empty(QClipboard::Selection);
 }
 
 bool SecretClipboard::clearIfOurs()
 {
     const bool ours = isOurs(QClipboard::Clipboard);
     if (ours)
-        QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+        empty(QClipboard::Clipboard);
     clearSelectionIfOurs();
     return ours;
 }

@@ -50,6 +50,7 @@ signals:
 
 private:
     bool isOurs(QClipboard::Mode mode) const;
+    static void empty(QClipboard::Mode mode);
     // True when it emptied the clipboard.
     bool clearIfOurs();
     void handleClipboardChanged(QClipboard::Mode mode);

@@ -6,6 +6,8 @@
 #include "app/passwordchangedialog.h"
 #include "app/sitesettingsdialog.h"
 #include "app/stretchedmaker.h"
+#include "app/treecommands.h"
+#include "app/treeeditcommands.h"
 #include "app/treehelpers.h"
 #include "derive/clipboardtext.h"
 #include "secure/wipe.h"
@@ -96,13 +98,14 @@ void forEachIndex(const QAbstractItemModel *model, Visit visit)
 } // namespace
 
 SiteCommands::SiteCommands(QWidget *window, const Ui_MainWindow &ui, CharacterSetSettings *characterSets,
-                           SecretClipboard *clipboard, FileSession *files)
+                           SecretClipboard *clipboard, FileSession *files, TreeCommands *treeCommands)
     : QObject(window),
       window(window),
       ui(ui),
       characterSets(characterSets),
       clipboard(clipboard),
-      files(files)
+      files(files),
+      treeCommands(treeCommands)
 {
     // Beside the hash function, where the eye looks for what Make uses; placed with the combo box.
     siteLine = new QLabel(ui.centralwidget);
@@ -204,7 +207,8 @@ std::optional<Derivation::Result> SiteCommands::make(const QModelIndex &index, c
     return SiteRecord::derive(label, masterPassword, effect.settings);
 }
 
-bool SiteCommands::change(const QModelIndex &index, const QString &extraText, const QString &remark)
+bool SiteCommands::change(const QModelIndex &index, const QString &extraText, const QString &command,
+                          const QString &remark)
 {
     const QString old = index.data(TreeModel::ExtraTextRole).toString();
     if (old == extraText)
@@ -231,7 +235,8 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
         if (!keep)
             return false;
     }
-    return ui.qtwStrings->model()->setData(index, extraText, TreeModel::ExtraTextRole);
+    return treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
+                                  command + QStringLiteral(" “%1”").arg(label));
 }
 
 void SiteCommands::editSiteSettings()
@@ -260,6 +265,7 @@ void SiteCommands::openSiteSettings(bool stretched)
     const QString now = dialog.extraText();
     const bool replacesNote = SiteRecord::read(old).kind == SiteRecord::Kind::Note && now != old;
     change(index, now,
+           stretched ? QStringLiteral("Move Site to Stretched Scheme") : QStringLiteral("Site Settings"),
            replacesNote ? QStringLiteral("The note “%1” on this site's line is replaced.").arg(old)
                         : QString());
 }
@@ -286,7 +292,7 @@ void SiteCommands::newSitePassword()
         return;
     }
     record.counter = counter + 1;
-    change(index, SiteRecord::write(record),
+    change(index, SiteRecord::write(record), QStringLiteral("New Password"),
            reading.kind == SiteRecord::Kind::Note
                    ? QStringLiteral("The note “%1” on this site's line is replaced.").arg(old)
                    : QString());
@@ -295,14 +301,21 @@ void SiteCommands::newSitePassword()
 qsizetype SiteCommands::pinAll(const SiteRecord::Settings &settings)
 {
     const QString record = SiteRecord::write(SiteRecord::pinned(settings));
-    // Every item of the tree, also those Find does not show.
-    QAbstractItemModel *model = treeModelOf(ui.qtwStrings);
+    // One step for Undo, however many sites it pins; every item of the tree, also those Find does
+    // not show.
+    auto *pin = new QUndoCommand(QStringLiteral("Pin Window Settings to All Sites"));
     qsizetype pinned = 0;
-    forEachIndex(model, [&](const QModelIndex &index) {
-        if (index.data(TreeModel::ExtraTextRole).toString().isEmpty()
-            && model->setData(index, record, TreeModel::ExtraTextRole))
+    forEachIndex(treeModelOf(ui.qtwStrings), [&](const QModelIndex &index) {
+        if (index.data(TreeModel::ExtraTextRole).toString().isEmpty()) {
+            new TreeEdit::EditItem(treeCommands->model(), ui.qtwStrings, index, record, {},
+                                   TreeModel::ExtraTextRole, pin);
             ++pinned;
+        }
     });
+    if (pinned > 0)
+        treeCommands->push(pin);
+    else
+        delete pin;
     return pinned;
 }
 

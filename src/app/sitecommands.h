@@ -11,6 +11,7 @@ class StretchedMaker;
 class QLabel;
 class QModelIndex;
 class SecretClipboard;
+class TreeCommands;
 class Ui_MainWindow;
 
 // The commands and views of sites with their own settings: Site Settings, New Password for This
@@ -22,8 +23,9 @@ class SiteCommands : public QObject
     Q_OBJECT
 
 public:
+    // Every change of a site's line goes through treeCommands, so that Undo takes it back.
     SiteCommands(QWidget *window, const Ui_MainWindow &ui, CharacterSetSettings *characterSets,
-                 SecretClipboard *clipboard, FileSession *files);
+                 SecretClipboard *clipboard, FileSession *files, TreeCommands *treeCommands);
 
     // What the item's record does over the window's current settings.
     SiteRecord::Effect effectOf(const QModelIndex &index) const;
@@ -62,7 +64,9 @@ private:
     void handleDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     // Sets the item's extra text after showing the old and the new password when they differ;
     // remark is shown with them. False when the user kept the old one.
-    bool change(const QModelIndex &index, const QString &extraText, const QString &remark = {});
+    // command names the change for Undo.
+    bool change(const QModelIndex &index, const QString &extraText, const QString &command,
+                const QString &remark = {});
     QModelIndex currentIndex() const;
     SiteRecord::Settings windowSettings() const;
     // Pins settings to every item that follows the window and has no note; returns how many.
@@ -73,6 +77,7 @@ private:
     CharacterSetSettings *characterSets;
     SecretClipboard *clipboard;
     FileSession *files;
+    TreeCommands *treeCommands;
     QLabel *siteLine;
     StretchedMaker *maker;
     QString makeText; // the Make button's own text, while it says "Making…"

@@ -5,9 +5,71 @@
 #include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QLineEdit>
 #include <QMetaProperty>
 #include <QPainter>
+#include <QToolTip>
+
+namespace {
+
+// A tool tip is laid out whole when it shows: about 2 s for a million characters here. So the tip
+// holds the label folded into lines that fit a screen, up to this many characters.
+constexpr qsizetype toolTipCharacters = 20000;
+constexpr qsizetype toolTipLineLength = 100;
+
+QString toolTipFor(const QString &label)
+{
+    QString tip;
+    const qsizetype shown = qMin(label.size(), toolTipCharacters);
+    tip.reserve(shown + shown / toolTipLineLength + 80);
+    for (qsizetype start = 0; start < shown; start += toolTipLineLength) {
+        if (start > 0)
+            tip += QLatin1Char('\n');
+        tip += QStringView(label).sliced(start, qMin(toolTipLineLength, shown - start));
+    }
+    if (shown < label.size()) {
+        tip += QStringLiteral("…\n(%1 characters in all; the editor holds the whole label)")
+                       .arg(label.size());
+    }
+    return tip;
+}
+
+} // namespace
+
+QString StringsItemDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text.size() > drawnCharacters)
+            return QStyledItemDelegate::displayText(text.first(drawnCharacters), locale) + QChar(0x2026);
+    }
+    return QStyledItemDelegate::displayText(value, locale);
+}
+
+bool StringsItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                    const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const QString label = index.data(Qt::DisplayRole).toString();
+    if (event && event->type() == QEvent::ToolTip && label.size() > drawnCharacters) {
+        QToolTip::showText(event->globalPos(), toolTipFor(label), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+void StringsItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    // A line edit keeps 32,767 characters unless told otherwise: a longer label would be cut, and
+    // the cut saved, by just opening and closing the editor.
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->setMaxLength(
+                int(qBound(qsizetype(line->maxLength()), index.data(Qt::EditRole).toString().size(),
+                           qsizetype(std::numeric_limits<int>::max()))));
+    QStyledItemDelegate::setEditorData(editor, index);
+}
 
 void StringsItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                        const QModelIndex &index) const
@@ -15,10 +77,13 @@ void StringsItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *mode
     const QString text = editor->metaObject()->userProperty().read(editor).toString();
     if (StringsFile::firstCharacterAboveLatin1(text)) {
         refused = true;
-        emit const_cast<StringsItemDelegate *>(this)->editRefused(text);
+        emit const_cast<StringsItemDelegate *>(this)->editRefused(index, text);
         return;
     }
-    QStyledItemDelegate::setModelData(editor, model, index);
+    if (labelSink)
+        labelSink(index, text);
+    else
+        QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 bool StringsItemDelegate::commitAndClose(QWidget *editor)
@@ -27,6 +92,33 @@ bool StringsItemDelegate::commitAndClose(QWidget *editor)
     emit commitData(editor);
     emit closeEditor(editor, QAbstractItemDelegate::NoHint);
     return !refused;
+}
+
+std::pair<qsizetype, qsizetype> StringsItemDelegate::refusedSpan(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() <= 0xFF)
+            continue;
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        return {i, pair ? 2 : 1};
+    }
+    return {text.size(), 0};
+}
+
+void StringsItemDelegate::editAgain(const QModelIndex &index, const QString &text)
+{
+    auto *view = qobject_cast<QAbstractItemView *>(parent());
+    if (!view || !index.isValid())
+        return;
+    view->setCurrentIndex(index);
+    view->setFocus(Qt::OtherFocusReason);
+    view->edit(index);
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(index));
+    if (!editor)
+        return;
+    editor->setText(text);
+    const auto [start, length] = refusedSpan(text);
+    editor->setSelection(int(start), int(length));
 }
 
 void StringsItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,

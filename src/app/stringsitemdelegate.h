@@ -1,15 +1,32 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 // Edits the labels of the strings tree. A label the strings file cannot hold is refused here, where
-// the user can be told why; the model would refuse it silently.
+// the user can be told why; the model would refuse it silently. A label too long to read in a row
+// is drawn and measured by its start only, and shown whole in its tool tip and editor.
 class StringsItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Shaping text costs time and memory in proportion to its length: a 10 MB label drawn whole
+    // took 17 s to start the window and 0.6 s per repaint. Beyond this many characters a row shows
+    // the start and an ellipsis.
+    static constexpr qsizetype drawnCharacters = 2000;
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    // Where an accepted label goes instead of straight into the model: the undoable Rename.
+    using LabelSink = std::function<void(const QModelIndex &index, const QString &text)>;
+    void setLabelSink(LabelSink sink) { labelSink = std::move(sink); }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     // An item with its own settings has a dot at its right end, one whose settings make no password a
@@ -21,11 +38,19 @@ public:
     // text was refused.
     bool commitAndClose(QWidget *editor);
 
+    // Opens the editor on index again with text in it and its first refused character selected, so
+    // that one fix makes the label; Escape then gives the old label back.
+    void editAgain(const QModelIndex &index, const QString &text);
+
+    // Where text goes wrong: the first unit above U+00FF and its length, 2 for a surrogate pair.
+    static std::pair<qsizetype, qsizetype> refusedSpan(const QString &text);
+
 signals:
     // Emitted from inside the view's commit: connect it queued, since a box opened there would
     // take the focus from an editor that is still being closed.
-    void editRefused(const QString &text);
+    void editRefused(const QPersistentModelIndex &index, const QString &text);
 
 private:
+    LabelSink labelSink;
     mutable bool refused = false;
 };

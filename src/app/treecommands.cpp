@@ -1,70 +1,141 @@
 #include "app/treecommands.h"
 
 #include "app/messageboxes.h"
+#include "app/treeeditcommands.h"
 #include "app/treehelpers.h"
 #include "strings/treemodel.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QTreeView>
 
 namespace {
 const QString newItemText = QStringLiteral("[No data]");
+
+QString quotedLabel(const QModelIndex &index)
+{
+    return QStringLiteral("“%1”").arg(index.data(Qt::DisplayRole).toString());
+}
+} // namespace
+
+TreeCommands::TreeCommands(QTreeView *view, const Actions &actions)
+    : QObject(view), view(view), actions(actions)
+{
+    connect(&stack, &QUndoStack::indexChanged, this, &TreeCommands::updateUndoActions);
+    actions.redo->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    updateUndoActions();
 }
 
-TreeCommands::TreeCommands(QTreeView *view, QAction *insertRowAction, QAction *removeRowAction)
-    : QObject(view), view(view), insertRowAction(insertRowAction), removeRowAction(removeRowAction)
-{ }
+TreeCommands::~TreeCommands()
+{
+    // The stack announces its clearing while it ends, after the actions may have gone.
+    disconnect(&stack, nullptr, this, nullptr);
+}
+
+TreeModel *TreeCommands::model() const
+{
+    // On the tree model itself: while Find shows part of the tree, the view's rows are not the tree's.
+    return treeModelOf(view);
+}
 
 void TreeCommands::updateActions()
 {
+    updateEnabled();
     const QModelIndex current = view->selectionModel()->currentIndex();
-    const bool hasCurrent = current.isValid();
-    insertRowAction->setEnabled(hasCurrent);
-    removeRowAction->setEnabled(hasCurrent);
-    if (hasCurrent)
+    if (current.isValid())
         view->closePersistentEditor(current);
+}
+
+void TreeCommands::updateEnabled()
+{
+    const bool hasCurrent = view->selectionModel()->currentIndex().isValid();
+    actions.insertRow->setEnabled(hasCurrent);
+    actions.removeRow->setEnabled(hasCurrent);
+    actions.rename->setEnabled(hasCurrent);
+}
+
+void TreeCommands::updateUndoActions()
+{
+    actions.undo->setEnabled(stack.canUndo());
+    actions.undo->setText(stack.canUndo() ? QStringLiteral("Undo ") + stack.undoText()
+                                          : QStringLiteral("Undo"));
+    actions.redo->setEnabled(stack.canRedo());
+    actions.redo->setText(stack.canRedo() ? QStringLiteral("Redo ") + stack.redoText()
+                                          : QStringLiteral("Redo"));
+}
+
+void TreeCommands::push(QUndoCommand *command)
+{
+    // Not updateActions(): a Rename is pushed while its editor is still being committed.
+    stack.push(command);
+    updateEnabled();
+}
+
+bool TreeCommands::editItem(const QModelIndex &index, const QVariant &value, int role, const QString &name)
+{
+    const QModelIndex item = toTreeModel(index);
+    push(new TreeEdit::EditItem(model(), view, item, value, name, role));
+    return item.data(role) == value;
+}
+
+void TreeCommands::undo()
+{
+    stack.undo();
+    updateEnabled();
+}
+
+void TreeCommands::redo()
+{
+    stack.redo();
+    updateEnabled();
+}
+
+void TreeCommands::editNewItem()
+{
+    const QModelIndex current = view->selectionModel()->currentIndex();
+    if (!current.isValid())
+        return;
+    view->scrollTo(current);
+    view->setFocus(Qt::OtherFocusReason);
+    view->edit(current);
+    if (auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(current)))
+        editor->selectAll();
 }
 
 void TreeCommands::insertChild()
 {
-    // On the tree model itself: while Find shows part of the tree, the view's rows are not the tree's.
     const QModelIndex parent = toTreeModel(view->selectionModel()->currentIndex());
-    QAbstractItemModel *model = treeModelOf(view);
+    TreeModel *model = this->model();
 
     if (model->columnCount(parent) == 0 && !model->insertColumn(0, parent))
         return;
-    if (!model->insertRows(0, 1, parent))
-        return;
+    const int before = stack.index();
+    push(new TreeEdit::InsertItem(model, view, parent, 0, newItemText, QStringLiteral("Insert Child")));
+    if (stack.index() == before)
+        return; // the model refused
     for (int column = 0; column < model->columnCount(parent); ++column) {
-        model->setData(model->index(0, column, parent), newItemText, Qt::EditRole);
         if (!model->headerData(column, Qt::Horizontal, Qt::DisplayRole).isValid()) {
             model->setHeaderData(column, Qt::Horizontal, QStringLiteral("[No header]"), Qt::EditRole);
         }
     }
-    view->selectionModel()->setCurrentIndex(toView(view, model->index(0, 0, parent)),
-                                            QItemSelectionModel::ClearAndSelect);
-    updateActions();
+    editNewItem();
 }
 
 void TreeCommands::insertRow()
 {
     const QModelIndex current = toTreeModel(view->selectionModel()->currentIndex());
-    QAbstractItemModel *model = treeModelOf(view);
-    const int row = current.row();
-    const QModelIndex parent = current.parent();
-
-    if (!model->insertRows(row + 1, 1, parent))
+    if (!current.isValid())
         return;
-    // The actions are brought up to date before the new row gets its text, as the row is appended.
-    updateActions();
-    for (int column = 0; column < model->columnCount(parent); ++column)
-        model->setData(model->index(row + 1, column, parent), newItemText, Qt::EditRole);
+    const int before = stack.index();
+    push(new TreeEdit::InsertItem(model(), view, current.parent(), current.row() + 1, newItemText,
+                                  QStringLiteral("Insert Row")));
+    if (stack.index() != before)
+        editNewItem();
 }
 
 bool TreeCommands::mayRemove(const QModelIndex &index)
 {
-    if (!index.isValid())
-        return true; // nothing to remove; the model refuses
     const qsizetype below = TreeModel::descendantCount(index);
     if (below == 0)
         return true;
@@ -76,8 +147,24 @@ bool TreeCommands::mayRemove(const QModelIndex &index)
 void TreeCommands::removeRow()
 {
     const QModelIndex current = toTreeModel(view->selectionModel()->currentIndex());
-    if (!mayRemove(current))
+    if (!current.isValid() || !mayRemove(current))
         return;
-    if (treeModelOf(view)->removeRows(current.row(), 1, current.parent()))
-        updateActions();
+    push(new TreeEdit::RemoveItem(model(), view, current,
+                                  QStringLiteral("Remove Row ") + quotedLabel(current)));
+}
+
+void TreeCommands::rename()
+{
+    const QModelIndex current = view->selectionModel()->currentIndex();
+    if (!current.isValid())
+        return;
+    view->scrollTo(current);
+    view->setFocus(Qt::ShortcutFocusReason);
+    view->edit(current);
+}
+
+void TreeCommands::commitLabel(const QModelIndex &index, const QString &text)
+{
+    const QModelIndex item = toTreeModel(index);
+    push(new TreeEdit::EditItem(model(), view, item, text, QStringLiteral("Rename ") + quotedLabel(item)));
 }

@@ -4,13 +4,15 @@
 #include "strings/treesearch.h"
 
 #include <QAbstractProxyModel>
-
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSet>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -168,12 +170,16 @@ private:
         // match, so that typing "paypal" leaves only the way to it open.
         QList<QPersistentModelIndex> path;
         for (QModelIndex folder = match.parent(); folder.isValid(); folder = folder.parent())
-            path.prepend(folder);
+            path.append(folder);
+        std::reverse(path.begin(), path.end());
+        // A set, so that a path thousands of folders deep is not compared folder by folder.
+        const QSet<QPersistentModelIndex> onPath(path.cbegin(), path.cend());
         for (const QPersistentModelIndex &folder : std::as_const(openedBySearch)) {
-            if (folder.isValid() && !path.contains(folder))
+            if (folder.isValid() && !onPath.contains(folder))
                 view->collapse(folder);
         }
-        openedBySearch.removeIf([&](const QPersistentModelIndex &folder) { return !path.contains(folder); });
+        openedBySearch.removeIf(
+                [&](const QPersistentModelIndex &folder) { return !onPath.contains(folder); });
         for (const QPersistentModelIndex &folder : std::as_const(path)) {
             if (!view->isExpanded(folder)) {
                 view->expand(folder);

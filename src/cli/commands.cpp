@@ -93,6 +93,17 @@ QString refusalMessage(Derivation::Refusal refusal)
     return {};
 }
 
+QString notLatin1Message(char32_t character)
+{
+    QString shown = QStringLiteral("U+%1").arg(uint(character), 4, 16, QLatin1Char('0')).toUpper();
+    if (!QChar::isSurrogate(character))
+        shown = quoted(QString::fromUcs4(&character, 1)) + QStringLiteral(" (") + shown + QLatin1Char(')');
+    return shown
+            + QStringLiteral(" cannot be used in a public string: the strings file holds only Latin-1 "
+                             "characters, and every other character counts as '?' in the password, "
+                             "so different public strings would give the same password");
+}
+
 // What follows "unknown hash function 'X'": the names the option takes.
 QString hashNamesHint()
 {
@@ -250,6 +261,10 @@ int resolveSite(const Options &options, const QString &publicString, const Io &i
     }
     if (resolved.label.isEmpty())
         return refuse(io, refusalMessage(Derivation::Refusal::EmptyPublicString));
+    // The window refuses such a label, and a listed string cannot hold one: --unlisted must not
+    // make what the window cannot.
+    if (const std::optional<char32_t> character = StringsFile::firstCharacterAboveLatin1(resolved.label))
+        return refuse(io, notLatin1Message(*character));
 
     // Everything that can be refused without the master password is, before it is asked for.
     QList<Site> found;

@@ -40,7 +40,8 @@ LineRead readLine(int fd, QByteArray &line, qsizetype maxLength)
     if (end >= 0 && end + 1 < filled)
         lseek(fd, off_t(end + 1 - filled), SEEK_CUR); // a pipe or terminal cannot seek; nothing is lost there
     qsizetype length = end >= 0 ? end : filled;
-    if (end >= 0 && length > 0 && line[length - 1] == '\r')
+    // CR LF, or a CR that ends the input, is a line end; a CR inside the line is the password's.
+    if (length > 0 && line[length - 1] == '\r')
         --length;
     if (length > maxLength) {
         wipe(line);
@@ -63,9 +64,13 @@ constexpr int promptSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP, SIGT
 struct sigaction previousActions[std::size(promptSignals)];
 bool installed[std::size(promptSignals)];
 
+bool showsPrompt = true; // not when the terminal is standard input, named by --password-stdin
+
 void writePrompt()
 {
-    [[maybe_unused]] const ssize_t written = write(terminalFd, prompt, sizeof prompt - 1);
+    if (showsPrompt) {
+        [[maybe_unused]] const ssize_t written = write(terminalFd, prompt, sizeof prompt - 1);
+    }
 }
 
 void restoreTerminalThenTakeSignal(int signal);
@@ -132,24 +137,35 @@ void restorePromptHandlers()
     }
 }
 
-// Opens the terminal and saves its state; false when there is none to talk to.
-bool openTerminal()
+// Saves the state of the terminal at fd; false when fd is no terminal.
+bool takeTerminal(int fd)
 {
-    terminalFd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (terminalFd < 0)
+    if (tcgetattr(fd, &savedTerminal) != 0)
         return false;
-    if (tcgetattr(terminalFd, &savedTerminal) != 0) {
-        close(terminalFd);
-        terminalFd = -1;
-        return false;
-    }
+    terminalFd = fd;
     quietTerminal = savedTerminal;
     quietTerminal.c_lflag &= ~tcflag_t(ECHO);
     quietTerminal.c_lflag |= ECHONL;
     return true;
 }
 
-LineRead readFromTerminal(QByteArray &line)
+// Opens the terminal and saves its state; false when there is none to talk to.
+bool openTerminal()
+{
+    const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    if (!takeTerminal(fd)) {
+        close(fd);
+        return false;
+    }
+    showsPrompt = true;
+    return true;
+}
+
+// Reads the line from the terminal with echo off, and gives the terminal back as it was; closes it
+// when it was opened here.
+LineRead readFromTerminal(QByteArray &line, bool opened)
 {
     installPromptHandlers();
     // Echo goes off before the prompt shows, so nothing typed after the prompt is echoed or flushed.
@@ -159,7 +175,8 @@ LineRead readFromTerminal(QByteArray &line)
     const int readErrno = errno;
     tcsetattr(terminalFd, TCSANOW, &savedTerminal);
     restorePromptHandlers();
-    close(terminalFd);
+    if (opened)
+        close(terminalFd);
     terminalFd = -1;
     errno = readErrno;
     return read;
@@ -173,8 +190,16 @@ int readMasterPassword(bool fromStdin, const Io &io, QString &password)
         return usageError(
                 io, QStringLiteral("no terminal to read the master password from; use --password-stdin"));
     }
+    // Standard input may be the terminal itself (--password-stdin typed by hand): echo goes off for
+    // that line too, and the user is told, since there is no prompt.
+    const bool typedOnStdin = fromStdin && isatty(io.in) && takeTerminal(io.in);
+    if (typedOnStdin) {
+        showsPrompt = false;
+        say(io, QStringLiteral("standard input is a terminal: type the master password; it is not shown"));
+    }
     QByteArray line;
-    const LineRead read = fromStdin ? readLine(io.in, line) : readFromTerminal(line);
+    const LineRead read
+            = fromStdin && !typedOnStdin ? readLine(io.in, line) : readFromTerminal(line, !typedOnStdin);
     switch (read) {
     case LineRead::Failed:
         say(io,

@@ -1,10 +1,8 @@
 #include "derive/clipboardtext.h"
 
-QString clipboardText(const Derivation::Result &result, CopySource source)
+QString clipboardText(const Derivation::Result &result, CopySource)
 {
     const QString &text = result.password;
-    const QChar paragraphEnd
-            = source == CopySource::WholeText ? QChar(u'\n') : QChar(QChar::ParagraphSeparator);
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -16,15 +14,13 @@ QString clipboardText(const Derivation::Result &result, CopySource source)
             Q_FALLTHROUGH();
         case u'\n':
         case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
         case 0xFDD0: // QTextBeginningOfFrame
         case 0xFDD1: // QTextEndOfFrame
-            out += paragraphEnd;
-            break;
-        case QChar::LineSeparator:
-            out += source == CopySource::WholeText ? QChar(u'\n') : QChar(c);
+            out += QChar(u'\n');
             break;
         case QChar::Nbsp:
-            out += source == CopySource::WholeText ? QChar(u' ') : QChar(c);
+            out += QChar(u' ');
             break;
         default:
             out += QChar(c);

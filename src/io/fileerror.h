@@ -9,6 +9,7 @@ struct FileError
     enum class Code {
         Missing, // there is no such file, or no folder for it
         NotRegular, // a folder, FIFO or device stands in its place
+        Link, // a link Morlix does not follow: another user's, or one leading nowhere when saving
         System, // the system refused to open, read or lock it
         Busy, // another Morlix is saving it
         NotWritten, // it was opened, but the new bytes could not be written or put in its place

@@ -2,16 +2,19 @@
 
 #include "io/writeall.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -50,16 +53,54 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
-// The file a save replaces: each link of a chain is followed, so that every link stays a link.
-std::variant<QString, FileError> finalTarget(const QString &fileName)
+// Where a chain of links ends, and the last link of the chain, to name it when nothing is there.
+struct LinkEnd
 {
-    QString path = QFileInfo(fileName).absoluteFilePath();
-    for (int hops = 0; QFileInfo(path).isSymLink(); ++hops) {
+    QString path;
+    QString lastLink; // empty when fileName is no link
+    QString lastTarget; // what the last link holds, as written in it
+};
+
+QString readLinkText(const QByteArray &link)
+{
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    return length < 0 ? QString() : QFile::decodeName(target.first(length));
+}
+
+// Follows fileName's links as the kernel's protected_symlinks rule would in a shared folder, at
+// every hop: only a link that this user or root owns. Another user's link could point a save or a
+// read at any file this user may write or read (their ~/.bashrc, as seen in a 0777 folder).
+std::variant<LinkEnd, FileError> followOwnLinks(const QString &fileName)
+{
+    LinkEnd end;
+    end.path = QFileInfo(fileName).absoluteFilePath();
+    for (int hops = 0;; ++hops) {
+        const QByteArray name = QFile::encodeName(end.path);
+        struct stat status = {};
+        if (::lstat(name.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return end; // what is there (or why nothing is) is for the caller to find out
         if (hops == maxLinkHops)
             return systemError(ELOOP);
-        path = QFileInfo(path).symLinkTarget();
+        const QString target = readLinkText(name);
+        if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+            return FileError{Code::Link,
+                             QStringLiteral("%1 is a link owned by another user to %2")
+                                     .arg(QDir::cleanPath(end.path), target),
+                             {}};
+        }
+        end.lastLink = end.path;
+        end.lastTarget = target;
+        end.path = QDir::cleanPath(QFileInfo(end.path).absoluteDir().absoluteFilePath(target));
     }
-    return path;
+}
+
+FileError danglingLink(const LinkEnd &end)
+{
+    return {Code::Link,
+            QStringLiteral("%1 is a link to %2, which does not exist")
+                    .arg(QDir::cleanPath(end.lastLink), end.lastTarget),
+            {}};
 }
 
 // One writer at a time: an flock on "<file>.lock", which the kernel drops when its holder dies,
@@ -85,7 +126,8 @@ public:
         QElapsedTimer waited;
         waited.start();
         for (;;) {
-            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+            // Readable by all: it holds only the holder's pid, which others' boxes name.
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
             struct stat opened = {};
             if (fd < 0 && errno == ELOOP) { // a link in its place was not made by a save
                 if (::unlink(name.constData()) != 0)
@@ -106,6 +148,7 @@ public:
                 struct stat named = {};
                 if (::stat(name.constData(), &named) == 0 && named.st_ino == opened.st_ino
                     && named.st_dev == opened.st_dev) {
+                    recordHolder();
                     return std::nullopt;
                 }
             } else if (errno != EWOULDBLOCK) {
@@ -114,12 +157,81 @@ public:
             ::close(fd);
             fd = -1;
             if (waited.elapsed() >= lockWaitMs)
-                return FileError{Code::Busy, QStringLiteral("Another Morlix is saving this file"), {}};
+                return FileError{Code::Busy, holderDescription(), {}};
             ::usleep(10000);
         }
     }
 
 private:
+    // The pid while the lock is held, for a waiting window to name the holder.
+    void recordHolder()
+    {
+        const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+        if (::ftruncate(fd, 0) == 0) {
+            [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+        }
+    }
+
+    // Who holds the lock, as the kernel's table of locks tells; it is Morlix when that is the pid
+    // Morlix wrote into the file. A stopped window, a foreign program's flock or a pid since reused
+    // are told apart, so the user knows what to end.
+    QString holderDescription() const
+    {
+        const int lockFd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat status = {};
+        QByteArray recorded(32, '\0');
+        if (lockFd < 0 || ::fstat(lockFd, &status) != 0) {
+            if (lockFd >= 0)
+                ::close(lockFd);
+            return QStringLiteral("Another Morlix is saving this file");
+        }
+        const ssize_t got = ::read(lockFd, recorded.data(), size_t(recorded.size()));
+        ::close(lockFd);
+        recorded.truncate(qMax<ssize_t>(got, 0));
+        bool recordedOk = false;
+        const qint64 recordedPid = recorded.trimmed().toLongLong(&recordedOk);
+
+        const qint64 holder = flockHolder(status);
+        const qint64 pid = holder > 0 ? holder : recordedOk ? recordedPid : 0;
+        const QString program = pid > 0 ? programName(pid) : QString();
+        if (pid > 0 && recordedOk && pid == recordedPid && !program.isEmpty())
+            return QStringLiteral("Another Morlix is saving this file (held by process %1, %2)")
+                    .arg(pid)
+                    .arg(program);
+        if (holder > 0 && !program.isEmpty())
+            return QStringLiteral("The file is locked by process %1, %2, which is not Morlix")
+                    .arg(holder)
+                    .arg(program);
+        return QStringLiteral("The file is locked by a program that is not Morlix");
+    }
+
+    // The pid of the process holding an flock on the file, from /proc/locks; 0 when not found.
+    static qint64 flockHolder(const struct stat &lockFile)
+    {
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+            return 0;
+        // "1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF": the device in hex, major:minor.
+        const QByteArray device = QByteArray::number(uint(major(lockFile.st_dev)), 16).rightJustified(2, '0')
+                + ':' + QByteArray::number(uint(minor(lockFile.st_dev)), 16).rightJustified(2, '0') + ':'
+                + QByteArray::number(quint64(lockFile.st_ino));
+        // Read whole: files in /proc report a size of 0, so atEnd() would be true at once.
+        for (const QByteArray &line : locks.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 6 && fields[1] == "FLOCK" && fields[5] == device)
+                return fields[4].toLongLong();
+        }
+        return 0;
+    }
+
+    static QString programName(qint64 pid)
+    {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (!comm.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLocal8Bit(comm.readAll().trimmed());
+    }
+
     FileError fail(int error)
     {
         if (fd >= 0)
@@ -169,9 +281,14 @@ FileVersion FileContents::version() const
 FileContents readRegularFile(const QString &fileName)
 {
     FileContents outcome;
-    const QByteArray name = QFile::encodeName(fileName);
+    const std::variant<LinkEnd, FileError> followed = followOwnLinks(fileName);
+    if (const auto *error = std::get_if<FileError>(&followed)) {
+        outcome.error = *error;
+        return outcome;
+    }
+    const QByteArray name = QFile::encodeName(std::get<LinkEnd>(followed).path);
     struct stat status = {};
-    if (::stat(name.constData(), &status) != 0) {
+    if (::lstat(name.constData(), &status) != 0) {
         outcome.error = systemError(errno);
         return outcome;
     }
@@ -179,8 +296,9 @@ FileContents readRegularFile(const QString &fileName)
         outcome.error = notRegular(status.st_mode);
         return outcome;
     }
-    // Non-blocking and checked again: the name may have been swapped for a FIFO since the stat.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking, not through a link, and checked again: the name may have been swapped for a
+    // FIFO or a link since the lstat.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         outcome.error = systemError(errno);
         return outcome;
@@ -213,10 +331,11 @@ namespace {
 
 SaveOutcome replace(const QString &fileName, const ComposeContents &compose, bool readsCurrent)
 {
-    const std::variant<QString, FileError> followed = finalTarget(fileName);
+    const std::variant<LinkEnd, FileError> followed = followOwnLinks(fileName);
     if (const auto *error = std::get_if<FileError>(&followed))
         return failure(*error);
-    const QString target = std::get<QString>(followed);
+    const LinkEnd &end = std::get<LinkEnd>(followed);
+    const QString target = end.path;
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isDir())
         return failure(systemError(ENOENT, folder));
@@ -230,6 +349,9 @@ SaveOutcome replace(const QString &fileName, const ComposeContents &compose, boo
     const bool exists = ::lstat(targetName.constData(), &old) == 0;
     if (!exists && errno != ENOENT)
         return failure(systemError(errno));
+    // A link that leads nowhere is not made to lead somewhere: whoever made it chose the place.
+    if (!exists && !end.lastLink.isEmpty())
+        return failure(danglingLink(end));
     if (exists && !S_ISREG(old.st_mode))
         return failure(notRegular(old.st_mode));
     // A file the user may not write is not replaced, although the folder would allow the rename.

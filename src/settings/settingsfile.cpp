@@ -1,5 +1,6 @@
 #include "settings/settingsfile.h"
 
+#include "derive/derivation.h"
 #include "settings/inisyntax.h"
 
 #include <array>
@@ -155,6 +156,16 @@ Settings asStored(Settings settings)
     return settings;
 }
 
+bool validHashIndex(int index)
+{
+    return index >= 0 && index < Derivation::hashCount;
+}
+
+QString outOfRange(int index)
+{
+    return QStringLiteral("SelectedHashfunction=%1 names no hash function.").arg(index);
+}
+
 } // namespace
 
 Loaded parse(QByteArrayView bytes)
@@ -171,12 +182,16 @@ Loaded parse(QByteArrayView bytes)
             && !storeValue(keys[size_t(key)], IniSyntax::rawValueOf(bytes, found->line), loaded.settings))
             loaded.malformedKeys << QLatin1String(keys[size_t(key)].name);
     }
+    loaded.hashIndexOutOfRange = !validHashIndex(loaded.settings.hashIndex);
+    QStringList problems;
     if (!loaded.malformedKeys.isEmpty()) {
-        loaded.error = FileError{FileError::Code::Malformed,
-                                 QStringLiteral("Malformed values, which take their defaults: %1.")
-                                         .arg(loaded.malformedKeys.join(QStringLiteral(", "))),
-                                 {}};
+        problems << QStringLiteral("Malformed values, which take their defaults: %1.")
+                            .arg(loaded.malformedKeys.join(QStringLiteral(", ")));
     }
+    if (loaded.hashIndexOutOfRange)
+        problems << outOfRange(loaded.settings.hashIndex);
+    if (!problems.isEmpty())
+        loaded.error = FileError{FileError::Code::Malformed, problems.join(QLatin1Char(' ')), {}};
     return loaded;
 }
 
@@ -244,7 +259,19 @@ QByteArray withSettings(QByteArrayView file, const Settings &settings)
     return out;
 }
 
-SaveOutcome save(const QString &fileName, const Settings &settings, IfUnread ifUnread)
+QStringList differingKeys(const Settings &a, const Settings &b)
+{
+    // Compared as they are written, so that only what a save would change counts.
+    QStringList differing;
+    for (int key = 0; key < keyCount; ++key) {
+        if (lineFor(key, asStored(a)) != lineFor(key, asStored(b)))
+            differing << QLatin1String(keys[size_t(key)].name);
+    }
+    return differing;
+}
+
+SaveOutcome save(const QString &fileName, const Settings &settings, IfUnread ifUnread,
+                 const std::optional<Settings> &expected)
 {
     const Settings stored = asStored(settings);
     const bool replaceUnread = ifUnread == IfUnread::Replace;
@@ -256,6 +283,20 @@ SaveOutcome save(const QString &fileName, const Settings &settings, IfUnread ifU
         if (!replaceUnread && !before.malformedKeys.isEmpty())
             return refusal(QStringLiteral("Malformed values: %1")
                                    .arg(before.malformedKeys.join(QStringLiteral(", "))));
+        // An index the window could not select, in the file or about to be written into it.
+        if (!replaceUnread && before.hashIndexOutOfRange)
+            return refusal(outOfRange(before.settings.hashIndex));
+        if (!replaceUnread && !validHashIndex(settings.hashIndex))
+            return refusal(outOfRange(settings.hashIndex));
+        if (!replaceUnread && expected) {
+            const QStringList changed = differingKeys(before.settings, *expected);
+            if (!changed.isEmpty()) {
+                return FileError{
+                        FileError::Code::Changed,
+                        QStringLiteral("Keys that differ: %1.").arg(changed.join(QStringLiteral(", "))),
+                        {}};
+            }
+        }
         QByteArray bytes = withSettings(current.bytes, settings);
         const Loaded after = parse(bytes);
         if (!after.malformedKeys.isEmpty() || after.settings != stored) {

@@ -32,8 +32,11 @@ struct Loaded
 {
     Settings settings;
     QStringList malformedKeys; // keys whose value is no text the save writes; they take their defaults
+    // SelectedHashfunction is a number but names none of the hash functions: kept as it is, so
+    // that the window selects none and Make says so, rather than making passwords with another.
+    bool hashIndexOutOfRange = false;
     // Why the file was not read whole: the system's reason, or Code::Malformed naming the malformed
-    // keys. None when it was read whole, or is missing.
+    // keys and an index out of range. None when it was read whole, or is missing.
     std::optional<FileError> error;
 };
 
@@ -51,7 +54,13 @@ enum class IfUnread {
     Replace, // it is replaced by a file of the fifteen keys
 };
 
-// Sets the fifteen keys in the file as it is now.
-SaveOutcome save(const QString &fileName, const Settings &settings, IfUnread ifUnread);
+// The keys whose values differ between two settings, in table order.
+QStringList differingKeys(const Settings &a, const Settings &b);
+
+// Sets the fifteen keys in the file as it is now. With expected (what the caller read or last
+// saved) and IfUnread::Ask, a file whose keys hold other values is left alone: Code::Changed,
+// naming the keys that differ.
+SaveOutcome save(const QString &fileName, const Settings &settings, IfUnread ifUnread,
+                 const std::optional<Settings> &expected = std::nullopt);
 
 } // namespace SettingsFile

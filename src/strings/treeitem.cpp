@@ -42,7 +42,16 @@ int TreeItem::childNumber() const
     if (!parentItem)
         return 0;
     const auto &siblings = parentItem->childItems;
-    return int(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+    if (size_t(rowHint) < siblings.size() && siblings[size_t(rowHint)] == this)
+        return rowHint;
+    rowHint = int(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+    return rowHint;
+}
+
+void TreeItem::renumberChildrenFrom(int position)
+{
+    for (size_t row = size_t(qMax(position, 0)); row < childItems.size(); ++row)
+        childItems[row]->rowHint = int(row);
 }
 
 QVariant TreeItem::data(int column) const
@@ -77,6 +86,7 @@ bool TreeItem::insertChildren(int position, int count, int columns)
         return false;
     for (int row = 0; row < count; ++row)
         childItems.insert(childItems.begin() + position, new TreeItem(columns, this));
+    renumberChildrenFrom(position);
     return true;
 }
 
@@ -88,6 +98,26 @@ bool TreeItem::removeChildren(int position, int count)
         delete childItems[size_t(position)];
         childItems.erase(childItems.begin() + position);
     }
+    renumberChildrenFrom(position);
+    return true;
+}
+
+std::unique_ptr<TreeItem> TreeItem::takeChild(int position)
+{
+    if (position < 0 || size_t(position) >= childItems.size())
+        return nullptr;
+    std::unique_ptr<TreeItem> taken(childItems[size_t(position)]);
+    childItems.erase(childItems.begin() + position);
+    taken->parentItem = nullptr;
+    return taken;
+}
+
+bool TreeItem::insertChild(int position, std::unique_ptr<TreeItem> item)
+{
+    if (!item || position < 0 || size_t(position) > childItems.size())
+        return false;
+    item->parentItem = this;
+    childItems.insert(childItems.begin() + position, item.release());
     return true;
 }
 

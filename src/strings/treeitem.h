@@ -32,17 +32,27 @@ public:
 
     bool insertChildren(int position, int count, int columns);
     bool removeChildren(int position, int count);
+    // Detaches a child with its subtree, which the caller then owns; null for no such child.
+    std::unique_ptr<TreeItem> takeChild(int position);
+    // Adopts a detached item with its subtree as the child at position; false (and the item is
+    // deleted) when position is out of range.
+    bool insertChild(int position, std::unique_ptr<TreeItem> item);
     bool insertColumns(int position, int columns);
     bool removeColumns(int position, int columns);
 
 private:
     TreeItem(int columns, TreeItem *parent);
+    void renumberChildrenFrom(int position);
 
     // Both sized for trees of a million items: std::vector grows from exactly one element, and the
     // one column that is the common case is kept inline, saving an allocation per item.
     std::vector<TreeItem *> childItems;
     QVarLengthArray<QVariant, 1> itemData;
     TreeItem *parentItem;
+    // The item's position among its siblings, as last known: childNumber() checks it before it
+    // searches, so that parent() costs no search over a folder of 300,000 items (type-ahead,
+    // Find and the view ask it for every item they step through).
+    mutable int rowHint = 0;
     // One pointer for the items without, which are nearly all.
     std::unique_ptr<QString> extra;
 };

@@ -94,6 +94,28 @@ bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int rol
     return true;
 }
 
+std::unique_ptr<TreeItem> TreeModel::takeRow(int row, const QModelIndex &parent)
+{
+    TreeItem *parentItem = getItem(parent);
+    if (row < 0 || row >= parentItem->childCount())
+        return nullptr;
+    beginRemoveRows(parent, row, row);
+    std::unique_ptr<TreeItem> taken = parentItem->takeChild(row);
+    endRemoveRows();
+    return taken;
+}
+
+bool TreeModel::putRow(int row, const QModelIndex &parent, std::unique_ptr<TreeItem> item)
+{
+    TreeItem *parentItem = getItem(parent);
+    if (!item || row < 0 || row > parentItem->childCount() || item->columnCount() != rootItem->columnCount())
+        return false;
+    beginInsertRows(parent, row, row);
+    parentItem->insertChild(row, std::move(item));
+    endInsertRows();
+    return true;
+}
+
 bool TreeModel::setExtraText(const QModelIndex &index, const QString &text)
 {
     // Only what the file gives back as the same extra text: no line breaks or zero characters, no

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 
 // The tree of public strings as an editable item model. Edited texts are kept as the strings file
@@ -37,6 +38,13 @@ public:
     bool removeRows(int position, int rows, const QModelIndex &parent = QModelIndex()) override;
     bool removeColumns(int position, int columns, const QModelIndex &parent = QModelIndex()) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Removes the item at row under parent with its subtree and hands it over, texts and all, so
+    // that putRow can bring it back exactly; null when there is no such row.
+    std::unique_ptr<TreeItem> takeRow(int row, const QModelIndex &parent = QModelIndex());
+    // Puts an item that takeRow gave back in as the row under parent; false when row is out of range
+    // or its columns do not fit the model.
+    bool putRow(int row, const QModelIndex &parent, std::unique_ptr<TreeItem> item);
 
     // How many items lie below index, at any depth.
     static qsizetype descendantCount(const QModelIndex &index);

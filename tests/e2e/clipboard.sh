@@ -2,8 +2,9 @@
 # The clipboard and the X11 selection in a real X server, read back with xclip: what Morlix offers is
 # marked secret, the selection is taken back when the result box empties, and "Clear Clipboard After
 # 10 Seconds" clears after 10 s when on, not when off, not when another program copied meanwhile, and
-# counts again from a newer copy. The real 10 s: three sessions, each with its own X server and
-# portable folder, run side by side so that their waits overlap.
+# counts again from a newer copy, and stays cleared under a clipboard manager (parcellite, which takes
+# over a clipboard that its owner gives up). The real 10 s: four sessions, each with its own X server
+# and portable folder, run side by side so that their waits overlap.
 # Usage: clipboard.sh BUILD_DIR (with MORLIX_VERSION set, as CTest does)
 set -euo pipefail
 version=${MORLIX_VERSION:?the project version, set by CTest}
@@ -34,8 +35,8 @@ session() {
         fail() { echo "FAIL ($name): $*"; exit 1; }
         Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
         xvfb=$!
-        app=
-        trap 'kill $app $xvfb 2>/dev/null || true' EXIT
+        app= manager=
+        trap 'kill $app $manager $xvfb 2>/dev/null || true' EXIT
         for _ in $(seq 100); do [[ -s $dir/display ]] && break; sleep 0.05; done
         export DISPLAY=":$(cat "$dir/display")" HOME=$dir/home
         unset QT_QPA_PLATFORM
@@ -127,13 +128,36 @@ on_but_another_program_copied() {
     holds clipboard mine || fail "the other program's copy was cleared: '$(selection clipboard)'"
 }
 
+# Debian's parcellite with its default settings keeps a history and puts its last entry back when the
+# clipboard's owner gives it up: the clear must leave an empty text instead.
+with_a_clipboard_manager() {
+    command -v parcellite >/dev/null || fail "parcellite is missing (scripts/deps.sh test installs it)"
+    parcellite -n >"$dir/parcellite.log" 2>&1 &
+    manager=$!
+    sleep 1
+    make_password
+    copy
+    local copied
+    copied=$(now)
+    eventually holds clipboard "$password" || fail "the clipboard holds '$(selection clipboard)'"
+    while ! at_least "$(now)" "$copied" 10.5; do sleep 0.05; done
+    holds clipboard '' || fail "10.5 s after the copy the clipboard holds '$(selection clipboard)'"
+    # The manager has had its chance to bring it back: it stays empty.
+    for _ in $(seq 15); do
+        sleep 0.2
+        ! holds clipboard "$password" || fail "the password came back after the clear"
+    done
+    kill -0 "$manager" 2>/dev/null || fail "parcellite did not keep running"
+}
+
 session on_with_a_newer_copy '[General]\nClearClipboardAfterSeconds=10\n'
 session off_keeps_it
 session on_but_another_program_copied
+session with_a_clipboard_manager '[General]\nClearClipboardAfterSeconds=10\n'
 failed=0
 for i in "${!sessions[@]}"; do
     wait "${sessions[$i]}" || failed=$((failed + 1))
 done
 cat "$work"/*.log
-echo "$((3 - failed)) passed, $failed failed"
+echo "$((${#sessions[@]} - failed)) passed, $failed failed"
 [[ $failed -eq 0 ]]

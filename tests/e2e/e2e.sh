@@ -48,6 +48,9 @@ menubar=20
 click 150 $((menubar + 15))            # the master password field
 xdotool type --delay 30 'tbxrbw456&'
 click 60 $((menubar + 42))             # the first public string, HFPTW3042
+# The wheel over the hash function box on the way: without the focus it must pick nothing else.
+xdotool mousemove --window "$wid" 120 $((menubar + 251)) click 5 click 5 click 4 click 5
+sleep 0.3
 click 280 $((menubar + 288))           # Make Morlix
 click 288 $((menubar + 390))           # Copy
 

@@ -1,0 +1,122 @@
+#include "app/passwordfield.h"
+
+#include "app/secretclipboard.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScopeGuard>
+
+namespace {
+
+// QLineEdit offers every selection made with the mouse or the keyboard to PRIMARY, as soon as it is
+// made, in Normal echo mode. No hook stops that, so whatever an event put there is taken back
+// before the event loop runs again: until then no other program can have asked for it.
+template<class Handle>
+auto withoutSelectionExport(Handle &&handle)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        return handle();
+    bool offered = false;
+    const QMetaObject::Connection watch
+            = QObject::connect(clipboard, &QClipboard::selectionChanged, [&offered] { offered = true; });
+    const auto cleanUp = qScopeGuard([&] {
+        QObject::disconnect(watch);
+        if (offered && clipboard->ownsSelection())
+            clipboard->clear(QClipboard::Selection);
+    });
+    return handle();
+}
+
+} // namespace
+
+PasswordField::PasswordField(QWidget *parent) : QLineEdit(parent)
+{
+    setDragEnabled(false);
+    connect(this, &QLineEdit::textChanged, this, &PasswordField::takeBackIfEmptied);
+}
+
+void PasswordField::setSecretClipboard(SecretClipboard *clipboard)
+{
+    secretClipboard = clipboard;
+}
+
+bool PasswordField::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+        return withoutSelectionExport([&] { return QLineEdit::event(event); });
+    default:
+        return QLineEdit::event(event);
+    }
+}
+
+void PasswordField::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Copy) {
+        copySelection();
+        event->accept();
+        return;
+    }
+    if (event == QKeySequence::Cut && echoMode() == QLineEdit::Normal) {
+        cutSelection();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event); // Cut in a hidden field deletes without copying, as Qt does
+}
+
+void PasswordField::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu's Copy and Cut, known by the shortcuts they show, go to the secret clipboard instead.
+    const auto shows = [](const QAction *action, QKeySequence::StandardKey key) {
+        return action->text().section(QLatin1Char('\t'), 1)
+                == QKeySequence(key).toString(QKeySequence::NativeText);
+    };
+    for (QAction *action : menu->actions()) {
+        const bool copies = shows(action, QKeySequence::Copy);
+        const bool cuts = shows(action, QKeySequence::Cut);
+        if (!copies && !cuts)
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this,
+                copies ? &PasswordField::copySelection : &PasswordField::cutSelection);
+    }
+    menu->popup(event->globalPos());
+}
+
+void PasswordField::copySelection()
+{
+    // Hidden, the password is not copied at all, as in any password field.
+    if (echoMode() != QLineEdit::Normal || !hasSelectedText() || !secretClipboard)
+        return;
+    QMimeData *data = secretClipboard->secretMimeData(selectedText());
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    copied = data;
+}
+
+void PasswordField::cutSelection()
+{
+    if (isReadOnly() || echoMode() != QLineEdit::Normal || !hasSelectedText())
+        return;
+    copySelection();
+    del();
+}
+
+void PasswordField::takeBackIfEmptied()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (text().isEmpty() && copied && clipboard->mimeData(QClipboard::Clipboard) == copied)
+        clipboard->clear(QClipboard::Clipboard);
+}
