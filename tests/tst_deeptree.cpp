@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTreeView>
@@ -101,9 +102,25 @@ void TestDeepTree::windowShowsAndSavesEveryLevel()
     QCOMPARE(depth, levels - 1);
     QCoreApplication::processEvents(); // paints the rows at that depth
 
+    // "*" opens every level below the current item, and the view lays them all out again.
+    tree->collapseAll();
+    tree->setCurrentIndex(tree->model()->index(0, 0));
+    QTest::keyClick(tree, Qt::Key_Asterisk);
+    tree->doItemsLayout();
+    QModelIndex deepestFolder = tree->model()->index(0, 0);
+    for (int depth = 1; depth < levels - 1; ++depth)
+        deepestFolder = tree->model()->index(0, 0, deepestFolder);
+    QVERIFY(tree->isExpanded(deepestFolder));
+
     const SeenBox box = closeMessageBoxOf([&] { widget<QAction>(window, "saveStringsAction")->trigger(); });
     QCOMPARE(describe(box), describe(MessageBoxes::stringsSaved()));
     QVERIFY(holdsNestedAsSaved(portableFile(stringsFileName)));
+
+    // Find walks the same tree for its matches and the folders above them.
+    widget<QAction>(window, "findAction")->trigger();
+    widget<QLineEdit>(window, "qleFind")->setText(QStringLiteral("z"));
+    QCoreApplication::processEvents();
+    QCOMPARE(tree->currentIndex().data().toString(), QStringLiteral("z"));
 }
 
 QTEST_MAIN(TestDeepTree)

@@ -131,8 +131,13 @@ private:
     // QAbstractItemView::keyboardSearch over the whole model instead of the rows on screen.
     void search(const QString &text)
     {
-        const QAbstractItemModel &model = *view->model();
-        const QModelIndex current = view->currentIndex();
+        // Walked in the tree model itself, where a step costs nothing; Find's filter between it and
+        // the view would build its mapping of every folder the walk passes. Only the match, if
+        // it is shown, is mapped to the view.
+        const TreeModel *tree = treeModelOf(view);
+        const QAbstractItemModel &model
+                = tree ? static_cast<const QAbstractItemModel &>(*tree) : *view->model();
+        const QModelIndex current = toTreeModel(view->currentIndex());
         const bool continued
                 = sinceLastKey.isValid() && sinceLastKey.elapsed() <= QApplication::keyboardInputInterval();
         sinceLastKey.start();
@@ -143,7 +148,7 @@ private:
             typed = text;
             skipCurrent = current.isValid();
             openedBySearch.clear();
-            beforeTyping = current;
+            beforeTyping = view->currentIndex();
         }
         // "ppp" steps through the items that begin with "p".
         const bool sameKey = typed.size() > 1 && typed.count(typed.back()) == typed.size();
@@ -153,7 +158,9 @@ private:
         QModelIndex start = current.isValid() ? current.siblingAtColumn(0) : model.index(0, 0);
         if (skipCurrent && start.isValid())
             start = TreeSearch::nextInTree(model, start);
-        const QModelIndex match = TreeSearch::findFrom(model, start, sameKey ? typed.left(1) : typed);
+        const auto shown = [this](const QModelIndex &index) { return toView(view, index).isValid(); };
+        const QModelIndex match
+                = toView(view, TreeSearch::findFrom(model, start, sameKey ? typed.left(1) : typed, shown));
         if (!match.isValid()) {
             // No partial match stays current: Make Morlix would work on an item nobody asked for.
             for (const QPersistentModelIndex &folder : std::as_const(openedBySearch)) {

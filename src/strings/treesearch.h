@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <functional>
+
 class QAbstractItemModel;
 
 namespace TreeSearch {
@@ -14,8 +16,10 @@ namespace TreeSearch {
 QModelIndex nextInTree(const QAbstractItemModel &model, const QModelIndex &index);
 
 // The first item from `start` on, in that reading order and round past the end, whose text begins
-// with `prefix`, ignoring case (as the views' type-ahead matches); invalid when none does.
-QModelIndex findFrom(const QAbstractItemModel &model, const QModelIndex &start, const QString &prefix);
+// with `prefix`, ignoring case (as the views' type-ahead matches), and that accept (when given)
+// takes; invalid when none does. Linear in the tree: no step asks an item for its parent.
+QModelIndex findFrom(const QAbstractItemModel &model, const QModelIndex &start, const QString &prefix,
+                     const std::function<bool(const QModelIndex &)> &accept = {});
 
 // The item before `index` in that reading order; before the first item, the last.
 QModelIndex previousInTree(const QAbstractItemModel &model, const QModelIndex &index);
