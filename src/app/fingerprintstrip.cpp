@@ -2,7 +2,6 @@
 
 #include "app/symbolicons.h"
 
-#include <QAccessible>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -25,7 +24,6 @@ bool isDark(const QWidget *widget)
 FingerprintStrip::FingerprintStrip(QLineEdit *field) : QWidget(field), field(field)
 {
     setObjectName(QStringLiteral("fingerprintStrip"));
-    setAttribute(Qt::WA_TransparentForMouseEvents, false);
     setCursor(Qt::ArrowCursor);
     field->installEventFilter(this);
     hide();
