@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/charactersetsettings.h"
+#include "app/clipboardstatus.h"
 #include "app/filesession.h"
 #include "app/fittedlayout.h"
 #include "app/focusedwheel.h"
@@ -124,7 +125,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     loadSettings();
     updateNumCharLabel();
 
-    fitMainWindowForm(ui, this, stringsFind->field());
+    auto *clipboardLine = new ClipboardStatus(secretClipboard, ui.qteHashPassword, ui.qlCharacterSelected,
+                                              ui.centralwidget);
+    fitMainWindowForm(ui, this, stringsFind->field(), clipboardLine);
     installKeyboardCommands(ui, this);
     takeWheelOnlyWithFocus(ui.qcbHashAlgo);
     showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
