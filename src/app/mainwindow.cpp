@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QItemSelectionRange>
 #include <QMenu>
+#include <QPointer>
 #include <QUrl>
 
 #include <chrono>
@@ -139,9 +140,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     updateActions();
     siteCommands->showCurrentSite();
 
-    stringsDelegate->setLabelSink([this](const QModelIndex &index, const QString &text) {
-        treeCommands->commitLabel(index, text);
-    });
+    // An editor still open when the window goes is committed while the window is being destroyed:
+    // the sink holds no pointer to the window, and none to the commands once they are gone.
+    stringsDelegate->setLabelSink(
+            [commands = QPointer<TreeCommands>(treeCommands)](const QModelIndex &index, const QString &text) {
+                if (commands)
+                    commands->commitLabel(index, text);
+            });
     files->watch(model);
     connectChangeTracking();
 }
