@@ -1,3 +1,4 @@
+#include "app/clipboardstatus.h"
 #include "app/mainwindow.h"
 #include "app/secretclipboard.h"
 
@@ -8,6 +9,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -67,6 +69,10 @@ private slots:
     void resultBoxCopiesAreMarkedAndCounted();
     void windowClearsAtExitWhenTheOptionIsOn_data();
     void windowClearsAtExitWhenTheOptionIsOn();
+
+    void lineSaysWhatBecameOfTheCopy_data();
+    void lineSaysWhatBecameOfTheCopy();
+    void windowLineStandsWhereTheCountIs();
 };
 
 void TestClipboard::clearedOnceTheDelayIsOver()
@@ -243,6 +249,91 @@ void TestClipboard::windowClearsAtExitWhenTheOptionIsOn()
             otherProgramCopies(QStringLiteral("other"));
     }
     QCOMPARE(clipboardText(), leftOnTheClipboard);
+}
+
+void TestClipboard::lineSaysWhatBecameOfTheCopy_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("otherProgramCopies");
+    QTest::addColumn<QStringList>("texts"); // at the copy, a second on, once it ended, 2 s after that
+
+    QTest::newRow("cleared") << 2000 << false
+                             << QStringList{QStringLiteral("Copied \u00B7 clearing in 2 s"),
+                                            QStringLiteral("Copied \u00B7 clearing in 1 s"),
+                                            QStringLiteral("Clipboard cleared"), QString()};
+    QTest::newRow("another program's copy")
+            << 2000 << true
+            << QStringList{QStringLiteral("Copied \u00B7 clearing in 2 s"), QString(), QString(), QString()};
+    QTest::newRow("clearing off") << 0 << false
+                                  << QStringList{QStringLiteral("Copied"), QStringLiteral("Copied"),
+                                                 QString(), QString()};
+}
+
+void TestClipboard::lineSaysWhatBecameOfTheCopy()
+{
+    QFETCH(int, delayMs);
+    QFETCH(bool, otherProgramCopies);
+    QFETCH(QStringList, texts);
+
+    QWidget window;
+    QPlainTextEdit result(&window);
+    QLabel count(QStringLiteral("Characters Selected: 0"), &window);
+    SecretClipboard clipboard;
+    clipboard.setClearDelay(std::chrono::milliseconds(delayMs));
+    ClipboardStatus line(&clipboard, &result, &count, &window);
+    window.show();
+    auto *bar = line.findChild<QWidget *>(QStringLiteral("qprClipboardClearing"));
+    QVERIFY(bar);
+    // What the user and a screen reader are told; nothing while the count stands there.
+    auto told = [&] {
+        if (line.isVisible() == count.isVisible())
+            return QStringLiteral("both or neither shown");
+        if (!line.isVisible())
+            return QString();
+        return line.accessibleName() == line.text() ? line.text() : QStringLiteral("screen reader differs");
+    };
+    QCOMPARE(told(), QString());
+
+    QElapsedTimer sinceCopy;
+    clipboard.copy(QStringLiteral("pw"));
+    sinceCopy.start();
+    QCOMPARE(told(), texts[0]);
+    QCOMPARE(bar->isVisible(), delayMs > 0);
+    if (otherProgramCopies) {
+        ::otherProgramCopies(QStringLiteral("other"));
+        QCOMPARE(told(), texts[1]);
+        QVERIFY(count.isVisible());
+        return;
+    }
+    QTest::qWait(1000 - int(sinceCopy.elapsed()) + 100);
+    QCOMPARE(told(), texts[1]);
+    QTRY_COMPARE_WITH_TIMEOUT(told(), texts[2], 2 * ClipboardStatus::shownMilliseconds);
+    QVERIFY(!bar->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(told(), texts[3], 2 * ClipboardStatus::shownMilliseconds);
+}
+
+void TestClipboard::windowLineStandsWhereTheCountIs()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    widget<QAction>(window, "clearClipboardAction")->setChecked(true);
+    auto *count = widget<QLabel>(window, "qlCharacterSelected");
+    auto *line = widget<QLabel>(window, "qlClipboardState");
+    copyFromWindow(window, QStringLiteral("password"));
+    QVERIFY(line->isVisible());
+    QVERIFY(!count->isVisible());
+    QCOMPARE(line->text(), QStringLiteral("Copied \u00B7 clearing in 10 s"));
+    // Beside the copy buttons, in the count's place, its text whole.
+    QWidget *status = line->parentWidget();
+    QCOMPARE(status->geometry().topLeft(), count->geometry().topLeft());
+    QVERIFY(status->geometry().right() < widget(window, "qpbCopy8")->geometry().left());
+    QVERIFY(line->width() >= line->sizeHint().width());
+
+    // A new password brings the count back.
+    widget<QPlainTextEdit>(window, "qteHashPassword")->setPlainText(QStringLiteral("new"));
+    QVERIFY(count->isVisible());
+    QVERIFY(!line->isVisible());
 }
 
 QTEST_MAIN(TestClipboard)

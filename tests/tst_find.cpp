@@ -241,19 +241,43 @@ void TestFind::editsWhileFilteredChangeTheRealTree()
     QCOMPARE(window.current(), QStringLiteral("Shopping/[No data]"));
     QCOMPARE(window.shown(), QStringLiteral("Shopping\n.[No data]\n.gog.com\n.[No data]\n"));
 
-    // A rename through the view.
-    QAbstractItemModel *shownModel = window.tree()->model();
-    QVERIFY(shownModel->setData(window.tree()->currentIndex(), QStringLiteral("steam")));
+    // A rename in the tree's editor.
+    window.tree()->edit(window.tree()->currentIndex());
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor && editor != window.find());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("steam"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // Committed from a queued call.
+    QTRY_COMPARE(window.shown(), QStringLiteral("Shopping\n.steam\n.gog.com\n.[No data]\n"));
     // Remove Row removes exactly the shown item.
+    QAbstractItemModel *shownModel = window.tree()->model();
     window.tree()->setCurrentIndex(shownModel->index(1, 0, shownModel->index(0, 0))); // gog.com
     widget<QAction>(window.main, "removeRowAction")->trigger();
+    QCOMPARE(window.shown(), QStringLiteral("Shopping\n.steam\n.[No data]\n"));
+
+    // Undo and Redo while Find shows part of the tree: each step in the tree itself, and in view.
+    auto *undo = widget<QAction>(window.main, "undoAction");
+    auto *redo = widget<QAction>(window.main, "redoAction");
+    const QStringList steps{QStringLiteral("Shopping\n.steam\n.gog.com\n.[No data]\n"),
+                            QStringLiteral("Shopping\n.[No data]\n.gog.com\n.[No data]\n"),
+                            QStringLiteral("Shopping\n.gog.com\n.[No data]\n"),
+                            QStringLiteral("Shopping\n.gog.com\n")};
+    for (const QString &step : steps) {
+        undo->trigger();
+        QCOMPARE(window.shown(), step);
+    }
+    QCOMPARE(window.current(), QStringLiteral("Shopping/gog.com"));
+    QTRY_VERIFY(!window.main.isWindowModified());
+    for (int i = 0; i < 4; ++i)
+        redo->trigger();
     QCOMPARE(window.shown(), QStringLiteral("Shopping\n.steam\n.[No data]\n"));
 
     QTest::keyClick(window.find(), Qt::Key_Escape);
     QCOMPARE(dumpTree(*window.tree()->model()),
              QStringLiteral("Mail\n.mail.google.com\n.posteo.de\nShopping\n.steam\n.amazon.de\n.[No data]\n"
                             "Banks\n.My Bank\n.caf\u00E9\nGoogle\n.drive\nHFPTW3042\n"));
-    QVERIFY(window.main.isWindowModified());
+    QTRY_VERIFY(window.main.isWindowModified());
 }
 
 QTEST_MAIN(TestFind)

@@ -1,3 +1,4 @@
+#include "app/fingerprintstrip.h"
 #include "app/mainwindow.h"
 #include "app/passwordfingerprint.h"
 #include "app/symbolicons.h"
@@ -29,9 +30,9 @@ QLineEdit *passwordField(const MainWindow &window)
     return widget<QLineEdit>(window, "qlePassword");
 }
 
-QAction *symbolAction(const MainWindow &window, int i)
+FingerprintStrip *strip(const MainWindow &window)
 {
-    return window.findChild<QAction *>(QStringLiteral("fingerprintAction%1").arg(i));
+    return passwordField(window)->findChild<FingerprintStrip *>();
 }
 
 const QString pending = QStringLiteral("fingerprint pending, fingerprint pending, fingerprint pending");
@@ -57,14 +58,10 @@ QToolButton *buttonOf(const QLineEdit *field, const QAction *action)
 // What the field shows, as a screen reader would read it out: "" while no symbol shows.
 QString shownNames(const MainWindow &window)
 {
-    QStringList names;
-    for (int i = 1; i <= Fingerprint::symbolCount; ++i) {
-        const QAction *action = symbolAction(window, i);
-        const QToolButton *button = buttonOf(passwordField(window), action);
-        if (button && button->isVisibleTo(passwordField(window)))
-            names << action->text();
-    }
-    return names.join(QStringLiteral(", "));
+    const FingerprintStrip *shown = strip(window);
+    if (!shown || !shown->isVisibleTo(passwordField(window)))
+        return QString();
+    return shown->names().join(QStringLiteral(", "));
 }
 
 bool warningShows(const MainWindow &window)
@@ -76,7 +73,7 @@ bool warningShows(const MainWindow &window)
 
 QImage render(const QIcon &icon, int size = 32)
 {
-    return icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+    return icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 // The fastest of a few runs on this thread: what the GUI thread would lose if it waited.
@@ -103,8 +100,9 @@ private slots:
     void placeholdersUntilTheTypingStops();
     void aResultForAnOlderTextIsDropped();
     void symbolsSitAtTheEndInReadingOrder();
+    void symbolsAreAtLeast16PixelsAndGrowWithTheFont();
     void everyShapeIsDrawnAndDistinct();
-    void blackTurnsLightOnADarkPalette();
+    void blackStaysBlackOnADarkPalette();
     void guiThreadKeepsRunningWhileComputing();
 };
 
@@ -121,17 +119,15 @@ void TestFingerprintWindow::fieldShowsTheVectors()
         const FingerprintVector &v = vectors[row];
         const MainWindow &window = *windows[row];
         QTRY_COMPARE_WITH_TIMEOUT(shownNames(window), v.names, fingerprintTimeout);
-        for (int i = 1; i <= Fingerprint::symbolCount; ++i) {
-            QCOMPARE(symbolAction(window, i)->toolTip(), symbolAction(window, i)->text());
-            QVERIFY(!symbolAction(window, i)->icon().isNull());
-        }
+        QCOMPARE(strip(window)->accessibleName(), QStringLiteral("Fingerprint: ") + v.names);
         const bool aboveLatin1 = std::any_of(v.masterPassword.cbegin(), v.masterPassword.cend(),
                                              [](QChar c) { return c.unicode() > 0xFF; });
         auto *warning = window.findChild<QAction *>(QStringLiteral("questionMarksAction"));
         QVERIFY(passwordField(window)->actions().contains(warning));
         QVERIFY2(warningShows(window) == aboveLatin1, v.label);
-        QVERIFY(warning->toolTip().contains(QStringLiteral("count as \"?\"")));
-        QVERIFY(warning->toolTip().contains(QStringLiteral("weaker than it looks")));
+        const QString warningTip = warning->toolTip().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QVERIFY(warningTip.contains(QStringLiteral("count as \"?\"")));
+        QVERIFY(warningTip.contains(QStringLiteral("weaker than it looks")));
     }
 
     // A fresh field, and one emptied: no symbols at all, now or later, and nothing to warn about.
@@ -211,19 +207,77 @@ void TestFingerprintWindow::symbolsSitAtTheEndInReadingOrder()
     field->setText(QString::fromUtf8("пароль"));
     QTRY_COMPARE_WITH_TIMEOUT(shownNames(window), namesOf(QString::fromUtf8("пароль")), fingerprintTimeout);
 
-    int previousRight = field->width() / 2;
-    for (int i = 1; i <= Fingerprint::symbolCount; ++i) {
-        const QToolButton *button = buttonOf(field, symbolAction(window, i));
-        QVERIFY(button);
-        QVERIFY(button->isVisible());
-        QVERIFY2(button->geometry().left() >= previousRight, qPrintable(QString::number(i)));
-        QVERIFY(field->rect().contains(button->geometry()));
-        previousRight = button->geometry().right();
+    // The caption, then the symbols left to right, at the field's end; the text stops before them.
+    const FingerprintStrip *shown = strip(window);
+    QVERIFY(field->rect().contains(shown->geometry()));
+    QVERIFY(shown->geometry().right() >= field->width() - 3);
+    QCOMPARE(field->textMargins().right(), shown->width());
+    QVERIFY(shown->fontMetrics().horizontalAdvance(FingerprintStrip::caption()) * 0.8
+            < shown->symbolRect(0).left());
+    int previousRight = 0;
+    for (int i = 0; i < Fingerprint::symbolCount; ++i) {
+        const QRect symbol = shown->symbolRect(i);
+        QVERIFY2(symbol.left() > previousRight, qPrintable(QString::number(i)));
+        QVERIFY(shown->rect().contains(symbol));
+        previousRight = symbol.right();
     }
     const QToolButton *warning
             = buttonOf(field, window.findChild<QAction *>(QStringLiteral("questionMarksAction")));
     QVERIFY(warning && warning->isVisible());
     QVERIFY(warning->geometry().right() < field->width() / 2);
+
+    // The explanation reads in lines of at most about 60 characters.
+    for (const QString &tip :
+         {field->toolTip(), window.findChild<QAction *>(QStringLiteral("questionMarksAction"))->toolTip()}) {
+        for (const QString &line : tip.split(QLatin1Char('\n')))
+            QVERIFY2(line.size() <= 60, qPrintable(line));
+    }
+    QVERIFY(field->toolTip().contains(QStringLiteral("Fingerprint:")));
+}
+
+void TestFingerprintWindow::symbolsAreAtLeast16PixelsAndGrowWithTheFont()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLineEdit *field = passwordField(window);
+    field->setText(QStringLiteral("correct horse"));
+    QTRY_COMPARE_WITH_TIMEOUT(shownNames(window), namesOf(QStringLiteral("correct horse")),
+                              fingerprintTimeout);
+
+    // The extent of what is painted in each symbol's square, in the window's pixels (at twice the
+    // scale, twice as many device pixels).
+    auto paintedSides = [&] {
+        const QImage image = strip(window)->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const qreal ratio = image.devicePixelRatio();
+        const QColor base = field->palette().color(QPalette::Base);
+        QList<int> sides;
+        for (int i = 0; i < Fingerprint::symbolCount; ++i) {
+            const QRect square = strip(window)->symbolRect(i);
+            QRect painted;
+            for (int y = int(square.top() * ratio); y < int((square.bottom() + 1) * ratio); ++y) {
+                for (int x = int(square.left() * ratio); x < int((square.right() + 1) * ratio); ++x) {
+                    const QColor pixel(image.pixel(x, y));
+                    if (qAbs(pixel.lightness() - base.lightness()) > 40
+                        || qAbs(pixel.hue() - base.hue()) > 40)
+                        painted |= QRect(x, y, 1, 1);
+                }
+            }
+            sides << int(std::max(painted.width(), painted.height()) / ratio);
+        }
+        return sides;
+    };
+    for (int side : paintedSides())
+        QVERIFY2(side >= 16, qPrintable(QString::number(side)));
+    const int before = strip(window)->symbolRect(0).height();
+
+    QFont larger = window.font();
+    larger.setPointSize(16);
+    window.setFont(larger);
+    QTRY_VERIFY(strip(window)->symbolRect(0).height() > before + 4);
+    QVERIFY(field->rect().contains(strip(window)->geometry()));
+    for (int side : paintedSides())
+        QVERIFY2(side > before + 4, qPrintable(QString::number(side)));
 }
 
 void TestFingerprintWindow::everyShapeIsDrawnAndDistinct()
@@ -250,12 +304,20 @@ void TestFingerprintWindow::everyShapeIsDrawnAndDistinct()
     QVERIFY(render(SymbolIcons::warning()).pixel(16, 20) != 0);
 }
 
-void TestFingerprintWindow::blackTurnsLightOnADarkPalette()
+void TestFingerprintWindow::blackStaysBlackOnADarkPalette()
 {
-    QCOMPARE(QColor(render(SymbolIcons::symbol({0, 0}, false)).pixel(16, 16)), QColor(Qt::black));
-    QVERIFY(QColor(render(SymbolIcons::symbol({0, 0}, true)).pixel(16, 16)).lightness() > 150);
+    // Black is black on either background, with a light edge on the dark one.
+    for (bool dark : {false, true}) {
+        const QImage image = render(SymbolIcons::symbol({1, 0}, dark)); // a square: its edge is straight
+        QCOMPARE(QColor(image.pixel(16, 16)), QColor(Qt::black));
+        int lightestEdge = 0;
+        for (int x = 0; x < 4; ++x)
+            lightestEdge = std::max(lightestEdge, QColor::fromRgba(image.pixel(x, 16)).lightness());
+        QCOMPARE(lightestEdge > 150, dark);
+    }
 
-    // The field follows its palette: "Grüße, été ÿ" starts with a black pentagon.
+    // The field follows its palette, and what is drawn is what the names say: "Grüße, été ÿ"
+    // starts with a black pentagon.
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -263,13 +325,18 @@ void TestFingerprintWindow::blackTurnsLightOnADarkPalette()
     field->setText(QString::fromUtf8("Grüße, été ÿ"));
     QTRY_COMPARE_WITH_TIMEOUT(shownNames(window), namesOf(QString::fromUtf8("Grüße, été ÿ")),
                               fingerprintTimeout);
-    auto centre = [&] { return QColor(render(symbolAction(window, 1)->icon()).pixel(16, 16)); };
+    QVERIFY(shownNames(window).startsWith(QStringLiteral("black pentagon")));
+    auto centre = [&] {
+        const QImage image = strip(window)->grab().toImage();
+        const QPoint middle = strip(window)->symbolRect(0).center() * image.devicePixelRatio();
+        return QColor(image.pixel(middle));
+    };
     QCOMPARE(centre(), QColor(Qt::black));
     QPalette dark = field->palette();
     dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
     dark.setColor(QPalette::Text, Qt::white);
     field->setPalette(dark);
-    QVERIFY(centre().lightness() > 150);
+    QCOMPARE(centre(), QColor(Qt::black));
     QCOMPARE(shownNames(window), namesOf(QString::fromUtf8("Grüße, été ÿ")));
 }
 

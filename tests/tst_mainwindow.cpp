@@ -56,9 +56,9 @@ void TestMainWindow::formWidgets_data()
     // In creation order; the texts as shown. Where each widget is depends on the font: tst_layout.
     row("qlPassword", "QLabel", "Password:", "");
     row("qlePassword", "QLineEdit", "",
-        "Type your master password here\nThe three symbols at the end are the fingerprint of the master "
-        "password: the same password always shows the same symbols, so unfamiliar ones mean a typing "
-        "error.");
+        "Type your master password here\nThe symbols after \"Fingerprint:\" are the fingerprint of the\n"
+        "master password: the same password always shows the same\nsymbols, so unfamiliar ones mean a "
+        "typing error.");
     row("qtwStrings", "QTreeView", "", "Choose a public string here");
     row("qcbHide", "QCheckBox", "Hide", "Hide/Unhide the password input");
     row("qteHashPassword", "QPlainTextEdit", "", "");

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -92,7 +93,13 @@ void TestWindowFit::everyControlIsOnTheScreenAndWorks()
                  qPrintable(control->objectName()));
     }
     auto *tree = widget<QTreeView>(window, "qtwStrings");
-    QVERIFY(rowsShown(tree) >= 3);
+    // The window fits again once shown (its frame, its screen): wait for that on a busy machine.
+    QTRY_VERIFY2(rowsShown(tree) >= 3,
+                 qPrintable(QStringLiteral("viewport %1, row %2, tree %3, hbar %4")
+                                    .arg(tree->viewport()->height())
+                                    .arg(tree->sizeHintForRow(0))
+                                    .arg(tree->height())
+                                    .arg(tree->horizontalScrollBar()->isVisible())));
     if (withFind) {
         auto *find = widget<QLineEdit>(window, "qleFind");
         QVERIFY(screen.contains(onScreen(find)));

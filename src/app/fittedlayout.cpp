@@ -219,8 +219,8 @@ QSize availableRoom(const QMainWindow *window)
     return room;
 }
 
-void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find, const DrawnForm &drawn,
-                   MainWindowFit &fit)
+void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find, QWidget *clipboardLine,
+                   const DrawnForm &drawn, MainWindowFit &fit)
 {
     window->ensurePolished();
 
@@ -257,7 +257,9 @@ void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find
     const QRect drawnRowC = drawnSelected | drawnCopy8 | drawnCopy;
     const int copy8ToCopy = gapRight(drawnCopy8, drawnCopy);
     const QSize selectedLabel = hintedCount(ui.qlCharacterSelected, {0, drawnSelected.height()});
-    const int copy8MinX = std::max(drawnCopy8.x(), drawnSelected.x() + selectedLabel.width() + spacing);
+    // The clipboard's line stands where the count does, in turns.
+    const int selectedRowWidth = std::max(selectedLabel.width(), clipboardLine->sizeHint().width());
+    const int copy8MinX = std::max(drawnCopy8.x(), drawnSelected.x() + selectedRowWidth + spacing);
     const QSize copy8 = hinted(ui.qpbCopy8, drawnCopy8.size());
     const QSize copy = hinted(ui.qpbCopy, drawnCopy.size());
 
@@ -349,6 +351,8 @@ void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find
                      std::min(drawnSelected.width(),
                               copy8X - gapRight(drawnSelected, drawnCopy8) - drawnSelected.x())),
             selectedLabel.height());
+        put(clipboardLine, drawnSelected.x(), rowC,
+            copy8X - gapRight(drawnSelected, drawnCopy8) - drawnSelected.x(), rowCHeight);
         put(ui.qpbCopy8, copy8X, rowC + rowCHeight - buttonHeight, copy8.width(), buttonHeight);
         put(ui.qpbCopy, copyX, rowC + rowCHeight - buttonHeight, copy.width(), buttonHeight);
         return rowC + rowCHeight + bottomMargin;
@@ -475,11 +479,12 @@ void fitCharacterSetDialog(const Ui_CharacterSetSettings &ui, QDialog *dialog, c
 
 } // namespace
 
-void fitMainWindowForm(Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find)
+void fitMainWindowForm(Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find, QWidget *clipboardLine)
 {
     auto *refitter = new Refitter(
-            window, [ui, window, find, drawn = DrawnForm(window), fit = MainWindowFit()]() mutable {
-                fitMainWindow(ui, window, find, drawn, fit);
+            window,
+            [ui, window, find, clipboardLine, drawn = DrawnForm(window), fit = MainWindowFit()]() mutable {
+                fitMainWindow(ui, window, find, clipboardLine, drawn, fit);
             });
     refitter->refitWhenShownOrHidden(find);
 }

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/charactersetsettings.h"
+#include "app/clipboardstatus.h"
 #include "app/filesession.h"
 #include "app/fittedlayout.h"
 #include "app/focusedwheel.h"
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QItemSelectionRange>
 #include <QMenu>
+#include <QPointer>
 #include <QUrl>
 
 #include <chrono>
@@ -123,7 +125,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     loadSettings();
     updateNumCharLabel();
 
-    fitMainWindowForm(ui, this, stringsFind->field());
+    auto *clipboardLine = new ClipboardStatus(secretClipboard, ui.qteHashPassword, ui.qlCharacterSelected,
+                                              ui.centralwidget);
+    fitMainWindowForm(ui, this, stringsFind->field(), clipboardLine);
     installKeyboardCommands(ui, this);
     takeWheelOnlyWithFocus(ui.qcbHashAlgo);
     showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
@@ -136,9 +140,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     updateActions();
     siteCommands->showCurrentSite();
 
-    stringsDelegate->setLabelSink([this](const QModelIndex &index, const QString &text) {
-        treeCommands->commitLabel(index, text);
-    });
+    // An editor still open when the window goes is committed while the window is being destroyed:
+    // the sink holds no pointer to the window, and none to the commands once they are gone.
+    stringsDelegate->setLabelSink(
+            [commands = QPointer<TreeCommands>(treeCommands)](const QModelIndex &index, const QString &text) {
+                if (commands)
+                    commands->commitLabel(index, text);
+            });
     files->watch(model);
     connectChangeTracking();
 }

@@ -6,10 +6,10 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <array>
 #include <atomic>
 #include <optional>
 
+class FingerprintStrip;
 class QAction;
 class QLineEdit;
 
@@ -26,6 +26,9 @@ public:
     explicit PasswordFingerprint(QLineEdit *field);
     ~PasswordFingerprint() override;
 
+    // Greedy word wrap at `columns` characters a line: the toolkit shows a plain tool tip as one line
+    // however long it is.
+    static QString wrapped(const QString &text, int columns = 60);
     // Whether characters above U+00FF count as "?" for the password Make makes now: not for a site on
     // the stretched scheme, which takes the master password as it is.
     void setQuestionMarksCount(bool count);
@@ -33,9 +36,6 @@ public:
 signals:
     // The symbols of the field's current text are on show.
     void symbolsShown(const Fingerprint::Symbols &symbols);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void handleTextChanged(const QString &text);
@@ -45,7 +45,7 @@ private:
 
     QLineEdit *field;
     QAction *questionMarksAction;
-    std::array<QAction *, Fingerprint::symbolCount> symbolActions{};
+    FingerprintStrip *strip;
     bool questionMarksCount = true;
     QTimer debounce;
     std::optional<Fingerprint::Symbols> shown;

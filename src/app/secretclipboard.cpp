@@ -11,8 +11,10 @@ SecretClipboard::SecretClipboard(QObject *parent) : QObject(parent)
     clearTimer.setTimerType(Qt::PreciseTimer);
     tick.setTimerType(Qt::PreciseTimer);
     connect(&clearTimer, &QTimer::timeout, this, [this] {
-        clearIfOurs();
+        const bool emptied = clearIfOurs();
         stopCount();
+        if (emptied)
+            emit cleared();
     });
     tick.setInterval(1000);
     connect(&tick, &QTimer::timeout, this, [this] { emit secondsLeftChanged(secondsLeft()); });
@@ -71,23 +73,33 @@ void SecretClipboard::clearSelectionIfOurs()
         empty(QClipboard::Selection);
 }
 
-void SecretClipboard::clearIfOurs()
+bool SecretClipboard::clearIfOurs()
 {
-    if (isOurs(QClipboard::Clipboard))
+    const bool ours = isOurs(QClipboard::Clipboard);
+    if (ours)
         empty(QClipboard::Clipboard);
     clearSelectionIfOurs();
+    return ours;
 }
 
 void SecretClipboard::handleClipboardChanged(QClipboard::Mode mode)
 {
     // Every copy of ours restarts the count: the copy buttons, and the result box's own Ctrl+C.
     // Another program's copy ends it: there is nothing of ours left to clear.
-    if (mode != QClipboard::Clipboard || delay.count() == 0)
+    if (mode != QClipboard::Clipboard)
         return;
-    if (isOurs(mode))
-        startCount();
-    else
+    if (isOurs(mode)) {
+        if (delay.count() > 0)
+            startCount();
+        emit copied();
+        return;
+    }
+    if (delay.count() > 0)
         stopCount();
+    // Our own clearing empties it, and so may a clipboard manager after it: that is no other copy.
+    const QMimeData *now = QGuiApplication::clipboard()->mimeData(mode);
+    if (now && !now->formats().isEmpty() && !(now->hasText() && now->text().isEmpty()))
+        emit replaced();
 }
 
 void SecretClipboard::setClearDelay(std::chrono::milliseconds newDelay)

@@ -41,11 +41,18 @@ public:
 signals:
     // Once a second while a clear is pending, and with 0 when it is done or called off.
     void secondsLeftChanged(int seconds);
+    // A copy of ours is on the clipboard now (the copy buttons, the result box's own Ctrl+C).
+    void copied();
+    // The delay was over and the clipboard still held our copy: it is empty now.
+    void cleared();
+    // Another program put something on the clipboard over our copy.
+    void replaced();
 
 private:
     bool isOurs(QClipboard::Mode mode) const;
     static void empty(QClipboard::Mode mode);
-    void clearIfOurs();
+    // True when it emptied the clipboard.
+    bool clearIfOurs();
     void handleClipboardChanged(QClipboard::Mode mode);
     void startCount();
     void stopCount();

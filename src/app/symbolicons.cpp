@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QtMath>
 
+#include <algorithm>
 #include <functional>
 
 namespace SymbolIcons {
@@ -159,18 +160,30 @@ QPainterPath shapePath(int shape)
     return {};
 }
 
+// The shape as large as the square allows, centred: every shape fills its symbol's height or width.
+QPainterPath filling(const QPainterPath &shape, qreal margin)
+{
+    const QRectF bounds = shape.boundingRect();
+    const qreal scale = (1 - 2 * margin) / std::max(bounds.width(), bounds.height());
+    return QTransform()
+            .translate(0.5, 0.5)
+            .scale(scale, scale)
+            .translate(-bounds.center().x(), -bounds.center().y())
+            .map(shape);
+}
+
 } // namespace
 
 QIcon symbol(Fingerprint::Symbol symbol, bool darkBackground)
 {
-    QColor fill = QColor::fromRgb(Fingerprint::colourRgb(symbol.colour));
-    if (symbol.colour == 0 && darkBackground)
-        fill = QColor(0xC8, 0xC8, 0xC8);
-    // A thin edge keeps yellow visible on white and blue visible on black.
-    const QColor edge = darkBackground ? QColor(255, 255, 255, 110) : QColor(0, 0, 0, 110);
-    const QPainterPath path = shapePath(symbol.shape);
+    // Each colour as its name says, on any background; the edge keeps yellow visible on white and
+    // black and blue visible on a dark field.
+    const QColor fill = QColor::fromRgb(Fingerprint::colourRgb(symbol.colour));
+    const QColor edge = darkBackground ? QColor(255, 255, 255, 200) : QColor(0, 0, 0, 110);
+    const qreal pen = darkBackground ? 0.07 : 0.05;
+    const QPainterPath path = filling(shapePath(symbol.shape), pen / 2);
     return QIcon(new PaintedIconEngine([=](QPainter &painter) {
-        painter.setPen(QPen(edge, 0.05));
+        painter.setPen(QPen(edge, pen));
         painter.setBrush(fill);
         painter.drawPath(path);
     }));
