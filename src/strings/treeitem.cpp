@@ -3,11 +3,36 @@
 #include <algorithm>
 #include <utility>
 
-TreeItem::TreeItem(const QVector<QVariant> &data, TreeItem *parent)
-    : itemData(data.begin(), data.end()), parentItem(parent)
-{ }
+TreeItem::TreeItem(const QVector<QVariant> &data, TreeItem *parent) : parentItem(parent)
+{
+    setColumnValues(std::vector<QVariant>(data.begin(), data.end()));
+}
 
-TreeItem::TreeItem(int columns, TreeItem *parent) : itemData(qMax(columns, 0)), parentItem(parent) { }
+TreeItem::TreeItem(int columns, TreeItem *parent) : parentItem(parent)
+{
+    setColumnValues(std::vector<QVariant>(size_t(qMax(columns, 0))));
+}
+
+std::vector<QVariant> TreeItem::columnValues() const
+{
+    std::vector<QVariant> values;
+    if (columns > 0)
+        values.push_back(firstColumn);
+    if (otherColumns)
+        values.insert(values.end(), otherColumns->begin(), otherColumns->end());
+    return values;
+}
+
+void TreeItem::setColumnValues(std::vector<QVariant> values)
+{
+    columns = int(values.size());
+    firstColumn = values.empty() ? QVariant() : std::move(values.front());
+    if (values.size() > 1)
+        otherColumns = std::make_unique<std::vector<QVariant>>(std::make_move_iterator(values.begin() + 1),
+                                                               std::make_move_iterator(values.end()));
+    else
+        otherColumns.reset();
+}
 
 TreeItem::~TreeItem()
 {
@@ -34,7 +59,7 @@ int TreeItem::childCount() const
 
 int TreeItem::columnCount() const
 {
-    return int(itemData.size());
+    return columns;
 }
 
 int TreeItem::childNumber() const
@@ -56,7 +81,9 @@ void TreeItem::renumberChildrenFrom(int position)
 
 QVariant TreeItem::data(int column) const
 {
-    return column >= 0 && column < itemData.size() ? itemData.at(column) : QVariant();
+    if (column < 0 || column >= columns)
+        return QVariant();
+    return column == 0 ? firstColumn : (*otherColumns)[size_t(column - 1)];
 }
 
 void TreeItem::setExtraText(const QString &text)
@@ -69,9 +96,9 @@ void TreeItem::setExtraText(const QString &text)
 
 bool TreeItem::setData(int column, const QVariant &value)
 {
-    if (column < 0 || column >= itemData.size())
+    if (column < 0 || column >= columns)
         return false;
-    itemData[column] = value;
+    (column == 0 ? firstColumn : (*otherColumns)[size_t(column - 1)]) = value;
     return true;
 }
 
@@ -123,14 +150,17 @@ bool TreeItem::insertChild(int position, std::unique_ptr<TreeItem> item)
 
 bool TreeItem::insertColumns(int position, int columns)
 {
-    if (position < 0 || position > itemData.size())
+    if (position < 0 || position > this->columns)
         return false;
     // Every descendant, without recursion.
     QList<TreeItem *> pending{this};
     while (!pending.isEmpty()) {
         TreeItem *item = pending.takeLast();
-        if (columns > 0)
-            item->itemData.insert(position, columns, QVariant());
+        if (columns > 0 && position <= item->columns) {
+            std::vector<QVariant> values = item->columnValues();
+            values.insert(values.begin() + position, size_t(columns), QVariant());
+            item->setColumnValues(std::move(values));
+        }
         pending.append(QList<TreeItem *>(item->childItems.begin(), item->childItems.end()));
     }
     return true;
@@ -138,13 +168,16 @@ bool TreeItem::insertColumns(int position, int columns)
 
 bool TreeItem::removeColumns(int position, int columns)
 {
-    if (position < 0 || qsizetype(position) + qMax(columns, 0) > itemData.size())
+    if (position < 0 || qsizetype(position) + qMax(columns, 0) > this->columns)
         return false;
     QList<TreeItem *> pending{this};
     while (!pending.isEmpty()) {
         TreeItem *item = pending.takeLast();
-        if (columns > 0)
-            item->itemData.remove(position, columns);
+        if (columns > 0 && position + columns <= item->columns) {
+            std::vector<QVariant> values = item->columnValues();
+            values.erase(values.begin() + position, values.begin() + position + columns);
+            item->setColumnValues(std::move(values));
+        }
         pending.append(QList<TreeItem *>(item->childItems.begin(), item->childItems.end()));
     }
     return true;

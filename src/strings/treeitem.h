@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QVarLengthArray>
 #include <QVariant>
 #include <QVector>
 
@@ -44,15 +43,22 @@ private:
     TreeItem(int columns, TreeItem *parent);
     void renumberChildrenFrom(int position);
 
-    // Both sized for trees of a million items: std::vector grows from exactly one element, and the
-    // one column that is the common case is kept inline, saving an allocation per item.
+    // All the columns' values, for the rare column commands.
+    std::vector<QVariant> columnValues() const;
+    void setColumnValues(std::vector<QVariant> values);
+
+    // Sized for trees of a million items: an item is 88 bytes, one allocation of 96 with glibc
+    // (a byte more costs 16). std::vector grows from exactly one element, and the one column that
+    // is the common case is kept inline, the others behind a pointer that is nearly always null.
     std::vector<TreeItem *> childItems;
-    QVarLengthArray<QVariant, 1> itemData;
+    QVariant firstColumn;
+    std::unique_ptr<std::vector<QVariant>> otherColumns;
     TreeItem *parentItem;
     // The item's position among its siblings, as last known: childNumber() checks it before it
     // searches, so that parent() costs no search over a folder of 300,000 items (type-ahead,
     // Find and the view ask it for every item they step through).
     mutable int rowHint = 0;
+    int columns = 0;
     // One pointer for the items without, which are nearly all.
     std::unique_ptr<QString> extra;
 };
