@@ -5,7 +5,11 @@
 #include "modalbox.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 using MessageBoxes::Answer;
 using MessageBoxes::Box;
@@ -22,6 +26,7 @@ class TestMessageBoxes : public QObject
 private slots:
     void eachBoxShowsItsDesignedWords_data();
     void eachBoxShowsItsDesignedWords();
+    void aDetailIsShownAsItIs();
 };
 
 void TestMessageBoxes::eachBoxShowsItsDesignedWords_data()
@@ -203,6 +208,27 @@ void TestMessageBoxes::eachBoxShowsItsDesignedWords()
     QCOMPARE(shown.first().textFormat, box.textFormat);
     QCOMPARE(shown.first().answered, press);
     QCOMPARE(answered, answer);
+}
+
+void TestMessageBoxes::aDetailIsShownAsItIs()
+{
+    // A link's target or a folder name may look like markup; the box shows it as it is.
+    const QString detail = QStringLiteral("/home/x/<b>sync</b>/morlixstrings.txt is a link to <i>y</i>");
+    QWidget window;
+    Qt::TextFormat format = Qt::AutoText;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        const auto close = qScopeGuard([box] { box->reject(); });
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        QVERIFY(label);
+        format = label->textFormat();
+        text = label->text();
+    });
+    MessageBoxes::exec(MessageBoxes::stringsNotWritten(detail), &window);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(text, detail);
 }
 
 QTEST_MAIN(TestMessageBoxes)

@@ -3,6 +3,7 @@
 #include "version.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 
 namespace MessageBoxes {
@@ -80,8 +81,12 @@ Answer exec(const Box &box, QWidget *parent)
 {
     QMessageBox shown(box.icon, box.title, box.text, B::NoButton, parent);
     shown.setTextFormat(box.textFormat);
-    if (!box.informativeText.isEmpty())
+    if (!box.informativeText.isEmpty()) {
         shown.setInformativeText(box.informativeText);
+        // The detail carries file names, link targets and the system's words: never markup.
+        if (auto *detail = shown.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            detail->setTextFormat(Qt::PlainText);
+    }
     QList<std::pair<QAbstractButton *, Answer>> answers;
     for (const Button &button : box.buttons) {
         QPushButton *added = addButton(shown, button);
