@@ -14,7 +14,9 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 #include <csignal>
@@ -124,6 +126,8 @@ private slots:
 
     void windowCopyEqualsCommandLine_data();
     void windowCopyEqualsCommandLine();
+    void siteRecordsCopyEqualsCommandLine_data();
+    void siteRecordsCopyEqualsCommandLine();
     void passwordFieldOffersNothing_data();
     void passwordFieldOffersNothing();
 
@@ -177,6 +181,54 @@ void TestXClipboard::windowCopyEqualsCommandLine()
         QCOMPARE(clipboard.out, expected.toUtf8());
         QCOMPARE(made.err.contains("UTF-8 cannot carry"), hasLoneSurrogate(expected));
     }
+}
+
+void TestXClipboard::siteRecordsCopyEqualsCommandLine_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("counter") << "old.example" << QByteArray("old.example\tmorlix/1 counter=2");
+    QTest::newRow("hash, set and length")
+            << "bank.example" << QByteArray("bank.example\tmorlix/1 hash=SHA-256 set=grouped:1110000 len=12");
+    QTest::newRow("custom set") << "odd.example"
+                                << QByteArray("odd.example\tmorlix/1 set=custom:ab%0020%00E9 len=10");
+    QTest::newRow("hex") << "hex.example" << QByteArray("hex.example\tmorlix/1 hash=MD5 set=hexu counter=7");
+    QTest::newRow("a note") << "noted.example" << QByteArray("noted.example\tsome note");
+    QTest::newRow("stretched") << "slow.example"
+                               << QByteArray("slow.example\tmorlix/1 set=grouped:1111000 len=20 scheme=a1");
+}
+
+// A site's own settings give the same password in the window, read back from the X clipboard, as
+// morlix-cli prints for it, from the same folder.
+void TestXClipboard::siteRecordsCopyEqualsCommandLine()
+{
+    QFETCH(QString, label);
+    QFETCH(QByteArray, line);
+    QVERIFY(writePortableFile(stringsFileName, "Sites\n    " + line + "\nplain.example\n"));
+    const QString master = QStringLiteral("correct horse");
+    const Output made = runWhileServing(
+            cli, {QStringLiteral("--password-stdin"), QStringLiteral("make"), label}, master.toUtf8() + '\n');
+    QVERIFY2(made.status == 0, made.err.constData());
+    QVERIFY(made.out.endsWith('\n'));
+
+    MainWindow window;
+    QVERIFY(selectPublicString(window, label));
+    widget<QLineEdit>(window, "qlePassword")->setText(master);
+    widget<QPushButton>(window, "qpbMakeMorlix")->click();
+    auto *result = widget<QPlainTextEdit>(window, "qteHashPassword");
+    QTRY_VERIFY_WITH_TIMEOUT(!result->toPlainText().isEmpty(), 10000); // a stretched site takes a moment
+    widget<QPushButton>(window, "qpbCopy")->click();
+    const Output clipboard = runWhileServing(
+            QStringLiteral("xclip"),
+            {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    QCOMPARE(clipboard.status, 0);
+    QCOMPARE(clipboard.out, made.out.chopped(1));
+    // A note leaves the window's settings in force; a record does not.
+    const SettingsFile::Settings settings
+            = effectiveSettings(SettingsFile::read(portableFile(settingsFileName)).settings);
+    const QString global
+            = clipboardText(Derivation::derive(label, master, settings.hashIndex, settings.characterSet));
+    QCOMPARE(clipboard.out == global.toUtf8(), label == QLatin1String("noted.example"));
 }
 
 void TestXClipboard::passwordFieldOffersNothing_data()
