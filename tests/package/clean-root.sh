@@ -76,11 +76,11 @@ readme_packages() {
 in_root() {
     local who=$1
     shift
-    local spec=() env=(PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8)
+    local as_user=() env=(PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8)
     if [[ $who == root ]]; then
         env+=(HOME=/root DEBIAN_FRONTEND=noninteractive)
     else
-        spec=(--userspec="$user_id:$user_id" --groups="$user_id")
+        as_user=(--userspec="$user_id:$user_id" --groups="$user_id")
         env+=("HOME=/home/$who" "USER=$who" "XDG_RUNTIME_DIR=/home/$who/.runtime")
         [[ -n ${DISPLAY:-} ]] && env+=(DISPLAY="$DISPLAY")
     fi
@@ -92,7 +92,7 @@ in_root() {
         if [ -d /tmp/.X11-unix ]; then
             mkdir -p "$root/tmp/.X11-unix" && mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix" || exit 125
         fi
-        exec chroot "$@"' sh "$root" "$debs" "${spec[@]}" "$root" env -i "${env[@]}" "$@"
+        exec chroot "$@"' sh "$root" "$debs" "${as_user[@]}" "$root" env -i "${env[@]}" "$@"
 }
 
 # Makes RELEASE's pristine minbase tarball unless a fresh one is cached. Sets online to whether the
