@@ -164,13 +164,18 @@ bool openTerminal()
 }
 
 // Reads the line from the terminal with echo off, and gives the terminal back as it was; closes it
-// when it was opened here.
-LineRead readFromTerminal(QByteArray &line, bool opened)
+// when it was opened here. Without a prompt (standard input is the terminal) the user is told on
+// standard error why nothing appears.
+LineRead readFromTerminal(QByteArray &line, bool opened, const Io &io)
 {
     installPromptHandlers();
-    // Echo goes off before the prompt shows, so nothing typed after the prompt is echoed or flushed.
+    // Echo goes off before the prompt or the note shows, so nothing typed after either is echoed or
+    // flushed.
     tcsetattr(terminalFd, TCSAFLUSH, &quietTerminal);
-    writePrompt();
+    if (showsPrompt)
+        writePrompt();
+    else
+        say(io, QStringLiteral("standard input is a terminal: type the master password; it is not shown"));
     const LineRead read = readLine(terminalFd, line);
     const int readErrno = errno;
     tcsetattr(terminalFd, TCSANOW, &savedTerminal);
@@ -191,15 +196,13 @@ int readMasterPassword(bool fromStdin, const Io &io, QString &password)
                 io, QStringLiteral("no terminal to read the master password from; use --password-stdin"));
     }
     // Standard input may be the terminal itself (--password-stdin typed by hand): echo goes off for
-    // that line too, and the user is told, since there is no prompt.
+    // that line too.
     const bool typedOnStdin = fromStdin && isatty(io.in) && takeTerminal(io.in);
-    if (typedOnStdin) {
+    if (typedOnStdin)
         showsPrompt = false;
-        say(io, QStringLiteral("standard input is a terminal: type the master password; it is not shown"));
-    }
     QByteArray line;
     const LineRead read
-            = fromStdin && !typedOnStdin ? readLine(io.in, line) : readFromTerminal(line, !typedOnStdin);
+            = fromStdin && !typedOnStdin ? readLine(io.in, line) : readFromTerminal(line, !typedOnStdin, io);
     switch (read) {
     case LineRead::Failed:
         say(io,
