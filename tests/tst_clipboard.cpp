@@ -117,16 +117,16 @@ void TestClipboard::keptWhenAnotherProgramCopiedMeanwhile()
 void TestClipboard::aNewerCopyRestartsTheCount()
 {
     SecretClipboard clipboard;
-    clipboard.setClearDelay(400ms);
+    clipboard.setClearDelay(1000ms);
     clipboard.copy(QStringLiteral("first"));
-    QTest::qWait(250);
+    QTest::qWait(500);
     QElapsedTimer sinceSecond;
     clipboard.copy(QStringLiteral("second"));
     sinceSecond.start();
-    QTest::qWait(250); // past the first copy's 400 ms
+    QTest::qWait(600); // past the first copy's second, with room for a busy machine
     QCOMPARE(clipboardText(), QStringLiteral("second"));
     QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString(), 5000);
-    QVERIFY(sinceSecond.elapsed() >= 400);
+    QVERIFY(sinceSecond.elapsed() >= 1000);
 }
 
 void TestClipboard::switchingOnCountsFromThenAndOffCallsItOff()
@@ -305,8 +305,9 @@ void TestClipboard::lineSaysWhatBecameOfTheCopy()
         QVERIFY(count.isVisible());
         return;
     }
+    // A second on, and before the next second's tick (a busy machine may run a tick late).
     QTest::qWait(1000 - int(sinceCopy.elapsed()) + 100);
-    QCOMPARE(told(), texts[1]);
+    QTRY_COMPARE_WITH_TIMEOUT(told(), texts[1], 700);
     QTRY_COMPARE_WITH_TIMEOUT(told(), texts[2], 2 * ClipboardStatus::shownMilliseconds);
     QVERIFY(!bar->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(told(), texts[3], 2 * ClipboardStatus::shownMilliseconds);

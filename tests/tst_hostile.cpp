@@ -3,6 +3,7 @@
 #include "app/messageboxes.h"
 #include "derive/derivation.h"
 
+#include "cputimer.h"
 #include "designedbox.h"
 #include "modalbox.h"
 #include "portablefoldertest.h"
@@ -12,7 +13,6 @@
 #include "settings/settingsfile.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -540,8 +540,7 @@ void TestHostile::longestInputsOfEveryKind()
 
     for (int hash = 0; hash < Derivation::hashCount; ++hash) {
         widget<QComboBox>(window, "qcbHashAlgo")->setCurrentIndex(hash);
-        QElapsedTimer timer;
-        timer.start();
+        const CpuTimer timer;
         const SeenBox box = closeMessageBoxOf([&] { widget<QPushButton>(window, "qpbMakeMorlix")->click(); });
         QVERIFY(timer.elapsed() < secondMs);
         QVERIFY(!box.shown);
@@ -566,17 +565,16 @@ void TestHostile::fiftyMegabyteStringsFile()
     }
     QVERIFY(writePortableFile(stringsFileName, file));
 
-    QElapsedTimer timer;
-    timer.start();
+    CpuTimer timer;
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const qint64 startMs = timer.elapsed();
-    qInfo("start-up with a 50 MB strings file: %lld ms", startMs);
+    qInfo("start-up with a 50 MB strings file: %lld ms of processor time", startMs);
     QVERIFY2(startMs < 5 * secondMs, qPrintable(QString::number(startMs)));
     QVERIFY(widget<QTreeView>(window, "qtwStrings")->model()->rowCount() > 0);
 
-    timer.restart();
+    timer.start();
     const SeenBox box = closeMessageBoxOf([&] { widget<QAction>(window, "saveStringsAction")->trigger(); });
     QCOMPARE(describe(box), describe(MessageBoxes::stringsSaved()));
     QVERIFY2(timer.elapsed() < 5 * secondMs, qPrintable(QString::number(timer.elapsed())));
@@ -588,13 +586,12 @@ void TestHostile::tenMegabyteLabel()
 {
     const QByteArray label(10 * 1024 * 1024, 'y');
     QVERIFY(writePortableFile(stringsFileName, "short\n" + label + "\nafter\n"));
-    QElapsedTimer timer;
-    timer.start();
+    const CpuTimer timer;
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const qint64 startMs = timer.elapsed();
-    qInfo("start-up with a 10 MB label: %lld ms", startMs);
+    qInfo("start-up with a 10 MB label: %lld ms of processor time", startMs);
     QVERIFY2(startMs < secondMs, qPrintable(QString::number(startMs)));
 
     auto *tree = widget<QTreeView>(window, "qtwStrings");

@@ -1,10 +1,10 @@
 #include "derive/stretched.h"
 
 #include "charsetstate.h"
+#include "cputimer.h"
 #include "files.h"
 #include "vectors.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -170,8 +170,7 @@ void TestStretched::refusalsBeforeAnyWork()
     QFETCH(int, length);
     QFETCH(Refusal, refusal);
 
-    QElapsedTimer timer;
-    timer.start();
+    const CpuTimer timer;
     const Derivation::Result result
             = Stretched::derive(label, 0, Stretched::alphabetFor(state), length, master);
     QCOMPARE(result.refusal, refusal);

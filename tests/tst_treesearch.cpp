@@ -1,7 +1,8 @@
 #include "strings/treemodel.h"
 #include "strings/treesearch.h"
 
-#include <QElapsedTimer>
+#include "cputimer.h"
+
 #include <QTest>
 
 namespace {
@@ -99,8 +100,7 @@ void TestTreeSearch::aWideTreeIsSearchedInLinearTime()
     for (int i = 0; i < 300000; ++i)
         text += QStringLiteral("folder%1\n    item%1\n").arg(i);
     const TreeModel model({QStringLiteral("Strings")}, StringsFile::parse(text));
-    QElapsedTimer timer;
-    timer.start();
+    const CpuTimer timer;
     QVERIFY(!TreeSearch::findFrom(model, model.index(7, 0), QStringLiteral("x")).isValid());
     const QModelIndex last = model.index(0, 0, model.index(299999, 0));
     QCOMPARE(TreeSearch::findFrom(model, model.index(1, 0), QStringLiteral("item299999")), last);
