@@ -75,7 +75,9 @@ void TestDeepTree::cliListsEveryLevel()
     cli.setStandardOutputFile(listed);
     cli.start(QStringLiteral(MORLIX_CLI),
               {QStringLiteral("--strings"), portableFile(stringsFileName), QStringLiteral("list")});
-    QVERIFY(cli.waitForFinished(60000));
+    // No bound of its own beyond the test's time limit: sanitized, on a busy machine, this one run
+    // of a 300 MB file takes minutes (34 s on an idle one).
+    QVERIFY(cli.waitForFinished(-1));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli.exitCode(), 0);
     const bool same = holdsNestedAsSaved(listed);
