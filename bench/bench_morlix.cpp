@@ -1,6 +1,6 @@
 // Speed and memory of the hot paths, each against its goal. Run: scripts/bench.sh
-#include "app/mainwindow.h"
-#include "app/treehelpers.h"
+#include "app/tree/treehelpers.h"
+#include "app/window/mainwindow.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"

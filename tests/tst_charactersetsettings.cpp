@@ -1,5 +1,5 @@
-#include "app/charactersetsettings.h"
-#include "app/mainwindow.h"
+#include "app/widgets/charactersetsettings.h"
+#include "app/window/mainwindow.h"
 #include "charset/charactersets.h"
 
 #include "characterdialog.h"

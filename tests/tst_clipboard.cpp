@@ -1,6 +1,6 @@
-#include "app/clipboardstatus.h"
-#include "app/mainwindow.h"
-#include "app/secretclipboard.h"
+#include "app/secret/clipboardstatus.h"
+#include "app/secret/secretclipboard.h"
+#include "app/window/mainwindow.h"
 
 #include "portablefoldertest.h"
 #include "widgetlookup.h"

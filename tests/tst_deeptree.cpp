@@ -1,5 +1,5 @@
-#include "app/mainwindow.h"
-#include "app/messageboxes.h"
+#include "app/widgets/messageboxes.h"
+#include "app/window/mainwindow.h"
 
 #include "designedbox.h"
 #include "modalbox.h"

@@ -1,7 +1,7 @@
-#include "app/fingerprintstrip.h"
-#include "app/mainwindow.h"
-#include "app/passwordfingerprint.h"
-#include "app/symbolicons.h"
+#include "app/secret/fingerprintstrip.h"
+#include "app/secret/passwordfingerprint.h"
+#include "app/widgets/symbolicons.h"
+#include "app/window/mainwindow.h"
 #include "derive/fingerprint.h"
 
 #include "fingerprintvectors.h"

@@ -1,5 +1,5 @@
-#include "app/charactersetsettings.h"
-#include "app/mainwindow.h"
+#include "app/widgets/charactersetsettings.h"
+#include "app/window/mainwindow.h"
 
 #include "portablefoldertest.h"
 #include "widgetlookup.h"
@@ -176,8 +176,8 @@ FormFile readFormFile(const QString &path)
 
 const FormFile &formFile(const QString &which)
 {
-    static const FormFile main = readFormFile(QFINDTESTDATA("../src/forms/mainwindow.ui"));
-    static const FormFile dialog = readFormFile(QFINDTESTDATA("../src/forms/charactersetsettings.ui"));
+    static const FormFile main = readFormFile(QFINDTESTDATA("../src/app/window/mainwindow.ui"));
+    static const FormFile dialog = readFormFile(QFINDTESTDATA("../src/app/widgets/charactersetsettings.ui"));
     return which == QLatin1String("main") ? main : dialog;
 }
 

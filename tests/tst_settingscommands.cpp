@@ -1,6 +1,6 @@
-#include "app/charactersetsettings.h"
-#include "app/mainwindow.h"
-#include "app/messageboxes.h"
+#include "app/widgets/charactersetsettings.h"
+#include "app/widgets/messageboxes.h"
+#include "app/window/mainwindow.h"
 #include "settings/settingsfile.h"
 
 #include "actions.h"

@@ -1,4 +1,4 @@
-#include "app/stretchedmaker.h"
+#include "app/sites/stretchedmaker.h"
 
 #include "charsetstate.h"
 #include "derive/stretched.h"

@@ -1,4 +1,4 @@
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "derive/clipboardtext.h"
 #include "io/utf8.h"
 #include "settings/effectivesettings.h"

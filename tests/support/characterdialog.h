@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/charactersetsettings.h"
-#include "app/mainwindow.h"
+#include "app/widgets/charactersetsettings.h"
+#include "app/window/mainwindow.h"
 
 #include <QAction>
 #include <QScopeGuard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/messageboxes.h"
+#include "app/widgets/messageboxes.h"
 
 #include "modalbox.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 
 #include "modalbox.h"
 #include "widgetlookup.h"

@@ -1,4 +1,4 @@
-#include "app/fittedlayout.h"
+#include "app/widgets/fittedlayout.h"
 
 #include "ui_charactersetsettings.h"
 #include "ui_mainwindow.h"

@@ -1,7 +1,7 @@
-#include "app/passwordfingerprint.h"
+#include "app/secret/passwordfingerprint.h"
 
-#include "app/fingerprintstrip.h"
-#include "app/symbolicons.h"
+#include "app/secret/fingerprintstrip.h"
+#include "app/widgets/symbolicons.h"
 #include "derive/derivation.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "app/resultbox.h"
+#include "app/secret/resultbox.h"
 
-#include "app/secretclipboard.h"
+#include "app/secret/secretclipboard.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

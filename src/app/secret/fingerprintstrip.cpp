@@ -1,6 +1,6 @@
-#include "app/fingerprintstrip.h"
+#include "app/secret/fingerprintstrip.h"
 
-#include "app/symbolicons.h"
+#include "app/widgets/symbolicons.h"
 
 #include <QEvent>
 #include <QHelpEvent>

@@ -1,4 +1,4 @@
-#include "app/symbolicons.h"
+#include "app/widgets/symbolicons.h"
 
 #include <QIconEngine>
 #include <QPainter>

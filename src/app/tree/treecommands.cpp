@@ -1,8 +1,8 @@
-#include "app/treecommands.h"
+#include "app/tree/treecommands.h"
 
-#include "app/messageboxes.h"
-#include "app/treeeditcommands.h"
-#include "app/treehelpers.h"
+#include "app/tree/treeeditcommands.h"
+#include "app/tree/treehelpers.h"
+#include "app/widgets/messageboxes.h"
 #include "strings/treemodel.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "app/clipboardstatus.h"
+#include "app/secret/clipboardstatus.h"
 
-#include "app/secretclipboard.h"
+#include "app/secret/secretclipboard.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
-#include "app/charactersetsettings.h"
+#include "app/widgets/charactersetsettings.h"
 
-#include "app/fittedlayout.h"
+#include "app/widgets/fittedlayout.h"
 #include "ui_charactersetsettings.h"
 
 #include <QEvent>

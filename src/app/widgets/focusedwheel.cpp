@@ -1,4 +1,4 @@
-#include "app/focusedwheel.h"
+#include "app/widgets/focusedwheel.h"
 
 #include <QEvent>
 #include <QWidget>

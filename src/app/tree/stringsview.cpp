@@ -1,4 +1,4 @@
-#include "app/stringsview.h"
+#include "app/tree/stringsview.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>

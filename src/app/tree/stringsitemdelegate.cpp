@@ -1,6 +1,6 @@
-#include "app/stringsitemdelegate.h"
+#include "app/tree/stringsitemdelegate.h"
 
-#include "app/symbolicons.h"
+#include "app/widgets/symbolicons.h"
 #include "derive/siterecord.h"
 #include "strings/stringsfile.h"
 #include "strings/treemodel.h"

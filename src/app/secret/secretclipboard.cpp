@@ -1,4 +1,4 @@
-#include "app/secretclipboard.h"
+#include "app/secret/secretclipboard.h"
 
 #include <QGuiApplication>
 #include <QMimeData>

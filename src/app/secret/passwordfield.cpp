@@ -1,6 +1,6 @@
-#include "app/passwordfield.h"
+#include "app/secret/passwordfield.h"
 
-#include "app/secretclipboard.h"
+#include "app/secret/secretclipboard.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

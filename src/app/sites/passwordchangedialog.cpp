@@ -1,6 +1,6 @@
-#include "app/passwordchangedialog.h"
+#include "app/sites/passwordchangedialog.h"
 
-#include "app/secretclipboard.h"
+#include "app/secret/secretclipboard.h"
 #include "secure/wipe.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "app/filesession.h"
+#include "app/window/filesession.h"
 
-#include "app/messageboxes.h"
+#include "app/widgets/messageboxes.h"
 #include "io/portablefolder.h"
 #include "settings/settingschanges.h"
 #include "strings/stringsfile.h"

@@ -1,4 +1,4 @@
-#include "app/stretchedmaker.h"
+#include "app/sites/stretchedmaker.h"
 
 StretchedMaker::StretchedMaker(QObject *parent) : QObject(parent)
 {

@@ -1,8 +1,8 @@
-#include "app/treeeditcommands.h"
+#include "app/tree/treeeditcommands.h"
 
 #include "strings/treemodel.h"
 
-#include "app/treehelpers.h"
+#include "app/tree/treehelpers.h"
 
 #include <QAbstractItemView>
 

@@ -1,6 +1,6 @@
-#include "app/stringsfind.h"
+#include "app/tree/stringsfind.h"
 
-#include "app/treehelpers.h"
+#include "app/tree/treehelpers.h"
 #include "strings/stringsfilter.h"
 #include "strings/treemodel.h"
 

@@ -1,4 +1,4 @@
-#include "app/treehelpers.h"
+#include "app/tree/treehelpers.h"
 
 #include "strings/treemodel.h"
 #include "strings/treesearch.h"

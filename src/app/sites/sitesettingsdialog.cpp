@@ -1,6 +1,6 @@
-#include "app/sitesettingsdialog.h"
+#include "app/sites/sitesettingsdialog.h"
 
-#include "app/charactersetsettings.h"
+#include "app/widgets/charactersetsettings.h"
 #include "charset/charactersets.h"
 #include "derive/stretched.h"
 

@@ -1,4 +1,4 @@
-#include "app/keyboardcommands.h"
+#include "app/window/keyboardcommands.h"
 
 #include "ui_mainwindow.h"
 
