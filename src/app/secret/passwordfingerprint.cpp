@@ -5,7 +5,6 @@
 #include "derive/derivation.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QLineEdit>
 
 PasswordFingerprint::PasswordFingerprint(QLineEdit *field) : QObject(field), field(field)

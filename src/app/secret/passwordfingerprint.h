@@ -40,7 +40,7 @@ signals:
 private:
     void handleTextChanged(const QString &text);
     void startComputing();
-    void showResult(quint64 generation, const Fingerprint::Symbols &symbols);
+    void showResult(quint64 job, const Fingerprint::Symbols &symbols);
     void showSymbols();
 
     QLineEdit *field;

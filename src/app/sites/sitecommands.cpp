@@ -326,7 +326,7 @@ void SiteCommands::pinWindowSettings()
 
 bool SiteCommands::maySaveSettings()
 {
-    const SettingsFile::Settings onFile = files->settingsOnFile();
+    const SettingsFile::Settings onFile = files->savedSettings();
     const CharacterSets::Choice fileSet = CharacterSets::resolve(onFile.characterSet);
     const CharacterSets::Choice windowSet = CharacterSets::resolve(characterSets->getState());
     if (onFile.hashIndex == ui.qcbHashAlgo->currentIndex() && fileSet.output == windowSet.output

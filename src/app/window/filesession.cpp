@@ -46,7 +46,7 @@ SettingsFile::Settings FileSession::readSettings()
 {
     const SettingsFile::Loaded loaded = SettingsFile::read(portableFilePath(settingsFileName));
     settingsReadProblem = loaded.error ? loaded.error->message : QString();
-    settingsInFile = loaded.settings;
+    settingsSeenInFile = loaded.settings;
     return loaded.settings;
 }
 
@@ -54,7 +54,7 @@ void FileSession::watch(const TreeModel *strings)
 {
     model = strings;
     savedStrings = StringsFile::bytesOf(*model);
-    savedSettings = currentSettings();
+    settingsAsSaved = currentSettings();
 
     const auto check = [this] { scheduleModifiedCheck(); };
     connect(model, &QAbstractItemModel::dataChanged, this, check);
@@ -74,7 +74,7 @@ bool FileSession::stringsModified() const
 
 bool FileSession::settingsModified() const
 {
-    return currentSettings() != savedSettings;
+    return currentSettings() != settingsAsSaved;
 }
 
 void FileSession::scheduleModifiedCheck()
@@ -134,7 +134,7 @@ void FileSession::saveSettings()
     const QString fileName = portableFilePath(settingsFileName);
     // Values another window saved since this one read the file are replaced only when the user says
     // so; so is a file that cannot be read whole.
-    std::optional<SettingsFile::Settings> expected = settingsInFile;
+    std::optional<SettingsFile::Settings> expected = settingsSeenInFile;
     SaveOutcome outcome;
     for (;;) {
         outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask, expected);
@@ -154,9 +154,9 @@ void FileSession::saveSettings()
     }
     if (outcome.saved()) {
         settingsReadProblem.clear();
-        settingsInFile = SettingsFile::parse(outcome.version.contents()).settings;
-        const QStringList changes = settingsChanges(savedSettings, settings);
-        savedSettings = settings;
+        settingsSeenInFile = SettingsFile::parse(outcome.version.contents()).settings;
+        const QStringList changes = settingsChanges(settingsAsSaved, settings);
+        settingsAsSaved = settings;
         showWindowModified();
         MessageBoxes::exec(MessageBoxes::settingsSaved(changes), window);
     } else {
@@ -172,7 +172,8 @@ bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
     if (!strings && !settings)
         return true;
 
-    const QStringList changes = settings ? settingsChanges(savedSettings, currentSettings()) : QStringList();
+    const QStringList changes
+            = settings ? settingsChanges(settingsAsSaved, currentSettings()) : QStringList();
     switch (MessageBoxes::exec(MessageBoxes::unsavedChanges(strings, settings, changes), window)) {
     case MessageBoxes::Answer::Discard:
         return true;
