@@ -74,7 +74,7 @@ void StringsFind::applyQuery(const QString &text)
     }
     if (!matches) {
         // No item is current, as before anything was chosen.
-        view->selectionModel()->clear();
+        view->setCurrentItem({});
         return;
     }
     // Every shown folder open while that is quick; in a larger result, the way to each match
