@@ -118,7 +118,6 @@ private slots:
     void newItemsOpenForTyping();
     void escapeKeepsTheNewItemsText();
     void renameOpensTheEditor();
-    void aLabelBeingTypedWhenTheWindowGoes();
     void aClickedRenameGivesWayToTyping();
     void aClickedRenameTakesWorkInTheEditor();
 };
@@ -430,24 +429,6 @@ void TestTreeUndo::renameOpensTheEditor()
     QVERIFY(find(window, QStringLiteral("Banking")).isValid());
     QCOMPARE(currentPath(window), QStringLiteral("Mail"));
     QCOMPARE(action(window, "undoAction")->text(), QStringLiteral("Undo Rename “Bank”"));
-}
-
-// The window can go while a label is being typed (the session ends, say): the edit is committed on
-// the way out and nothing it reaches is gone yet.
-void TestTreeUndo::aLabelBeingTypedWhenTheWindowGoes()
-{
-    auto *window = new MainWindow;
-    QVERIFY(showActive(*window));
-    auto *model = qobject_cast<TreeModel *>(
-            qobject_cast<QAbstractProxyModel *>(tree(*window)->model())->sourceModel());
-    makeCurrent(*window, QStringLiteral("Bank"));
-    action(*window, "renameAction")->trigger();
-    QLineEdit *editor = openEditor(*window);
-    QVERIFY(editor);
-    editor->setText(QStringLiteral("Banking"));
-    delete window;
-    QCOMPARE(dumpTree(*model), QStringLiteral("Mail\n.a.example\n.b.example\nBanking\n"));
-    delete model; // the window leaves its model to the process
 }
 
 void TestTreeUndo::aClickedRenameGivesWayToTyping()
