@@ -298,6 +298,40 @@ Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSett
     return effect;
 }
 
+bool makesNoPassword(Kind kind)
+{
+    return kind == Kind::Damaged || kind == Kind::Newer;
+}
+
+bool followsWindow(Kind kind)
+{
+    return kind == Kind::None || kind == Kind::Note;
+}
+
+bool sameSettings(const Effect &a, const Effect &b)
+{
+    if (makesNoPassword(a.kind) || makesNoPassword(b.kind))
+        return false;
+    const Settings &x = a.settings;
+    const Settings &y = b.settings;
+    const CharacterSets::Choice setX = CharacterSets::resolve(x.choice);
+    const CharacterSets::Choice setY = CharacterSets::resolve(y.choice);
+    return x.scheme == y.scheme && (x.scheme != Scheme::Fast || x.hashIndex == y.hashIndex)
+            && setX.output == setY.output && setX.set == setY.set
+            && x.variation.counter == y.variation.counter && x.variation.length == y.variation.length;
+}
+
+bool sameRecord(QStringView a, QStringView b)
+{
+    const Reading first = read(a);
+    const Reading second = read(b);
+    if (followsWindow(first.kind) || followsWindow(second.kind))
+        return followsWindow(first.kind) && followsWindow(second.kind);
+    if (first.kind == Kind::Valid && second.kind == Kind::Valid)
+        return first.record == second.record;
+    return a == b;
+}
+
 QString refusalText(const QString &label, const Effect &effect)
 {
     if (effect.kind == Kind::Newer) {
