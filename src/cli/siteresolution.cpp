@@ -79,22 +79,6 @@ QList<Item> itemsOf(const FileContents &strings)
     return items;
 }
 
-// Whether two items' extra texts make the same passwords: notes and no text alike, records by
-// their fields, damaged or newer ones only by their bytes.
-bool sameSettings(const QString &a, const QString &b)
-{
-    const SiteRecord::Reading first = SiteRecord::read(a);
-    const SiteRecord::Reading second = SiteRecord::read(b);
-    const auto followsWindow = [](SiteRecord::Kind kind) {
-        return kind == SiteRecord::Kind::None || kind == SiteRecord::Kind::Note;
-    };
-    if (followsWindow(first.kind) || followsWindow(second.kind))
-        return followsWindow(first.kind) && followsWindow(second.kind);
-    if (first.kind == SiteRecord::Kind::Valid && second.kind == SiteRecord::Kind::Valid)
-        return first.record == second.record;
-    return a == b;
-}
-
 // An option that replaces a field of the site's record for this call. A new option for a record's
 // field is one more row of overrides.
 struct Override
@@ -292,7 +276,7 @@ SiteResolution resolveSite(const Options &options, const QString &publicString, 
     }
     const QString extraText = found.isEmpty() ? QString() : found.first().extraText;
     if (!std::all_of(found.begin(), found.end(),
-                     [&](const Item &item) { return sameSettings(item.extraText, extraText); })) {
+                     [&](const Item &item) { return SiteRecord::sameRecord(item.extraText, extraText); })) {
         QStringList places;
         for (const Item &item : found)
             places << quoted(item.path);
@@ -304,7 +288,7 @@ SiteResolution resolveSite(const Options &options, const QString &publicString, 
 
     SiteRecord::Reading reading = SiteRecord::read(extraText);
     const QString site = escapeControls(resolved.place);
-    if (reading.kind == SiteRecord::Kind::Damaged || reading.kind == SiteRecord::Kind::Newer)
+    if (SiteRecord::makesNoPassword(reading.kind))
         return refused(SiteRecord::refusalText(site, SiteRecord::effectOf(reading, -1, {})));
 
     // Malformed values take their defaults, as in the window.
