@@ -5,8 +5,9 @@
 #   src/app/tree/     widgets/                   src/app/secret/          widgets/
 #   src/app/widgets/  nothing else in app/       src/cli/                 nothing but its own
 # and every folder the core (charset, derive, strings, settings, io, secure, version.h). A form's
-# ui_NAME.h is included only beside NAME.ui; no core folder includes app/ or cli/; only src/derive/
-# includes Crypto++ or libsodium. Prints one line per broken rule and exits 1 if there is any.
+# ui_NAME.h is included only beside NAME.ui; no core folder includes app/ or cli/; only the .cpp
+# files of src/derive/ include Crypto++ or libsodium. Prints one line per broken rule, and exits 1
+# if there is any.
 # Usage: scripts/check-includes.sh [ROOT]   (a source tree; the repository's by default)
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
@@ -44,7 +45,8 @@ while IFS= read -r found; do
     fi
 
     if [[ $header =~ ^(cryptopp|crypto\+\+)/ || $header =~ ^sodium(\.h$|/) ]]; then
-        [[ $file == src/derive/* ]] || complain "$file" "$line" "<$header>" "only src/derive/ includes Crypto++ and libsodium"
+        [[ $file == src/derive/*.cpp ]] \
+            || complain "$file" "$line" "<$header>" "only the .cpp files of src/derive/ include Crypto++ and libsodium"
         continue
     fi
     [[ $quote == '"' && $area != other ]] || continue

@@ -65,10 +65,11 @@ src/app/stats/counter.cpp|#include "app/widgets/messageboxes.h"|src/app/stats/ h
 src/strings/treemodel.cpp|#include "app/widgets/messageboxes.h"|a core folder includes only the core
 src/io/savefile.cpp|#include "cli/output.h"|a core folder includes only the core
 src/cli/commands.cpp|#include "app/widgets/messageboxes.h"|src/cli/ includes only its own folder and the core
-src/strings/treemodel.cpp|#include <cryptopp/sha.h>|only src/derive/ includes Crypto++ and libsodium
-src/app/secret/secretclipboard.cpp|  #  include <crypto++/misc.h>|only src/derive/ includes Crypto++ and libsodium
-src/secure/wipe.cpp|#include <sodium/utils.h>|only src/derive/ includes Crypto++ and libsodium
-tests/tst_window.cpp|#include <sodium.h>|only src/derive/ includes Crypto++ and libsodium
+src/strings/treemodel.cpp|#include <cryptopp/sha.h>|only the .cpp files of src/derive/ include Crypto++ and libsodium
+src/app/secret/secretclipboard.cpp|  #  include <crypto++/misc.h>|only the .cpp files of src/derive/ include Crypto++ and libsodium
+src/secure/wipe.cpp|#include <sodium/utils.h>|only the .cpp files of src/derive/ include Crypto++ and libsodium
+tests/tst_window.cpp|#include <sodium.h>|only the .cpp files of src/derive/ include Crypto++ and libsodium
+src/derive/derivation.h|#include <cryptopp/secblock.h>|only the .cpp files of src/derive/ include Crypto++ and libsodium
 EOF
 
 if ((failures > 0)); then
