@@ -2,7 +2,7 @@
 #include "app/window/mainwindow.h"
 #include "derive/derivation.h"
 
-#include "designedbox.h"
+#include "boxdescription.h"
 #include "modalbox.h"
 #include "portablefoldertest.h"
 #include "treedump.h"

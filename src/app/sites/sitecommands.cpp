@@ -20,16 +20,6 @@
 
 namespace {
 
-bool makesNoPassword(const SiteRecord::Effect &effect)
-{
-    return effect.kind == SiteRecord::Kind::Damaged || effect.kind == SiteRecord::Kind::Newer;
-}
-
-bool followsWindow(SiteRecord::Kind kind)
-{
-    return kind == SiteRecord::Kind::None || kind == SiteRecord::Kind::Note;
-}
-
 // The side-by-side view opens with both passwords. The stretched scheme's takes about 0.1 s and 64 MiB:
 // never on the GUI thread. The window keeps painting meanwhile but takes no input, so nothing it
 // shows changes under the computation.
@@ -53,7 +43,7 @@ Derivation::Result deriveOffThread(const QString &label, const QString &masterPa
 PasswordChangeDialog::Side sideOf(const QString &label, const QString &masterPassword,
                                   const SiteRecord::Effect &effect)
 {
-    if (makesNoPassword(effect))
+    if (SiteRecord::makesNoPassword(effect.kind))
         return {{}, QStringLiteral("none: these settings make no password")};
     if (masterPassword.isEmpty())
         return {{}, QStringLiteral("type the master password in the window to see it")};
@@ -63,20 +53,6 @@ PasswordChangeDialog::Side sideOf(const QString &label, const QString &masterPas
     PasswordChangeDialog::Side side{clipboardText(result), {}};
     wipe(result.password);
     return side;
-}
-
-// Whether two effects make the same passwords, where that shows without the master password.
-bool sameSettings(const SiteRecord::Effect &a, const SiteRecord::Effect &b)
-{
-    if (makesNoPassword(a) || makesNoPassword(b))
-        return false;
-    const SiteRecord::Settings &x = a.settings;
-    const SiteRecord::Settings &y = b.settings;
-    const CharacterSets::Choice setX = CharacterSets::resolve(x.choice);
-    const CharacterSets::Choice setY = CharacterSets::resolve(y.choice);
-    return x.scheme == y.scheme && (x.scheme != SiteRecord::Scheme::Fast || x.hashIndex == y.hashIndex)
-            && setX.output == setY.output && setX.set == setY.set
-            && x.variation.counter == y.variation.counter && x.variation.length == y.variation.length;
 }
 
 // Every item of the tree, at any depth; a list of pending parents, since a tree read from a file can
@@ -196,7 +172,7 @@ std::optional<Derivation::Result> SiteCommands::make(const QModelIndex &index, c
 {
     const QString label = index.data(Qt::DisplayRole).toString();
     const SiteRecord::Effect effect = effectOf(index);
-    if (!label.isEmpty() && makesNoPassword(effect)) {
+    if (!label.isEmpty() && SiteRecord::makesNoPassword(effect.kind)) {
         MessageBoxes::exec(MessageBoxes::siteRefused(SiteRecord::refusalText(label, effect)), window);
         return std::nullopt;
     }
@@ -219,7 +195,7 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
     QString masterPassword = ui.qlePassword->text();
     const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
 
-    bool same = sameSettings(before, after);
+    bool same = SiteRecord::sameSettings(before, after);
     PasswordChangeDialog::Side oldSide;
     PasswordChangeDialog::Side newSide;
     if (!same) {
@@ -279,7 +255,7 @@ void SiteCommands::newSitePassword()
     const QString old = index.data(TreeModel::ExtraTextRole).toString();
     const SiteRecord::Reading reading = SiteRecord::read(old);
     const SiteRecord::Effect effect = effectOf(old);
-    if (makesNoPassword(effect)) {
+    if (SiteRecord::makesNoPassword(effect.kind)) {
         MessageBoxes::exec(MessageBoxes::siteRefused(SiteRecord::refusalText(label, effect)), window);
         return;
     }
@@ -337,7 +313,7 @@ bool SiteCommands::maySaveSettings()
     qsizetype notes = 0;
     forEachIndex(treeModelOf(ui.qtwStrings), [&](const QModelIndex &index) {
         const SiteRecord::Kind kind = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
-        sites += followsWindow(kind);
+        sites += SiteRecord::followsWindow(kind);
         notes += kind == SiteRecord::Kind::Note;
     });
     if (sites == 0)
@@ -375,7 +351,7 @@ void SiteCommands::showCurrentSite()
     const SiteRecord::Effect effect = index.isValid() ? effectOf(index) : SiteRecord::Effect();
     QString text;
     QString tip;
-    if (makesNoPassword(effect)) {
+    if (SiteRecord::makesNoPassword(effect.kind)) {
         text = effect.kind == SiteRecord::Kind::Newer ? QStringLiteral("⚠ Site: newer settings")
                                                       : QStringLiteral("⚠ Site: damaged settings");
         tip = SiteRecord::refusalText(index.data().toString(), effect);
