@@ -3,6 +3,7 @@
 #include "app/sites/passwordchangedialog.h"
 #include "app/sites/sitesettingsdialog.h"
 #include "app/sites/stretchedmaker.h"
+#include "app/tree/stringsview.h"
 #include "app/tree/treecommands.h"
 #include "app/tree/treeeditcommands.h"
 #include "app/widgets/charactersetsettings.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTreeView>
 
 #include <array>
 
@@ -85,7 +85,7 @@ SiteCommands::SiteCommands(const Widgets &widgets, CharacterSetSettings *charact
     connect(ui.moveToStretched, &QAction::triggered, this, &SiteCommands::moveToStretched);
     connect(ui.pinSettings, &QAction::triggered, this, &SiteCommands::pinWindowSettings);
     const QItemSelectionModel *selection = ui.tree->selectionModel();
-    const QAbstractItemModel *model = ui.tree->model();
+    const QAbstractItemModel *model = ui.tree->treeModel();
     connect(selection, &QItemSelectionModel::currentChanged, this, &SiteCommands::showCurrentSite);
     connect(model, &QAbstractItemModel::dataChanged, this, &SiteCommands::showCurrentSite);
     connect(model, &QAbstractItemModel::modelReset, this, &SiteCommands::showCurrentSite);
@@ -152,7 +152,7 @@ bool SiteCommands::eventFilter(QObject *watched, QEvent *event)
 
 QModelIndex SiteCommands::currentIndex() const
 {
-    return ui.tree->selectionModel()->currentIndex();
+    return ui.tree->currentItem();
 }
 
 SiteRecord::Settings SiteCommands::windowSettings() const
@@ -346,7 +346,7 @@ qsizetype SiteCommands::pinAll(const SiteRecord::Settings &settings)
     // not show.
     auto *pin = new QUndoCommand(QStringLiteral("Pin Window Settings to All Sites"));
     qsizetype pinned = 0;
-    forEachIndex(treeCommands->model(), [&](const QModelIndex &index) {
+    forEachIndex(ui.tree->treeModel(), [&](const QModelIndex &index) {
         if (index.data(TreeModel::ExtraTextRole).toString().isEmpty()) {
             new TreeEdit::EditItem(treeCommands->model(), ui.tree, index, record, {},
                                    TreeModel::ExtraTextRole, pin);
@@ -368,7 +368,7 @@ void SiteCommands::pinWindowSettings()
 SiteCommands::FollowingSites SiteCommands::followingSites() const
 {
     FollowingSites following;
-    forEachIndex(treeCommands->model(), [&](const QModelIndex &index) {
+    forEachIndex(ui.tree->treeModel(), [&](const QModelIndex &index) {
         const SiteRecord::Kind kind = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
         following.sites += SiteRecord::followsWindow(kind);
         following.notes += kind == SiteRecord::Kind::Note;

@@ -15,8 +15,8 @@ class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
-class QTreeView;
 class SecretClipboard;
+class StringsView;
 class TreeCommands;
 
 namespace MessageBoxes {
@@ -36,7 +36,7 @@ public:
     struct Widgets
     {
         QWidget *window; // over which boxes and dialogs open
-        QTreeView *tree;
+        StringsView *tree;
         QComboBox *hashBox;
         QLineEdit *masterPassword;
         QPushButton *makeButton;

@@ -8,7 +8,6 @@
 #include "app/tree/stringsfind.h"
 #include "app/tree/stringsitemdelegate.h"
 #include "app/tree/treecommands.h"
-#include "app/tree/treehelpers.h"
 #include "app/widgets/charactersetsettings.h"
 #include "app/widgets/focusedwheel.h"
 #include "app/widgets/messageboxes.h"
@@ -81,10 +80,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     files = new FileSession(this, [this] { return currentSettings(); });
     auto *model = new TreeModel(headers, files->readStrings()); // no parent: lives until the process ends
 
-    // Before the column is sized: the delegate measures a long label by its start only.
-    stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
-    ui.qtwStrings->setItemDelegate(stringsDelegate);
-    stringsFind = new StringsFind(ui.qtwStrings, model, ui.findAction, ui.centralwidget);
+    // The view's delegate measures a long label by its start only when the column is sized.
+    stringsDelegate = ui.qtwStrings->labelDelegate();
+    ui.qtwStrings->setTreeModel(model);
+    stringsFind = new StringsFind(ui.qtwStrings, ui.findAction, ui.centralwidget);
     treeCommands = new TreeCommands(
             ui.qtwStrings,
             {ui.insertRowAction, ui.removeRowAction, ui.renameAction, ui.undoAction, ui.redoAction});
@@ -129,8 +128,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     fitMainWindowForm(ui, this, stringsFind->field(), clipboardLine);
     installKeyboardCommands(ui, this);
     takeWheelOnlyWithFocus(ui.qcbHashAlgo);
-    showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
-    searchWholeTreeWhileTyping(ui.qtwStrings);
+    ui.qtwStrings->showHintWhileEmpty(ui.insertChildAction);
 
     siteCommands = new SiteCommands({this, ui.qtwStrings, ui.qcbHashAlgo, ui.qlePassword, ui.qpbMakeMorlix,
                                      ui.siteSettingsAction, ui.newSitePasswordAction,
@@ -145,7 +143,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     // An editor still open when the window goes is committed while the window is being destroyed:
     // the sink holds no pointer to the window, and none to the commands once they are gone.
-    stringsDelegate->setLabelSink(
+    ui.qtwStrings->setLabelSink(
             [commands = QPointer<TreeCommands>(treeCommands)](const QModelIndex &index, const QString &text) {
                 if (commands)
                     commands->commitLabel(index, text);
