@@ -5,7 +5,6 @@
 #include "app/sites/stretchedmaker.h"
 #include "app/tree/treecommands.h"
 #include "app/tree/treeeditcommands.h"
-#include "app/tree/treehelpers.h"
 #include "app/widgets/charactersetsettings.h"
 #include "app/widgets/messageboxes.h"
 #include "app/window/filesession.h"
@@ -96,8 +95,10 @@ SiteCommands::SiteCommands(QWidget *window, const Ui_MainWindow &ui, CharacterSe
     connect(ui.pinSettingsAction, &QAction::triggered, this, &SiteCommands::pinWindowSettings);
     connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &SiteCommands::showCurrentSite);
-    connect(ui.qtwStrings->model(), &QAbstractItemModel::dataChanged, this, &SiteCommands::showCurrentSite);
-    connect(ui.qtwStrings->model(), &QAbstractItemModel::modelReset, this, &SiteCommands::showCurrentSite);
+    connect(ui.qtwStrings->treeModel(), &QAbstractItemModel::dataChanged, this,
+            &SiteCommands::showCurrentSite);
+    connect(ui.qtwStrings->treeModel(), &QAbstractItemModel::modelReset, this,
+            &SiteCommands::showCurrentSite);
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, &SiteCommands::showCurrentSite);
 
     // A stretched password belongs to the password, the item and the record it was asked for: any
@@ -108,8 +109,9 @@ SiteCommands::SiteCommands(QWidget *window, const Ui_MainWindow &ui, CharacterSe
     connect(ui.qlePassword, &QLineEdit::textChanged, maker, &StretchedMaker::cancel);
     connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::currentChanged, maker,
             &StretchedMaker::cancel);
-    connect(ui.qtwStrings->model(), &QAbstractItemModel::dataChanged, this, &SiteCommands::handleDataChanged);
-    connect(ui.qtwStrings->model(), &QAbstractItemModel::modelReset, maker, &StretchedMaker::cancel);
+    connect(ui.qtwStrings->treeModel(), &QAbstractItemModel::dataChanged, this,
+            &SiteCommands::handleDataChanged);
+    connect(ui.qtwStrings->treeModel(), &QAbstractItemModel::modelReset, maker, &StretchedMaker::cancel);
 }
 
 void SiteCommands::handleDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
@@ -146,7 +148,7 @@ bool SiteCommands::eventFilter(QObject *watched, QEvent *event)
 
 QModelIndex SiteCommands::currentIndex() const
 {
-    return ui.qtwStrings->selectionModel()->currentIndex();
+    return ui.qtwStrings->currentItem();
 }
 
 SiteRecord::Settings SiteCommands::windowSettings() const
@@ -281,7 +283,7 @@ qsizetype SiteCommands::pinAll(const SiteRecord::Settings &settings)
     // not show.
     auto *pin = new QUndoCommand(QStringLiteral("Pin Window Settings to All Sites"));
     qsizetype pinned = 0;
-    forEachIndex(treeModelOf(ui.qtwStrings), [&](const QModelIndex &index) {
+    forEachIndex(ui.qtwStrings->treeModel(), [&](const QModelIndex &index) {
         if (index.data(TreeModel::ExtraTextRole).toString().isEmpty()) {
             new TreeEdit::EditItem(treeCommands->model(), ui.qtwStrings, index, record, {},
                                    TreeModel::ExtraTextRole, pin);
@@ -311,7 +313,7 @@ bool SiteCommands::maySaveSettings()
 
     qsizetype sites = 0;
     qsizetype notes = 0;
-    forEachIndex(treeModelOf(ui.qtwStrings), [&](const QModelIndex &index) {
+    forEachIndex(ui.qtwStrings->treeModel(), [&](const QModelIndex &index) {
         const SiteRecord::Kind kind = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
         sites += SiteRecord::followsWindow(kind);
         notes += kind == SiteRecord::Kind::Note;
