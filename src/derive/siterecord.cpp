@@ -14,8 +14,9 @@ constexpr QStringView recordPrefix = u"morlix/";
 constexpr QStringView version1 = u"morlix/1";
 constexpr QStringView stretchedScheme = u"a1";
 
-// Plain decimal without sign, spaces or leading zeros, at most 4294967295: one spelling per number,
-// so that a record reads back as the same bytes it was written from.
+} // namespace
+
+// One spelling per number, so that a record reads back as the same bytes it was written from.
 std::optional<quint32> parseNumber(QStringView text)
 {
     if (text.isEmpty() || text.size() > 10 || (text.size() > 1 && text[0] == u'0'))
@@ -30,6 +31,8 @@ std::optional<quint32> parseNumber(QStringView text)
         return std::nullopt;
     return quint32(value);
 }
+
+namespace {
 
 int hexDigit(QChar c)
 {

@@ -67,6 +67,10 @@ struct Reading
 
 Reading read(QStringView extraText);
 
+// A number as a record writes it (len=, counter=): plain decimal without sign, spaces or leading
+// zeros, at most 4294967295.
+std::optional<quint32> parseNumber(QStringView text);
+
 // The canonical text: "morlix/1", then the fields that are set in the order hash, set, len, counter,
 // scheme.
 QString write(const Record &record);

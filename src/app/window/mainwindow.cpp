@@ -8,7 +8,6 @@
 #include "app/tree/stringsfind.h"
 #include "app/tree/stringsitemdelegate.h"
 #include "app/tree/treecommands.h"
-#include "app/tree/treehelpers.h"
 #include "app/widgets/charactersetsettings.h"
 #include "app/widgets/focusedwheel.h"
 #include "app/widgets/messageboxes.h"
@@ -28,7 +27,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QItemSelectionRange>
 #include <QMenu>
 #include <QPointer>
 #include <QUrl>
@@ -82,10 +80,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     files = new FileSession(this, [this] { return currentSettings(); });
     auto *model = new TreeModel(headers, files->readStrings()); // no parent: lives until the process ends
 
-    // Before the column is sized: the delegate measures a long label by its start only.
-    stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
-    ui.qtwStrings->setItemDelegate(stringsDelegate);
-    stringsFind = new StringsFind(ui.qtwStrings, model, ui.findAction, ui.centralwidget);
+    // The view's delegate measures a long label by its start only when the column is sized.
+    stringsDelegate = ui.qtwStrings->labelDelegate();
+    ui.qtwStrings->setTreeModel(model);
+    stringsFind = new StringsFind(ui.qtwStrings, ui.findAction, ui.centralwidget);
     treeCommands = new TreeCommands(
             ui.qtwStrings,
             {ui.insertRowAction, ui.removeRowAction, ui.renameAction, ui.undoAction, ui.redoAction});
@@ -130,11 +128,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     fitMainWindowForm(ui, this, stringsFind->field(), clipboardLine);
     installKeyboardCommands(ui, this);
     takeWheelOnlyWithFocus(ui.qcbHashAlgo);
-    showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
-    searchWholeTreeWhileTyping(ui.qtwStrings);
+    ui.qtwStrings->showHintWhileEmpty(ui.insertChildAction);
 
-    siteCommands = new SiteCommands(this, ui, characterSetDialog, secretClipboard, files, treeCommands);
+    siteCommands = new SiteCommands({this, ui.qtwStrings, ui.qcbHashAlgo, ui.qlePassword, ui.qpbMakeMorlix,
+                                     ui.siteSettingsAction, ui.newSitePasswordAction,
+                                     ui.moveToStretchedAction, ui.pinSettingsAction},
+                                    characterSetDialog, secretClipboard, treeCommands);
     connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
+    connect(siteCommands, &SiteCommands::madeDropped, ui.qteHashPassword, &QPlainTextEdit::clear);
     connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
             [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
     updateActions();
@@ -142,7 +143,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     // An editor still open when the window goes is committed while the window is being destroyed:
     // the sink holds no pointer to the window, and none to the commands once they are gone.
-    stringsDelegate->setLabelSink(
+    ui.qtwStrings->setLabelSink(
             [commands = QPointer<TreeCommands>(treeCommands)](const QModelIndex &index, const QString &text) {
                 if (commands)
                     commands->commitLabel(index, text);
@@ -187,25 +188,8 @@ void MainWindow::connectChangeTracking()
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, check);
     connect(ui.clearClipboardAction, &QAction::toggled, this, check);
 
-    const QAbstractItemModel *model = treeModelOf(ui.qtwStrings);
-
-    // A result stays only while it belongs to what the window shows: the public string, its text,
-    // the hash function, the character set and the master password.
-    connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::handleStringsDataChanged);
-    connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::currentChanged, ui.qteHashPassword,
-            &QPlainTextEdit::clear);
-    connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, ui.qteHashPassword, &QPlainTextEdit::clear);
-    connect(ui.qlePassword, &QLineEdit::textChanged, ui.qteHashPassword, &QPlainTextEdit::clear);
-
     connect(stringsDelegate, &StringsItemDelegate::editRefused, this, &MainWindow::showRefusedEdit,
             Qt::QueuedConnection);
-}
-
-void MainWindow::handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
-{
-    const QModelIndex current = toTreeModel(ui.qtwStrings->selectionModel()->currentIndex());
-    if (current.isValid() && QItemSelectionRange(topLeft, bottomRight).contains(current))
-        ui.qteHashPassword->clear();
 }
 
 SettingsFile::Settings MainWindow::currentSettings() const
@@ -252,8 +236,7 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::saveSettings()
 {
-    if (siteCommands->maySaveSettings())
-        files->saveSettings();
+    files->saveSettingsAskingToPin(siteCommands);
 }
 
 void MainWindow::applyClearClipboardChoice()
@@ -308,9 +291,8 @@ void MainWindow::handleCharacterSetOptions()
         characterSetDialog->setState(snapshot);
     updateNumCharLabel();
     if (characterSetDialog->getState() != snapshot) {
-        ui.qteHashPassword->clear();
         files->scheduleModifiedCheck();
-        siteCommands->showCurrentSite();
+        siteCommands->characterSetChanged();
     }
 }
 
@@ -325,19 +307,12 @@ void MainWindow::handleMakeMorlixButtonClick()
     if (!commitOpenEdit())
         return;
     // The current item's own settings over the window's; the combo box and the dialog stay as they are.
-    // A stretched site's password comes later, through SiteCommands::made.
-    const std::optional<Derivation::Result> made
-            = siteCommands->make(ui.qtwStrings->selectionModel()->currentIndex(), ui.qlePassword->text());
-    if (made)
-        showMade(*made);
+    // The password comes through SiteCommands::made, a stretched site's a moment later.
+    siteCommands->make();
 }
 
 void MainWindow::showMade(const Derivation::Result &result)
 {
-    if (result.refusal != Derivation::Refusal::None) {
-        MessageBoxes::exec(MessageBoxes::refusal(result.refusal), this);
-        return;
-    }
     if (result.output == CharacterSets::Output::Mapped)
         ui.qteHashPassword->appendPlainText(result.password);
     else
