@@ -9,7 +9,7 @@ namespace SettingsFile {
 
 namespace {
 
-enum class Kind { Integer, Boolean, Text, ClearDelay };
+enum class Kind { Integer, Boolean, Text, ClearDelay, ForgetOnLock, ForgetAfterMinutes };
 
 struct Key
 {
@@ -18,8 +18,8 @@ struct Key
     bool CharacterSettingsState::*flag = nullptr;
 };
 
-// The fifteen keys in the order they are read and written; the flags' defaults are the record's.
-constexpr std::array<Key, 15> keys{{
+// The seventeen keys in the order they are read and written; the flags' defaults are the record's.
+constexpr std::array<Key, 17> keys{{
         {"SelectedHashfunction", Kind::Integer},
         {"CharacterAllSelected", Kind::Boolean, &CharacterSettingsState::characterAllSelected},
         {"CharacterGroupedSelected", Kind::Boolean, &CharacterSettingsState::characterGroupedSelected},
@@ -37,6 +37,8 @@ constexpr std::array<Key, 15> keys{{
         {"GroupSpecial4Selected", Kind::Boolean, &CharacterSettingsState::groupSpecial4Selected},
         {"CustomCharacterSet", Kind::Text},
         {"ClearClipboardAfterSeconds", Kind::ClearDelay},
+        {"ForgetMasterPasswordOnLock", Kind::ForgetOnLock},
+        {"ForgetMasterPasswordAfterMinutes", Kind::ForgetAfterMinutes},
 }};
 constexpr int keyCount = int(keys.size());
 
@@ -64,11 +66,12 @@ bool storeValue(const Key &key, QByteArrayView raw, Settings &settings)
             settings.hashIndex = value;
         return ok;
     }
-    case Kind::Boolean: {
+    case Kind::Boolean:
+    case Kind::ForgetOnLock: {
         const bool isTrue = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
         if (!isTrue && text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0)
             return false;
-        settings.characterSet.*key.flag = isTrue;
+        (key.flag ? settings.characterSet.*key.flag : settings.forgetMasterPasswordOnLock) = isTrue;
         return true;
     }
     case Kind::Text:
@@ -81,6 +84,16 @@ bool storeValue(const Key &key, QByteArrayView raw, Settings &settings)
         if (ok)
             settings.clearClipboardAfterSeconds = value > 0 ? clearClipboardSeconds : 0;
         return ok;
+    }
+    case Kind::ForgetAfterMinutes: {
+        // A number of minutes written by hand is honoured within a day; beyond it, or below 0, it is
+        // more likely a slip than a wish, and is reported.
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok || value < 0 || value > forgetUnusedMostMinutes)
+            return false;
+        settings.forgetMasterPasswordAfterMinutes = value;
+        return true;
     }
     }
     return false;
@@ -96,7 +109,7 @@ struct Layout
 {
     qsizetype bodyStart = 0; // after a byte order mark
     qsizetype generalHeaderEnd = -1; // where the first "[General]" line ends
-    QList<KeyLine> keyLines; // the fifteen keys in the General section, in file order
+    QList<KeyLine> keyLines; // the seventeen keys in the General section, in file order
 };
 
 Layout layoutOf(QByteArrayView data)
@@ -138,6 +151,12 @@ QByteArray lineFor(int key, const Settings &settings)
         break;
     case Kind::ClearDelay:
         value = QByteArray::number(settings.clearClipboardAfterSeconds);
+        break;
+    case Kind::ForgetOnLock:
+        value = settings.forgetMasterPasswordOnLock ? "true" : "false";
+        break;
+    case Kind::ForgetAfterMinutes:
+        value = QByteArray::number(settings.forgetMasterPasswordAfterMinutes);
         break;
     }
     return QByteArray(k.name) + '=' + value;

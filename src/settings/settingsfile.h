@@ -10,12 +10,17 @@
 
 #include <optional>
 
-// The settings file: the hash function index, the whole character set choice and whether the
-// clipboard is cleared after a copy, fifteen keys in the INI file's General section.
+// The settings file: the hash function index, the whole character set choice, whether the clipboard
+// is cleared after a copy and when the master password is forgotten, seventeen keys in the INI
+// file's General section.
 namespace SettingsFile {
 
 // The one delay the window offers for clearing the clipboard.
 constexpr int clearClipboardSeconds = 10;
+// The time without use the window offers for forgetting the master password, and the range a
+// hand-edited file may hold instead.
+constexpr int forgetUnusedMinutes = 5;
+constexpr int forgetUnusedMostMinutes = 24 * 60;
 
 struct Settings
 {
@@ -23,6 +28,10 @@ struct Settings
     CharacterSettingsState characterSet;
     // 0: the clipboard keeps what was copied; clearClipboardSeconds: it is cleared after that long.
     int clearClipboardAfterSeconds = 0;
+    // Whether the master password is forgotten when the screen locks or the computer sleeps.
+    bool forgetMasterPasswordOnLock = true;
+    // 0: never for want of use; 1 to forgetUnusedMostMinutes: after that many minutes without use.
+    int forgetMasterPasswordAfterMinutes = 0;
 
     bool operator==(const Settings &) const = default;
 };
@@ -40,24 +49,24 @@ struct Loaded
     std::optional<FileError> error;
 };
 
-// Reads only the fifteen keys, each as the text the save writes (true or false, a decimal integer,
+// Reads only the seventeen keys, each as the text the save writes (true or false, a decimal integer,
 // the custom text): a typed value ("@Variant(...)", "@ByteArray(...)") is never decoded. Missing
 // keys and malformed values take their defaults.
 Loaded parse(QByteArrayView bytes);
 Loaded read(const QString &fileName);
 
-// The file's bytes with the fifteen keys set: every other line, a key or not, stays as it is.
+// The file's bytes with the seventeen keys set: every other line, a key or not, stays as it is.
 QByteArray withSettings(QByteArrayView file, const Settings &settings);
 
 enum class IfUnread {
     Ask, // a file that cannot be read whole is left alone: Code::Malformed, the reason in its message
-    Replace, // it is replaced by a file of the fifteen keys
+    Replace, // it is replaced by a file of the seventeen keys
 };
 
 // The keys whose values differ between two settings, in table order.
 QStringList differingKeys(const Settings &a, const Settings &b);
 
-// Sets the fifteen keys in the file as it is now. With expected (what the caller read or last
+// Sets the seventeen keys in the file as it is now. With expected (what the caller read or last
 // saved) and IfUnread::Ask, a file whose keys hold other values is left alone: Code::Changed,
 // naming the keys that differ.
 SaveOutcome save(const QString &fileName, const Settings &settings, IfUnread ifUnread,
