@@ -29,8 +29,11 @@ public:
     QMimeData *secretMimeData(const QString &text);
     void copy(const QString &text);
 
-    // Empties the selection if it still holds one of this object's texts.
-    void clearSelectionIfOurs();
+    // Empties the selection if it still holds one of this object's texts; true when it did.
+    bool clearSelectionIfOurs();
+    // Empties the clipboard and the selection now if they still hold one of this object's texts, and
+    // calls off a pending clear; says nothing through cleared(). True when it emptied something.
+    bool clearNow();
 
     // Zero: never cleared (the default).
     void setClearDelay(std::chrono::milliseconds delay);

@@ -137,6 +137,17 @@ void SiteCommands::showWorking(bool working)
         button->unsetCursor();
     }
     button->setEnabled(!working);
+    emit makingChanged(working);
+}
+
+bool SiteCommands::forget()
+{
+    const bool pending = maker->isWorking() || viewMaker->isWorking() || openDialog;
+    viewMaker->cancel();
+    maker->cancel();
+    if (openDialog)
+        openDialog->reject();
+    return pending;
 }
 
 bool SiteCommands::eventFilter(QObject *watched, QEvent *event)
@@ -247,6 +258,7 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
             = slow.isEmpty() && !sides[0].password.isEmpty() && sides[0].password == sides[1].password;
     if (!samePassword) {
         PasswordChangeDialog dialog(label, sides[0], sides[1], clipboard, remark, ui.window);
+        openDialog = &dialog;
         if (!slow.isEmpty()) {
             using Results = QList<std::pair<PasswordChangeDialog::Which, Derivation::Result>>;
             viewMaker->start(
@@ -301,6 +313,7 @@ void SiteCommands::openSiteSettings(bool stretched)
     dialog.setWindowIcon(ui.window->windowIcon());
     if (stretched)
         dialog.chooseStretched();
+    openDialog = &dialog;
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString now = dialog.extraText();

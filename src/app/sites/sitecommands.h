@@ -3,10 +3,12 @@
 #include "derive/siterecord.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
 class CharacterSetSettings;
+class QDialog;
 class LatestWorker;
 class StretchedMaker;
 class QAction;
@@ -77,6 +79,10 @@ public:
     qsizetype pinAll(const SiteRecord::Settings &settings);
     FollowingSites followingSites() const;
 
+    // The master password is forgotten: a password still being made is dropped, and Site Settings or
+    // the old/new view closes as Cancel. True when there was any of that.
+    bool forget();
+
     void updateActions();
     // The line beside the hash function: the current site's own settings, or nothing.
     void showCurrentSite();
@@ -87,6 +93,8 @@ signals:
     void madeDropped();
     // The current item is on the stretched scheme (or no longer is).
     void currentSiteStretched(bool stretched);
+    // A stretched Make started or ended.
+    void makingChanged(bool making);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -118,4 +126,5 @@ private:
     StretchedMaker *maker;
     LatestWorker *viewMaker; // the stretched sides of the old/new view
     QString makeText; // the Make button's own text, while it says "Making…"
+    QPointer<QDialog> openDialog; // Site Settings or the old/new view, while one is open
 };
