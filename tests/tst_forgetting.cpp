@@ -283,13 +283,12 @@ void TestForgetting::heardSignalsForgetAndOthersDoNot()
 
     emitAndWait(signal);
     auto *strip = field(*window)->findChild<FingerprintStrip *>();
-    auto *status = window->findChild<ClipboardStatus *>();
     if (line.isEmpty()) {
         QCOMPARE(field(*window)->text(), QStringLiteral("correct horse"));
         QCOMPARE(result(*window)->toPlainText(), shown);
         QVERIFY(!strip->names().isEmpty());
         QVERIFY(QGuiApplication::clipboard()->text() != QString());
-        QVERIFY(!status->text().startsWith(QStringLiteral("Master password forgotten")));
+        QCOMPARE(result(*window)->placeholderText(), QString());
         return;
     }
     QCOMPARE(field(*window)->text(), QString());
@@ -297,14 +296,16 @@ void TestForgetting::heardSignalsForgetAndOthersDoNot()
     QCOMPARE(result(*window)->toPlainText(), QString());
     QCOMPARE(strip->names(), QStringList());
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
-    QCOMPARE(status->text(), line);
-    QVERIFY(status->isVisible());
-    QCOMPARE(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Name), line);
+    QCOMPARE(result(*window)->placeholderText(), line);
+    QCOMPARE(window->findChild<ClipboardStatus *>()->text(), QStringLiteral("Clipboard cleared"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(result(*window))->text(QAccessible::Description), line);
     QCOMPARE(QApplication::focusWidget(), field(*window));
 
-    // Typing again ends the line: it spoke of the password that was forgotten.
+    if (qEnvironmentVariableIsSet("SHOT"))
+        window->grab().save(QStringLiteral("/tmp/forgot.png"));
+    // Typing again ends the words: they spoke of the password that was forgotten.
     QTest::keyClicks(field(*window), QStringLiteral("x"));
-    QCOMPARE(status->text(), QString());
+    QCOMPARE(result(*window)->placeholderText(), QString());
 }
 
 void TestForgetting::findsTheSessionByIdOrByProcess_data()
@@ -438,7 +439,7 @@ void TestForgetting::unusedWindowForgetsAfterItsLength()
     guard(*window)->setUnusedLength(400ms);
     QTRY_COMPARE_WITH_TIMEOUT(field(*window)->text(), QString(), 10000);
     QVERIFY(since.elapsed() >= 400);
-    QCOMPARE(window->findChild<ClipboardStatus *>()->text(),
+    QCOMPARE(result(*window)->placeholderText(),
              QStringLiteral("Master password forgotten (5 minutes without use)"));
     QCOMPARE(result(*window)->toPlainText(), QString());
 
@@ -478,8 +479,10 @@ void TestForgetting::stretchedMakeInProgressCountsAsUse()
     make->click();
     QVERIFY(!make->isEnabled());
     QString atTheEnd;
-    connect(result(*window), &QPlainTextEdit::textChanged, this,
-            [&] { atTheEnd = field(*window)->text() + QLatin1Char('|') + result(*window)->toPlainText(); });
+    connect(result(*window), &QPlainTextEdit::textChanged, this, [&] {
+        if (atTheEnd.isEmpty()) // the password arriving, not the forgetting after it
+            atTheEnd = field(*window)->text() + QLatin1Char('|') + result(*window)->toPlainText();
+    });
     QTRY_VERIFY_WITH_TIMEOUT(make->isEnabled(), 20000);
     QVERIFY2(atTheEnd.startsWith(QStringLiteral("correct horse|")) && atTheEnd.size() > 14,
              qPrintable(atTheEnd));

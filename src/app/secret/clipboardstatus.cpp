@@ -26,7 +26,6 @@ ClipboardStatus::ClipboardStatus(SecretClipboard *clipboard, QPlainTextEdit *res
     line = new QLabel(this);
     line->setObjectName(QStringLiteral("qlClipboardState"));
     line->setTextFormat(Qt::PlainText);
-    line->setWordWrap(true); // an announcement may take two lines
     bar = new QProgressBar(this);
     bar->setObjectName(QStringLiteral("qprClipboardClearing"));
     bar->setTextVisible(false);
@@ -58,9 +57,7 @@ QSize ClipboardStatus::sizeHint() const
 {
     const QFontMetrics metrics = line->fontMetrics();
     int width = 0;
-    // An announcement wraps after its first words.
-    for (const QString &text : {countdownText(88), QStringLiteral("Clipboard cleared"),
-                                QStringLiteral("Master password forgotten")})
+    for (const QString &text : {countdownText(88), QStringLiteral("Clipboard cleared")})
         width = std::max(width, metrics.horizontalAdvance(text));
     return {width + 2, line->sizeHint().height() + 1 + bar->height()};
 }
@@ -92,23 +89,10 @@ void ClipboardStatus::showCleared()
     ending.start();
 }
 
-void ClipboardStatus::announce(const QString &text)
-{
-    say(text, 0);
-    announced = true;
-}
-
-void ClipboardStatus::withdrawAnnouncement()
-{
-    if (announced)
-        end();
-}
-
 void ClipboardStatus::say(const QString &text, int secondsLeft)
 {
     ending.stop();
     active = true;
-    announced = false;
     line->setText(text);
     bar->setVisible(secondsLeft > 0);
     setAccessibleName(text);
@@ -120,7 +104,6 @@ void ClipboardStatus::end()
 {
     ending.stop();
     active = false;
-    announced = false;
     line->clear();
     setAccessibleName(QString());
     updateVisibility();

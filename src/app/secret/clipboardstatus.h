@@ -24,10 +24,6 @@ public:
                     QWidget *parent);
 
     QString text() const;
-    // A notice of the window's own, such as the master password being forgotten: it stays until the
-    // next copy, or until withdrawn.
-    void announce(const QString &text);
-    void withdrawAnnouncement();
     // The texts it can show at the widest, for the layout to make room for.
     QSize sizeHint() const override;
 
@@ -46,5 +42,4 @@ private:
     QProgressBar *bar;
     QTimer ending;
     bool active = false;
-    bool announced = false;
 };

@@ -89,6 +89,8 @@ bool SecretClipboard::clearNow()
     const bool selection = clearSelectionIfOurs();
     const bool clipboard = clearIfOurs();
     stopCount();
+    if (clipboard)
+        emit cleared();
     return clipboard || selection;
 }
 

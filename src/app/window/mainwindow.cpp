@@ -140,10 +140,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
             [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
     updateActions();
     siteCommands->showCurrentSite();
-    masterPasswordGuard = new MasterPasswordGuard({ui.qlePassword, ui.qteHashPassword, ui.qtwStrings,
-                                                   siteCommands, secretClipboard, clipboardLine,
-                                                   ui.forgetOnLockAction, ui.forgetWhenUnusedAction},
-                                                  this);
+    masterPasswordGuard
+            = new MasterPasswordGuard({ui.qlePassword, ui.qteHashPassword, ui.qtwStrings, siteCommands,
+                                       secretClipboard, ui.forgetOnLockAction, ui.forgetWhenUnusedAction},
+                                      this);
 
     // An editor still open when the window goes is committed while the window is being destroyed:
     // the sink holds no pointer to the window, and none to the commands once they are gone.

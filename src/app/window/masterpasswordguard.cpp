@@ -1,6 +1,5 @@
 #include "app/window/masterpasswordguard.h"
 
-#include "app/secret/clipboardstatus.h"
 #include "app/secret/passwordfield.h"
 #include "app/secret/screenlockwatcher.h"
 #include "app/secret/secretclipboard.h"
@@ -37,10 +36,10 @@ MasterPasswordGuard::MasterPasswordGuard(const Parts &parts, QObject *parent)
     connect(parts.whenUnused, &QAction::changed, this, &MasterPasswordGuard::applyUnusedChoice);
     applyUnusedChoice();
 
-    // A new master password makes the line about the old one stale.
-    connect(parts.field, &QLineEdit::textChanged, parts.status, [status = parts.status](const QString &text) {
+    // A new master password makes the words about the old one stale.
+    connect(parts.field, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!text.isEmpty())
-            status->withdrawAnnouncement();
+            say(QString());
     });
 }
 
@@ -87,11 +86,21 @@ void MasterPasswordGuard::forget(Reason reason)
     forgotten = parts.clipboard->clearNow() || forgotten;
     if (!forgotten)
         return;
-    parts.status->announce(forgottenText(reason, unusedMinutes(parts.whenUnused)));
+    say(forgottenText(reason, unusedMinutes(parts.whenUnused)));
     // The window's focus, which it keeps while the screen is locked and another window is active.
     QWidget *focus = parts.field->window()->focusWidget();
     if (!(focus && focus != parts.tree && parts.tree->isAncestorOf(focus)))
         parts.field->setFocus(Qt::OtherFocusReason);
+}
+
+void MasterPasswordGuard::say(const QString &text)
+{
+    // The line below the box has no room for these words; the box is empty and wide. Setting the
+    // description tells a screen reader at once.
+    if (parts.result->placeholderText() == text)
+        return;
+    parts.result->setPlaceholderText(text);
+    parts.result->setAccessibleDescription(text);
 }
 
 void MasterPasswordGuard::setUnusedLength(std::chrono::milliseconds length)

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <optional>
 
-class ClipboardStatus;
 class PasswordField;
 class QAction;
 class QPlainTextEdit;
@@ -34,7 +33,6 @@ public:
         QWidget *tree; // a label being typed there keeps the focus
         SiteCommands *sites;
         SecretClipboard *clipboard;
-        ClipboardStatus *status;
         QAction *onLock;
         QAction *whenUnused;
     };
@@ -45,7 +43,8 @@ public:
     static void showUnusedMinutes(QAction *whenUnused, int minutes);
     // What Save Settings writes for the option.
     static int unusedMinutes(const QAction *whenUnused);
-    // The line that says why the field is empty.
+    // The words that say why the field is empty: shown in the emptied result box, whose description
+    // tells a screen reader the same, until a master password is typed again.
     static QString forgottenText(Reason reason, int minutes);
 
     void forget(Reason reason);
@@ -54,6 +53,7 @@ public:
 
 private:
     void applyUnusedChoice();
+    void say(const QString &text);
     void showWhatCannotBeHeard();
 
     Parts parts;
