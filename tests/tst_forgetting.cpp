@@ -242,9 +242,12 @@ void TestForgetting::heardSignalsForgetAndOthersDoNot_data()
                       QStringLiteral("org.freedesktop.login1.Manager"),
                       QStringLiteral("PrepareForSleep"),
                       {false}};
-    auto session = [](const char *name, QVariantList arguments = {}) {
-        return Signal{Bus::System, byPidPath, QStringLiteral("org.freedesktop.login1.Session"),
-                      QLatin1String(name), arguments};
+    auto session = [](const char *name) {
+        return Signal{Bus::System,
+                      byPidPath,
+                      QStringLiteral("org.freedesktop.login1.Session"),
+                      QLatin1String(name),
+                      {}};
     };
     auto lockedHint = [](bool value) {
         return Signal{Bus::System,

@@ -60,9 +60,9 @@ void UnusedTimer::setLength(std::chrono::milliseconds length)
     used();
 }
 
-void UnusedTimer::setBusy(bool value)
+void UnusedTimer::setBusy(bool isBusy)
 {
-    busy = value;
+    busy = isBusy;
     used();
 }
 

@@ -20,7 +20,7 @@ public:
     void setLength(std::chrono::milliseconds length);
     std::chrono::milliseconds length() const { return wanted; }
     // While busy, time does not count; when the work ends, the count starts again.
-    void setBusy(bool busy);
+    void setBusy(bool isBusy);
     // A use that is no input event; also checks again after the computer woke.
     void used();
     void check();
