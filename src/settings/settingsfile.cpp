@@ -271,43 +271,46 @@ QStringList differingKeys(const Settings &a, const Settings &b)
 }
 
 SaveOutcome save(const QString &fileName, const Settings &settings, IfUnread ifUnread,
-                 const std::optional<Settings> &expected)
+                 const std::optional<Settings> &expected, BackUp backUp)
 {
     const Settings stored = asStored(settings);
     const bool replaceUnread = ifUnread == IfUnread::Replace;
     auto refusal = [](const QString &message) { return FileError{FileError::Code::Malformed, message, {}}; };
-    return replaceFile(fileName, [&](const FileContents &current) -> std::variant<QByteArray, FileError> {
-        if (!replaceUnread && current.unreadable())
-            return refusal(current.error->message);
-        const Loaded before = parse(current.bytes);
-        if (!replaceUnread && !before.malformedKeys.isEmpty())
-            return refusal(QStringLiteral("Malformed values: %1")
-                                   .arg(before.malformedKeys.join(QStringLiteral(", "))));
-        // An index the window could not select, in the file or about to be written into it.
-        if (!replaceUnread && before.hashIndexOutOfRange)
-            return refusal(outOfRange(before.settings.hashIndex));
-        if (!replaceUnread && !validHashIndex(settings.hashIndex))
-            return refusal(outOfRange(settings.hashIndex));
-        if (!replaceUnread && expected) {
-            const QStringList changed = differingKeys(before.settings, *expected);
-            if (!changed.isEmpty()) {
-                return FileError{
-                        FileError::Code::Changed,
-                        QStringLiteral("Keys that differ: %1.").arg(changed.join(QStringLiteral(", "))),
-                        {}};
-            }
-        }
-        QByteArray bytes = withSettings(current.bytes, settings);
-        const Loaded after = parse(bytes);
-        if (!after.malformedKeys.isEmpty() || after.settings != stored) {
-            // Lines that swallow what follows them (an open quote): only a fresh file holds the keys.
-            if (!replaceUnread)
-                return refusal(
-                        QStringLiteral("The keys cannot be set without changing other lines of the file."));
-            bytes = withSettings(QByteArray(), settings);
-        }
-        return bytes;
-    });
+    return replaceFile(
+            fileName,
+            [&](const FileContents &current) -> std::variant<QByteArray, FileError> {
+                if (!replaceUnread && current.unreadable())
+                    return refusal(current.error->message);
+                const Loaded before = parse(current.bytes);
+                if (!replaceUnread && !before.malformedKeys.isEmpty())
+                    return refusal(QStringLiteral("Malformed values: %1")
+                                           .arg(before.malformedKeys.join(QStringLiteral(", "))));
+                // An index the window could not select, in the file or about to be written into it.
+                if (!replaceUnread && before.hashIndexOutOfRange)
+                    return refusal(outOfRange(before.settings.hashIndex));
+                if (!replaceUnread && !validHashIndex(settings.hashIndex))
+                    return refusal(outOfRange(settings.hashIndex));
+                if (!replaceUnread && expected) {
+                    const QStringList changed = differingKeys(before.settings, *expected);
+                    if (!changed.isEmpty()) {
+                        return FileError{FileError::Code::Changed,
+                                         QStringLiteral("Keys that differ: %1.")
+                                                 .arg(changed.join(QStringLiteral(", "))),
+                                         {}};
+                    }
+                }
+                QByteArray bytes = withSettings(current.bytes, settings);
+                const Loaded after = parse(bytes);
+                if (!after.malformedKeys.isEmpty() || after.settings != stored) {
+                    // Lines that swallow what follows them (an open quote): only a fresh file holds the keys.
+                    if (!replaceUnread)
+                        return refusal(QStringLiteral(
+                                "The keys cannot be set without changing other lines of the file."));
+                    bytes = withSettings(QByteArray(), settings);
+                }
+                return bytes;
+            },
+            backUp);
 }
 
 } // namespace SettingsFile

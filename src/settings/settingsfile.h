@@ -61,6 +61,6 @@ QStringList differingKeys(const Settings &a, const Settings &b);
 // saved) and IfUnread::Ask, a file whose keys hold other values is left alone: Code::Changed,
 // naming the keys that differ.
 SaveOutcome save(const QString &fileName, const Settings &settings, IfUnread ifUnread,
-                 const std::optional<Settings> &expected = std::nullopt);
+                 const std::optional<Settings> &expected = std::nullopt, BackUp backUp = BackUp::No);
 
 } // namespace SettingsFile
