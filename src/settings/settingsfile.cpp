@@ -9,7 +9,7 @@ namespace SettingsFile {
 
 namespace {
 
-enum class Kind { Integer, Boolean, Text, ClearDelay };
+enum class Kind { Integer, Boolean, Text, ClearDelay, BackUp };
 
 struct Key
 {
@@ -18,8 +18,8 @@ struct Key
     bool CharacterSettingsState::*flag = nullptr;
 };
 
-// The fifteen keys in the order they are read and written; the flags' defaults are the record's.
-constexpr std::array<Key, 15> keys{{
+// The sixteen keys in the order they are read and written; the flags' defaults are the record's.
+constexpr std::array<Key, 16> keys{{
         {"SelectedHashfunction", Kind::Integer},
         {"CharacterAllSelected", Kind::Boolean, &CharacterSettingsState::characterAllSelected},
         {"CharacterGroupedSelected", Kind::Boolean, &CharacterSettingsState::characterGroupedSelected},
@@ -37,6 +37,7 @@ constexpr std::array<Key, 15> keys{{
         {"GroupSpecial4Selected", Kind::Boolean, &CharacterSettingsState::groupSpecial4Selected},
         {"CustomCharacterSet", Kind::Text},
         {"ClearClipboardAfterSeconds", Kind::ClearDelay},
+        {"BackupBeforeSaving", Kind::BackUp},
 }};
 constexpr int keyCount = int(keys.size());
 
@@ -64,11 +65,12 @@ bool storeValue(const Key &key, QByteArrayView raw, Settings &settings)
             settings.hashIndex = value;
         return ok;
     }
-    case Kind::Boolean: {
+    case Kind::Boolean:
+    case Kind::BackUp: {
         const bool isTrue = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
         if (!isTrue && text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0)
             return false;
-        settings.characterSet.*key.flag = isTrue;
+        (key.kind == Kind::BackUp ? settings.backupBeforeSaving : settings.characterSet.*key.flag) = isTrue;
         return true;
     }
     case Kind::Text:
@@ -96,7 +98,7 @@ struct Layout
 {
     qsizetype bodyStart = 0; // after a byte order mark
     qsizetype generalHeaderEnd = -1; // where the first "[General]" line ends
-    QList<KeyLine> keyLines; // the fifteen keys in the General section, in file order
+    QList<KeyLine> keyLines; // the sixteen keys in the General section, in file order
 };
 
 Layout layoutOf(QByteArrayView data)
@@ -138,6 +140,9 @@ QByteArray lineFor(int key, const Settings &settings)
         break;
     case Kind::ClearDelay:
         value = QByteArray::number(settings.clearClipboardAfterSeconds);
+        break;
+    case Kind::BackUp:
+        value = settings.backupBeforeSaving ? "true" : "false";
         break;
     }
     return QByteArray(k.name) + '=' + value;
