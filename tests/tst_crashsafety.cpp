@@ -77,7 +77,7 @@ void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
         QVERIFY2(now == firstBytes || now == secondBytes,
                  qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
         sawSecond += now == secondBytes;
-        // Every backup is one of the two trees whole, and at most the newest ten are kept.
+        // Every backup is one of the two trees whole, and no more than the newest ten are kept.
         const QList<Backups::Backup> backups = Backups::of(fileName);
         QVERIFY(backups.size() <= Backups::kept);
         for (const Backups::Backup &backup : backups) {

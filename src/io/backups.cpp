@@ -57,10 +57,10 @@ int renameNoReplace(const QByteArray &temporary, const QByteArray &name)
     return 0;
 }
 
-void removeBeyondKept(const QString &fileName)
+void removeOldest(const QString &fileName, qsizetype keeping)
 {
     const QList<Backup> backups = of(fileName);
-    for (qsizetype i = kept; i < backups.size(); ++i) {
+    for (qsizetype i = keeping; i < backups.size(); ++i) {
         const QByteArray path = QFile::encodeName(backups[i].path);
         struct stat status = {};
         // Looked at again right before: only ever a regular file of this user, never through a link.
@@ -106,7 +106,8 @@ QList<Backup> of(const QString &fileName)
     return backups;
 }
 
-std::variant<QString, FileError> write(const QString &fileName, const QByteArray &bytes, mode_t mode)
+std::variant<QString, FileError> write(const QString &fileName, const QByteArray &bytes, mode_t mode,
+                                       uid_t owner, gid_t group)
 {
     const QFileInfo file(fileName);
     const QString filePath = file.absoluteFilePath();
@@ -126,8 +127,14 @@ std::variant<QString, FileError> write(const QString &fileName, const QByteArray
             = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return FileError::fromErrno(errno, temporary);
-    bool written = writeAll(fd, bytes) && ::fchmod(fd, mode & 07777) == 0 && ::fsync(fd) == 0;
-    int error = errno;
+    bool written = writeAll(fd, bytes);
+    // Root backing up a user's file leaves the backup the user's, as the save leaves the file.
+    if (written && (owner != ::geteuid() || group != ::getegid()) && ::fchown(fd, owner, group) != 0
+        && ::fchown(fd, uid_t(-1), group) != 0) {
+        // Not allowed: the backup is this user's, as the saved file becomes.
+    }
+    written = written && ::fchmod(fd, mode & 07777) == 0 && ::fsync(fd) == 0;
+    int error = errno; // the failure's, when there was one
     if (::close(fd) != 0 && written) {
         written = false;
         error = errno;
@@ -137,6 +144,8 @@ std::variant<QString, FileError> write(const QString &fileName, const QByteArray
         return FileError{FileError::Code::NotWritten, FileError::fromErrno(error).message, temporary};
     }
 
+    // Room for the new one first, so that a kill at any point leaves no more than kept.
+    removeOldest(filePath, kept - 1);
     quint64 highest = 0;
     for (const auto &entry : numberedNames(file.absolutePath(), file.fileName()))
         highest = std::max(highest, entry.second);
@@ -158,7 +167,6 @@ std::variant<QString, FileError> write(const QString &fileName, const QByteArray
         ::fsync(folderFd);
         ::close(folderFd);
     }
-    removeBeyondKept(filePath);
     return name;
 }
 

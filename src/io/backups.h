@@ -33,9 +33,11 @@ quint64 numberIn(const QString &name, const QString &fileName);
 // Links, folders and other users' files of such a name are never taken for backups.
 QList<Backup> of(const QString &fileName);
 
-// Writes bytes, with mode, as the next numbered backup of fileName and removes the backups beyond
-// the newest kept. Meant for a saver that holds the file's save lock. The backup is whole or absent,
-// also when the process is killed meanwhile; the path written, or why nothing was.
-std::variant<QString, FileError> write(const QString &fileName, const QByteArray &bytes, mode_t mode);
+// Writes bytes, with the mode and (where allowed) the owner of the file they came from, as the next
+// numbered backup of fileName, and removes the backups beyond the newest kept. Meant for a saver
+// that holds the file's save lock. The backup is whole or absent, also when the process is killed
+// meanwhile; the path written, or why nothing was.
+std::variant<QString, FileError> write(const QString &fileName, const QByteArray &bytes, mode_t mode,
+                                       uid_t owner, gid_t group);
 
 } // namespace Backups

@@ -75,7 +75,7 @@ SaveOutcome replace(const QString &fileName, const ComposeContents &compose, boo
     if (backsUp) {
         std::variant<QString, FileError> written = current.error
                 ? std::variant<QString, FileError>(*current.error)
-                : Backups::write(target, current.bytes, old.st_mode);
+                : Backups::write(target, current.bytes, old.st_mode, old.st_uid, old.st_gid);
         if (auto *error = std::get_if<FileError>(&written)) {
             SaveOutcome outcome = failure({FileError::Code::NotBackedUp, error->message,
                                            error->path.isEmpty() ? target : error->path});

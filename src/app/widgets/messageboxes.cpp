@@ -1,5 +1,6 @@
 #include "app/widgets/messageboxes.h"
 
+#include "derive/siterecord.h"
 #include "version.h"
 
 #include <QDir>
@@ -237,7 +238,7 @@ Box about()
 {
     return okBox(B::Information, QStringLiteral("About"),
                  QStringLiteral("This is Morlix ") + QStringLiteral(MORLIX_VERSION)
-                         + QStringLiteral(" by Dravok"));
+                         + QStringLiteral(" by Dravok\n") + SiteRecord::supportedText());
 }
 
 Box stringsNotReadWhole(const QString &problem)
@@ -316,6 +317,17 @@ Box settingsNotWritten(const QString &detail)
 {
     return warning(QStringLiteral("Error"), QStringLiteral("The file morlix.ini could not be written!"),
                    detail);
+}
+
+Box backupNotWritten(const QString &fileName, const QString &detail)
+{
+    return warning(
+            QStringLiteral("Error"),
+            QStringLiteral("The file %1 was not saved: its backup could not be written!").arg(fileName),
+            detail
+                    + QStringLiteral("\n\nThe file is as it was. To save without a backup, turn off "
+                                     "Options › Back Up Before Saving."),
+            Qt::PlainText);
 }
 
 Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges)

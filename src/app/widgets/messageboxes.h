@@ -74,6 +74,10 @@ Box overwriteChangedSettings(const QString &reason);
 Box settingsSaved(const QStringList &changes = {});
 Box settingsNotWritten(const QString &detail);
 
+// A save that stopped because the backup of what it would replace could not be written; detail
+// names the backup's file and says why.
+Box backupNotWritten(const QString &fileName, const QString &detail);
+
 // Closing with something unsaved; settingsChanges names what differs from the settings file.
 Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges = {});
 

@@ -96,6 +96,11 @@ void FileSession::showWindowModified()
     window->setWindowModified(stringsUnsaved || settingsModified());
 }
 
+BackUp FileSession::backUpBefore(bool backedUp) const
+{
+    return !backedUp && currentSettings().backupBeforeSaving ? BackUp::Yes : BackUp::No;
+}
+
 void FileSession::saveStrings()
 {
     const QString fileName = portableFilePath(stringsFileName);
@@ -105,7 +110,7 @@ void FileSession::saveStrings()
     QString startupProblem = stringsReadProblem;
     SaveOutcome outcome;
     for (;;) {
-        outcome = StringsFile::save(fileName, *model, expected);
+        outcome = StringsFile::save(fileName, *model, expected, backUpBefore(stringsBackedUp));
         if (!outcome.error || !outcome.error->asksToReplace())
             break;
         const MessageBoxes::Box question = startupProblem.isEmpty()
@@ -113,9 +118,12 @@ void FileSession::saveStrings()
                 : MessageBoxes::overwriteUnreadStrings(startupProblem);
         if (!confirmed(question, window))
             return;
+        // What another program wrote is kept as well, even when this session backed up before.
+        stringsBackedUp = false;
         startupProblem.clear();
         expected = outcome.version.isKnown() ? std::optional(outcome.version) : std::nullopt;
     }
+    stringsBackedUp = stringsBackedUp || outcome.saved() || !outcome.backup.isEmpty();
     if (outcome.saved()) {
         stringsVersion = outcome.version;
         stringsReadProblem.clear();
@@ -123,6 +131,8 @@ void FileSession::saveStrings()
         stringsUnsaved = false;
         showWindowModified();
         MessageBoxes::exec(MessageBoxes::stringsSaved(), window);
+    } else if (outcome.error->code == FileError::Code::NotBackedUp) {
+        MessageBoxes::exec(MessageBoxes::backupNotWritten(stringsFileName, failureDetail(outcome)), window);
     } else if (outcome.error->code == FileError::Code::NotWritten) {
         MessageBoxes::exec(MessageBoxes::stringsNotWritten(failureDetail(outcome)), window);
     } else {
@@ -139,9 +149,11 @@ void FileSession::saveSettings()
     std::optional<SettingsFile::Settings> expected = settingsSeenInFile;
     SaveOutcome outcome;
     for (;;) {
-        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask, expected);
+        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask, expected,
+                                     backUpBefore(settingsBackedUp));
         if (!outcome.error || !outcome.error->asksToReplace())
             break;
+        settingsBackedUp = false; // what another program wrote, or what cannot be read, is kept too
         if (outcome.error->code == FileError::Code::Changed) {
             if (!confirmed(MessageBoxes::overwriteChangedSettings(outcome.error->message), window))
                 return;
@@ -151,9 +163,11 @@ void FileSession::saveSettings()
         }
         if (!confirmed(MessageBoxes::overwriteUnreadSettings(outcome.error->message), window))
             return;
-        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace);
+        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace, std::nullopt,
+                                     backUpBefore(settingsBackedUp));
         break;
     }
+    settingsBackedUp = settingsBackedUp || outcome.saved() || !outcome.backup.isEmpty();
     if (outcome.saved()) {
         settingsReadProblem.clear();
         settingsSeenInFile = SettingsFile::parse(outcome.version.contents()).settings;
@@ -161,6 +175,8 @@ void FileSession::saveSettings()
         settingsAsSaved = settings;
         showWindowModified();
         MessageBoxes::exec(MessageBoxes::settingsSaved(changes), window);
+    } else if (outcome.error->code == FileError::Code::NotBackedUp) {
+        MessageBoxes::exec(MessageBoxes::backupNotWritten(settingsFileName, failureDetail(outcome)), window);
     } else {
         MessageBoxes::exec(MessageBoxes::settingsNotWritten(failureDetail(outcome)), window);
     }

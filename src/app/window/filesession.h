@@ -52,6 +52,9 @@ public:
     void reportUnreadFilesWhenShown();
 
 private:
+    // A file's first save in this session keeps what it replaces, while the option is on; so does a
+    // save that replaces what another program wrote.
+    BackUp backUpBefore(bool backedUp) const;
     void updateWindowModified();
     // The marker from the last comparison of the tree and a fresh, cheap one of the settings.
     void showWindowModified();
@@ -69,6 +72,8 @@ private:
     // replacing values another window saved since (they may differ from settingsAsSaved).
     SettingsFile::Settings settingsSeenInFile;
     bool unreadFilesReported = false;
+    bool stringsBackedUp = false;
+    bool settingsBackedUp = false;
 
     // What the files hold (or stand for, when missing), as the window would write them.
     QByteArray savedStrings;

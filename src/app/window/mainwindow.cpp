@@ -186,6 +186,7 @@ void MainWindow::connectChangeTracking()
     const auto check = [this] { files->scheduleModifiedCheck(); };
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, check);
     connect(ui.clearClipboardAction, &QAction::toggled, this, check);
+    connect(ui.backupBeforeSavingAction, &QAction::toggled, this, check);
 
     connect(stringsDelegate, &StringsItemDelegate::editRefused, this, &MainWindow::showRefusedEdit,
             Qt::QueuedConnection);
@@ -194,7 +195,8 @@ void MainWindow::connectChangeTracking()
 SettingsFile::Settings MainWindow::currentSettings() const
 {
     return {ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState(),
-            ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0};
+            ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0,
+            ui.backupBeforeSavingAction->isChecked()};
 }
 
 bool MainWindow::commitOpenEdit()
@@ -225,6 +227,7 @@ void MainWindow::loadSettings()
     ui.qcbHashAlgo->setCurrentIndex(settings.hashIndex);
     characterSetDialog->setState(settings.characterSet);
     ui.clearClipboardAction->setChecked(settings.clearClipboardAfterSeconds > 0);
+    ui.backupBeforeSavingAction->setChecked(settings.backupBeforeSaving);
 }
 
 void MainWindow::showEvent(QShowEvent *event)
