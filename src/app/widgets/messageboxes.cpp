@@ -330,18 +330,29 @@ Box backupNotWritten(const QString &fileName, const QString &detail)
             Qt::PlainText);
 }
 
-Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges)
+Box changeNotWrittenAtOnce(const QString &what, const QString &detail)
+{
+    return warning(QStringLiteral("Error"),
+                   QStringLiteral("%1 could not be written to morlixstrings.txt!").arg(what),
+                   detail
+                           + QStringLiteral("\n\nThe window keeps it: Save Strings saves it with the other "
+                                            "changes."),
+                   Qt::PlainText);
+}
+
+Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges,
+                   const QStringList &notWritten)
 {
     const QString what = strings && settings
             ? QStringLiteral("The strings and the settings have unsaved changes.")
             : strings ? QStringLiteral("The strings have unsaved changes.")
                       : QStringLiteral("The settings have unsaved changes.");
+    const QStringList named = notWritten + settingsChanges;
     // The same words on every desktop, whatever the platform theme calls these buttons.
     return {B::Question,
             QStringLiteral("Unsaved changes"),
             what,
-            (settingsChanges.isEmpty() ? QString()
-                                       : settingsChanges.join(QLatin1Char('\n')) + QStringLiteral("\n\n"))
+            (named.isEmpty() ? QString() : named.join(QLatin1Char('\n')) + QStringLiteral("\n\n"))
                     + QStringLiteral("Save them before Morlix closes? Discarded changes are lost, "
                                      "and a password made with them may not be made again."),
             Qt::AutoText,

@@ -5,6 +5,8 @@
 #include "charset/charactersets.h"
 #include "io/portablefolder.h"
 #include "settings/settingschanges.h"
+#include "strings/itempath.h"
+#include "strings/linechanges.h"
 #include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 
@@ -127,6 +129,7 @@ void FileSession::saveStrings()
     if (outcome.saved()) {
         stringsVersion = outcome.version;
         stringsReadProblem.clear();
+        notWrittenAtOnce.clear();
         savedStrings = outcome.version.contents(); // what was written: no need to serialise again
         stringsUnsaved = false;
         showWindowModified();
@@ -216,6 +219,49 @@ void FileSession::saveSettingsAskingToPin(SiteCommands *sites)
     }
 }
 
+void FileSession::writeLinesAtOnce(const QList<QPersistentModelIndex> &items, const QString &what)
+{
+    QList<LineChange> changes;
+    QStringList extraTexts;
+    for (const QPersistentModelIndex &item : items) {
+        extraTexts << item.data(TreeModel::ExtraTextRole).toString();
+        changes.append({pathOf(*model, item), extraTexts.last()});
+    }
+    bool fileAsKnown = false;
+    const SaveOutcome outcome = replaceFile(
+            portableFilePath(stringsFileName),
+            [&](const FileContents &current) -> std::variant<QByteArray, FileError> {
+                if (current.unreadable())
+                    return *current.error;
+                if (current.bytes.contains('\0'))
+                    return FileError{FileError::Code::Malformed,
+                                     QStringLiteral("It holds a zero byte, and nothing after it is read."),
+                                     {}};
+                fileAsKnown = current.version().matches(stringsVersion);
+                // Changed on disk meanwhile: the change goes on top of what the file holds now.
+                if (std::optional<QByteArray> bytes = withLineChanges(current.bytes, changes))
+                    return *bytes;
+                return FileError{FileError::Code::Changed,
+                                 QStringLiteral("Its line is not in morlixstrings.txt: the item is new or "
+                                                "renamed, or the file changed on disk."),
+                                 {}};
+            },
+            backUpBefore(stringsBackedUp));
+    stringsBackedUp = stringsBackedUp || outcome.saved() || !outcome.backup.isEmpty();
+    if (!outcome.saved()) {
+        notWrittenAtOnce.append({items, extraTexts, what});
+        MessageBoxes::exec(MessageBoxes::changeNotWrittenAtOnce(what, failureDetail(outcome)), window);
+        return;
+    }
+    // The file holds these lines now, and whatever else it held: a file another program changed
+    // stays unknown to this window, so that Save Strings still asks before replacing it.
+    if (fileAsKnown)
+        stringsVersion = outcome.version;
+    if (std::optional<QByteArray> saved = withLineChanges(savedStrings, changes))
+        savedStrings = *saved;
+    scheduleModifiedCheck();
+}
+
 bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
 {
     stringsUnsaved = stringsModified();
@@ -224,9 +270,20 @@ bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
     if (!strings && !settings)
         return true;
 
+    // Kept passwords that are still in the tree but not on disk, named first: they matter most.
+    QStringList notWritten;
+    for (const NotWritten &change : std::as_const(notWrittenAtOnce)) {
+        bool held = true;
+        for (qsizetype i = 0; i < change.items.size(); ++i)
+            held = held && change.items[i].isValid()
+                    && change.items[i].data(TreeModel::ExtraTextRole).toString() == change.extraTexts[i];
+        if (held)
+            notWritten << change.what + QStringLiteral(" is not saved.");
+    }
     const QStringList changes
             = settings ? settingsChanges(settingsAsSaved, currentSettings()) : QStringList();
-    switch (MessageBoxes::exec(MessageBoxes::unsavedChanges(strings, settings, changes), window)) {
+    switch (MessageBoxes::exec(MessageBoxes::unsavedChanges(strings, settings, changes, notWritten),
+                               window)) {
     case MessageBoxes::Answer::Discard:
         return true;
     case MessageBoxes::Answer::Save:

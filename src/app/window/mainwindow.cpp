@@ -134,6 +134,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
                                      ui.moveToStretchedAction, ui.pinSettingsAction},
                                     characterSetDialog, secretClipboard, treeCommands);
     connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
+    connect(siteCommands, &SiteCommands::linesToWriteAtOnce, files, &FileSession::writeLinesAtOnce);
     connect(siteCommands, &SiteCommands::madeDropped, ui.qteHashPassword, &QPlainTextEdit::clear);
     connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
             [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
