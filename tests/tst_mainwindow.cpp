@@ -299,11 +299,15 @@ void TestMainWindow::menusAndTheirEntries()
                                               : entry->objectName());
         return names;
     };
-    QCOMPARE(entries("fileMenu"), (QStringList{"saveStringsAction", "actionSaveSettings", "exitAction"}));
+    QCOMPARE(entries("fileMenu"),
+             (QStringList{"saveStringsAction", "actionSaveSettings", "|", "restoreSiteSettingsAction", "|",
+                          "exitAction"}));
     QCOMPARE(entries("actionsMenu"), stringsEntries);
     QCOMPARE(entries("menuOptions"),
              (QStringList{"characterSetOptionsAction", "|", "clearClipboardAction",
-                          "menuForgetMasterPassword"}));
+                          "backupBeforeSavingAction", "menuForgetMasterPassword"}));
+    QVERIFY(widget<QAction>(window, "backupBeforeSavingAction")->isCheckable());
+    QVERIFY(widget<QAction>(window, "backupBeforeSavingAction")->isChecked()); // on unless morlix.ini says no
     QCOMPARE(widget<QMenu>(window, "menuForgetMasterPassword")->title(),
              QStringLiteral("Forget Master Password"));
     QCOMPARE(entries("menuForgetMasterPassword"),

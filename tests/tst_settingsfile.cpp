@@ -61,6 +61,8 @@ private slots:
     void valuesThatDoNotConvert();
     void clearClipboardKey_data();
     void clearClipboardKey();
+    void backupBeforeSavingKey_data();
+    void backupBeforeSavingKey();
     void forgetMasterPasswordKeys_data();
     void forgetMasterPasswordKeys();
     void savingKeepsOtherKeys();
@@ -111,6 +113,7 @@ void TestSettingsFile::everyFieldRoundTrips()
     settings.characterSet.groupSpecial3Selected = false;
     settings.characterSet.customCharacterSet = custom;
     settings.clearClipboardAfterSeconds = SettingsFile::clearClipboardSeconds;
+    settings.backupBeforeSaving = false;
     settings.forgetMasterPasswordOnLock = false;
     settings.forgetMasterPasswordAfterMinutes = SettingsFile::forgetUnusedMinutes;
     QVERIFY(SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace).saved());
@@ -123,9 +126,10 @@ void TestSettingsFile::everyFieldRoundTrips()
     QVERIFY(bytes.contains("CharacterAllSelected=false\n"));
     QVERIFY(bytes.contains("CharactersCustomSelected=true\n"));
     QVERIFY(bytes.contains("ClearClipboardAfterSeconds=10\n"));
+    QVERIFY(bytes.contains("BackupBeforeSaving=false\n"));
     QVERIFY(bytes.contains("ForgetMasterPasswordOnLock=false\n"));
     QVERIFY(bytes.contains("ForgetMasterPasswordAfterMinutes=5\n"));
-    QCOMPARE(bytes.count('\n'), 18);
+    QCOMPARE(bytes.count('\n'), 19);
 }
 
 void TestSettingsFile::loneSurrogateHalfDoesNotStopTheSave()
@@ -258,6 +262,30 @@ void TestSettingsFile::forgetMasterPasswordKeys()
     QCOMPARE(SettingsFile::read(fileName).settings, loaded.settings);
     QVERIFY(readFile(fileName).contains("ForgetMasterPasswordAfterMinutes=" + QByteArray::number(minutes)
                                         + '\n'));
+}
+
+void TestSettingsFile::backupBeforeSavingKey_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("backUp");
+    QTest::addColumn<bool>("malformed");
+    QTest::newRow("missing: files from before the option") << QByteArray() << true << false;
+    QTest::newRow("true") << QByteArray("BackupBeforeSaving=true\n") << true << false;
+    QTest::newRow("false") << QByteArray("BackupBeforeSaving=false\n") << false << false;
+    QTest::newRow("any case") << QByteArray("BackupBeforeSaving=False\n") << false << false;
+    QTest::newRow("not a boolean") << QByteArray("BackupBeforeSaving=no\n") << true << true;
+}
+
+void TestSettingsFile::backupBeforeSavingKey()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, backUp);
+    QFETCH(bool, malformed);
+    const SettingsFile::Loaded loaded = SettingsFile::parse("[General]\nSelectedHashfunction=3\n" + line);
+    QCOMPARE(loaded.settings.backupBeforeSaving, backUp);
+    QCOMPARE(loaded.settings.hashIndex, 3);
+    QCOMPARE(loaded.malformedKeys,
+             malformed ? QStringList{QStringLiteral("BackupBeforeSaving")} : QStringList());
 }
 
 void TestSettingsFile::savingKeepsOtherKeys()
@@ -458,6 +486,10 @@ void TestSettingsFile::changesAreNamedInTheUsersWords_data()
     Settings none;
     none.hashIndex = -1; // a file index the combo box does not hold
     QTest::newRow("no hash function") << none << QStringList{QStringLiteral("Hash function: MD2 → none")};
+    Settings noBackups;
+    noBackups.backupBeforeSaving = false;
+    QTest::newRow("no backups") << noBackups
+                                << QStringList{QStringLiteral("Back Up Before Saving: on → off")};
 
     Settings grouped;
     grouped.characterSet.characterAllSelected = false;

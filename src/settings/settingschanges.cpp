@@ -68,6 +68,10 @@ QStringList settingsChanges(const SettingsFile::Settings &from, const SettingsFi
                            .arg(SettingsFile::clearClipboardSeconds)
                            .arg(onOff(from.clearClipboardAfterSeconds), onOff(to.clearClipboardAfterSeconds));
     }
+    if (from.backupBeforeSaving != to.backupBeforeSaving) {
+        changes << QStringLiteral("Back Up Before Saving: %1 → %2")
+                           .arg(onOff(from.backupBeforeSaving), onOff(to.backupBeforeSaving));
+    }
     if (from.forgetMasterPasswordOnLock != to.forgetMasterPasswordOnLock) {
         changes << QStringLiteral(
                            "Forget Master Password When the Screen Locks or the Computer Sleeps: %1 → %2")

@@ -3,6 +3,7 @@
 #include "derive/siterecord.h"
 
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <functional>
@@ -15,7 +16,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QModelIndex;
 class QPushButton;
 class SecretClipboard;
 class StringsView;
@@ -95,6 +95,9 @@ signals:
     void currentSiteStretched(bool stretched);
     // A stretched Make started or ended.
     void makingChanged(bool making);
+    // The items' records changed by a command whose change must reach the strings file at once (a
+    // kept password, Site Settings, a pin); what names it for the user.
+    void linesToWriteAtOnce(const QList<QPersistentModelIndex> &items, const QString &what);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

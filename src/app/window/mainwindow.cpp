@@ -135,6 +135,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
                                      ui.moveToStretchedAction, ui.pinSettingsAction},
                                     characterSetDialog, secretClipboard, treeCommands);
     connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
+    connect(siteCommands, &SiteCommands::linesToWriteAtOnce, files, &FileSession::writeLinesAtOnce);
     connect(siteCommands, &SiteCommands::madeDropped, ui.qteHashPassword, &QPlainTextEdit::clear);
     connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
             [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
@@ -191,6 +192,7 @@ void MainWindow::connectChangeTracking()
     const auto check = [this] { files->scheduleModifiedCheck(); };
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, check);
     connect(ui.clearClipboardAction, &QAction::toggled, this, check);
+    connect(ui.backupBeforeSavingAction, &QAction::toggled, this, check);
     connect(ui.forgetOnLockAction, &QAction::toggled, this, check);
     connect(ui.forgetWhenUnusedAction, &QAction::toggled, this, check);
 
@@ -200,8 +202,10 @@ void MainWindow::connectChangeTracking()
 
 SettingsFile::Settings MainWindow::currentSettings() const
 {
-    return {ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState(),
+    return {ui.qcbHashAlgo->currentIndex(),
+            characterSetDialog->getState(),
             ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0,
+            ui.backupBeforeSavingAction->isChecked(),
             ui.forgetOnLockAction->isChecked(),
             MasterPasswordGuard::unusedMinutes(ui.forgetWhenUnusedAction)};
 }
@@ -234,6 +238,7 @@ void MainWindow::loadSettings()
     ui.qcbHashAlgo->setCurrentIndex(settings.hashIndex);
     characterSetDialog->setState(settings.characterSet);
     ui.clearClipboardAction->setChecked(settings.clearClipboardAfterSeconds > 0);
+    ui.backupBeforeSavingAction->setChecked(settings.backupBeforeSaving);
     ui.forgetOnLockAction->setChecked(settings.forgetMasterPasswordOnLock);
     MasterPasswordGuard::showUnusedMinutes(ui.forgetWhenUnusedAction,
                                            settings.forgetMasterPasswordAfterMinutes);
