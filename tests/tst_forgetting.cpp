@@ -495,6 +495,9 @@ void TestForgetting::stretchedMakeInProgressCountsAsUse()
 
 void TestForgetting::noCopyOfTheMasterPasswordInTheHeapAfterForgetting()
 {
+#ifdef MORLIX_SANITIZED
+    QSKIP("The sanitizers' shadow memory and allocator are terabytes of anonymous mappings to read");
+#endif
     // The password lives on this stack only, and each form is built here, never in the heap.
     constexpr std::array<char16_t, 18> typed{u'Z', u'q', u'8', u'#', u'v', u'W', u'\u00e9', u'-', u'l',
                                              u'o', u'c', u'k', u'-', u'4', u'7', u'9',      u'1', u'!'};
