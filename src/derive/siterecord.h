@@ -25,6 +25,8 @@ struct Record
     std::optional<quint32> length;
     std::optional<quint32> counter;
     Scheme scheme = Scheme::Fast;
+    std::optional<QString> publicText; // never empty
+    std::optional<QString> note;
 
     bool operator==(const Record &) const = default;
 };
@@ -55,6 +57,7 @@ enum class Flaw {
     StretchedLength, // scheme=a1 with len= above 128
     LengthBelowClasses, // scheme=a1 with fewer characters than the set has classes
     LengthBeyondFull,
+    BadText, // public= or note= that is not escaped as custom: is, or an empty public=
 };
 
 struct Reading
@@ -72,8 +75,14 @@ Reading read(QStringView extraText);
 std::optional<quint32> parseNumber(QStringView text);
 
 // The canonical text: "morlix/1", then the fields that are set in the order hash, set, len, counter,
-// scheme.
+// scheme, public, note.
 QString write(const Record &record);
+
+// The extra text of an item with this record and note: the record with the note as its note=, or the
+// note alone when the record holds nothing else (a plain note cannot begin with "morlix/").
+QString withNote(Record record, const QString &note);
+// The note an extra text holds, as a plain note or as a record's note=.
+QString noteOf(QStringView extraText);
 
 // A character set as a record writes it: the first mode that decides (lowercase hex, uppercase hex,
 // all, grouped, custom), "custom:" with every unit outside "!".."~", and "%" itself, as %XXXX.
@@ -89,6 +98,7 @@ struct Settings
     CharacterSettingsState choice;
     Derivation::Variation variation;
     Scheme scheme = Scheme::Fast;
+    QString publicText; // made from instead of the label, when not empty
 };
 
 struct Effect
@@ -123,6 +133,9 @@ QString refusalText(const QString &label, const Effect &effect);
 
 // A record that holds the given settings in full, with the counter and length of variation.
 Record pinned(const Settings &settings);
+
+// The text a site's password is made from: its public= text, or else its label.
+QString siteText(const QString &label, const Settings &settings);
 
 // The password of a site with these settings, on its scheme. The stretched scheme takes about 0.1 s
 // and 64 MiB: never on the GUI thread.
