@@ -303,7 +303,7 @@ void TestUnsavedChanges::quitting()
     if (settings)
         chooseHash(window, 9);
 
-    // The closing question's Save runs Save Settings, which first asks about the three sites that
+    // The closing question's Save runs Save Settings, which first asks about the two sites that
     // follow the window: they are saved without pinning here.
     QStringList answers{answer};
     if (strings)
@@ -320,7 +320,12 @@ void TestUnsavedChanges::quitting()
     if (save && strings)
         expected << describe(MessageBoxes::stringsSaved());
     if (save && settings)
-        expected << describe(MessageBoxes::pinBeforeSavingSettings(3, 0))
+        expected << describe(MessageBoxes::pinBeforeSavingSettings(
+                {},
+                {{QStringLiteral("example.org"),
+                  strings ? QStringLiteral("My Bank") : QStringLiteral("Bank")},
+                 2},
+                QStringLiteral("RIPEMD-128 · 94 characters")))
                  << describe(MessageBoxes::settingsSaved(changes));
     QCOMPARE(described(boxes), expected);
     if (strings || settings)

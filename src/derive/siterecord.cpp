@@ -342,6 +342,30 @@ bool followsWindow(Kind kind)
     return kind == Kind::None || kind == Kind::Note;
 }
 
+bool takesWindowSettings(const Reading &reading)
+{
+    if (reading.kind != Kind::Valid)
+        return followsWindow(reading.kind);
+    const Record &record = reading.record;
+    return record.scheme == Scheme::Fast && (!record.hashIndex || !record.characterSet);
+}
+
+QString pinnedText(QStringView extraText, const Settings &settings)
+{
+    const Reading reading = read(extraText);
+    if (!takesWindowSettings(reading))
+        return extraText.toString();
+    Record record = reading.kind == Kind::Valid ? reading.record : Record();
+    const Record full = pinned(settings);
+    if (!record.hashIndex)
+        record.hashIndex = full.hashIndex;
+    if (!record.characterSet)
+        record.characterSet = full.characterSet;
+    if (reading.kind == Kind::Note)
+        record.note = extraText.toString();
+    return write(record);
+}
+
 bool sameSettings(const Effect &a, const Effect &b)
 {
     if (makesNoPassword(a.kind) || makesNoPassword(b.kind))
@@ -463,6 +487,19 @@ Record pinned(const Settings &settings)
     if (settings.variation.counter > 0)
         record.counter = settings.variation.counter;
     return record;
+}
+
+QString summary(const Settings &settings)
+{
+    const CharacterSets::Choice set = CharacterSets::resolve(settings.choice);
+    QString text = settings.scheme == Scheme::Fast ? Derivation::hashNames().value(settings.hashIndex)
+                                                   : QStringLiteral("Stretched");
+    text += set.output == CharacterSets::Output::Mapped
+            ? QStringLiteral(" · %1 characters").arg(set.set.size())
+            : QStringLiteral(" · hex");
+    if (settings.variation.length > 0)
+        text += QStringLiteral(" · %1 long").arg(settings.variation.length);
+    return text;
 }
 
 QString siteText(const QString &label, const Settings &settings)

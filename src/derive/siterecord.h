@@ -120,6 +120,12 @@ Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSett
 bool makesNoPassword(Kind kind);
 // No text, or a note: the site takes every setting from the window (or morlix.ini).
 bool followsWindow(Kind kind);
+// Whether a change of the window's hash function or character set changes the site's password: it
+// follows the window, or has a fast-scheme record without hash= or without set=.
+bool takesWindowSettings(const Reading &reading);
+// The extra text that gives such a site the hash function and character set of settings as its own;
+// whatever else it holds (counter, length, public text, a note) stays.
+QString pinnedText(QStringView extraText, const Settings &settings);
 // Whether two effects surely make the same password for every master password, as far as shows
 // without one; false when either makes none. Settings that resolve alike are the same, whether a
 // record or the window holds them.
@@ -133,6 +139,10 @@ QString refusalText(const QString &label, const Effect &effect);
 
 // A record that holds the given settings in full, with the counter and length of variation.
 Record pinned(const Settings &settings);
+
+// The settings in a few words, as the window shows them: "MD2 · 94 characters", "SHA-256 · hex",
+// "Stretched · 62 characters · 20 long".
+QString summary(const Settings &settings);
 
 // The text a site's password is made from: its public= text, or else its label.
 QString siteText(const QString &label, const Settings &settings);

@@ -47,19 +47,21 @@ Side sideOf(Derivation::Result &result)
     return side;
 }
 
-// Every item of the tree, at any depth; a list of pending parents, since a tree read from a file can
-// be as deep as it has lines.
+// Every item of the tree, at any depth, in the order the tree shows them; a list of pending items,
+// since a tree read from a file can be as deep as it has lines.
 template<class Visit>
 void forEachIndex(const QAbstractItemModel *model, Visit visit)
 {
-    QList<QModelIndex> pending{QModelIndex()};
+    QList<QModelIndex> pending;
+    const auto addChildren = [&](const QModelIndex &parent) {
+        for (int row = model->rowCount(parent) - 1; row >= 0; --row)
+            pending << model->index(row, 0, parent);
+    };
+    addChildren(QModelIndex());
     while (!pending.isEmpty()) {
-        const QModelIndex parent = pending.takeLast();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            pending << index;
-            visit(index);
-        }
+        const QModelIndex index = pending.takeLast();
+        visit(index);
+        addChildren(index);
     }
 }
 
@@ -83,7 +85,6 @@ SiteCommands::SiteCommands(const Widgets &widgets, CharacterSetSettings *charact
     connect(ui.siteSettings, &QAction::triggered, this, &SiteCommands::editSiteSettings);
     connect(ui.newSitePassword, &QAction::triggered, this, &SiteCommands::newSitePassword);
     connect(ui.moveToStretched, &QAction::triggered, this, &SiteCommands::moveToStretched);
-    connect(ui.pinSettings, &QAction::triggered, this, &SiteCommands::pinWindowSettings);
     const QItemSelectionModel *selection = ui.tree->selectionModel();
     const QAbstractItemModel *model = ui.tree->treeModel();
     connect(selection, &QItemSelectionModel::currentChanged, this, &SiteCommands::showCurrentSite);
@@ -195,8 +196,31 @@ void SiteCommands::make()
         return;
     }
     Derivation::Result result = SiteRecord::derive(label, masterPassword, effect.settings);
+    // A stretched site always has its own record, so only a fast one can follow the window.
+    if (result.refusal == Derivation::Refusal::None)
+        rememberMade(index, effect.settings);
     deliver(result);
     wipe(result.password);
+}
+
+void SiteCommands::rememberMade(const QModelIndex &index, const SiteRecord::Settings &settings)
+{
+    forgetMade(index);
+    madeSettings.append({QPersistentModelIndex(index), settings});
+}
+
+void SiteCommands::forgetMade(const QModelIndex &index)
+{
+    madeSettings.removeIf([&](const auto &entry) { return !entry.first.isValid() || entry.first == index; });
+}
+
+std::optional<SiteRecord::Settings> SiteCommands::madeWith(const QModelIndex &index) const
+{
+    for (const auto &[item, settings] : madeSettings) {
+        if (item == index)
+            return settings;
+    }
+    return std::nullopt;
 }
 
 void SiteCommands::deliver(const Derivation::Result &result)
@@ -275,6 +299,11 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
         viewMaker->cancel();
         if (!keep)
             return false;
+        // The user saw the new password (or could have, had the master password been typed).
+        if (sides[PasswordChangeDialog::New].missing.isEmpty() || slow.contains(PasswordChangeDialog::New))
+            rememberMade(index, effects[PasswordChangeDialog::New].settings);
+        else
+            forgetMade(index);
     }
     return treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
                                   command + QStringLiteral(" “%1”").arg(label));
@@ -339,41 +368,69 @@ void SiteCommands::newSitePassword()
                    : QString());
 }
 
-qsizetype SiteCommands::pinAll(const SiteRecord::Settings &settings)
+SiteCommands::PinPlan SiteCommands::planPins(const SiteRecord::Settings &fileSettings,
+                                             const std::optional<SiteRecord::Settings> &saving) const
 {
-    const QString record = SiteRecord::write(SiteRecord::pinned(settings));
-    // One step for Undo, however many sites it pins; every item of the tree, also those Find does
-    // not show.
-    auto *pin = new QUndoCommand(QStringLiteral("Pin Window Settings to All Sites"));
-    qsizetype pinned = 0;
-    forEachIndex(ui.tree->treeModel(), [&](const QModelIndex &index) {
-        if (index.data(TreeModel::ExtraTextRole).toString().isEmpty()) {
-            new TreeEdit::EditItem(treeCommands->model(), ui.tree, index, record, {},
-                                   TreeModel::ExtraTextRole, pin);
-            ++pinned;
-        }
+    constexpr qsizetype namedSites = 5;
+    const auto effectWith = [](const SiteRecord::Settings &settings) {
+        SiteRecord::Effect effect;
+        effect.settings = settings;
+        return effect;
+    };
+    const QAbstractItemModel *model = ui.tree->treeModel();
+    PinPlan plan;
+    // Every item of the tree, also those Find does not show.
+    forEachIndex(model, [&](const QModelIndex &index) {
+        const SiteRecord::Reading reading = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString());
+        if (!SiteRecord::takesWindowSettings(reading))
+            return;
+        const std::optional<SiteRecord::Settings> madeSettings = madeWith(index);
+        if (!madeSettings && model->hasChildren(index))
+            return;
+        // Made with what is being saved: the password stays without a pin.
+        if (madeSettings && saving
+            && SiteRecord::sameSettings(effectWith(*madeSettings),
+                                        SiteRecord::effectOf(reading, saving->hashIndex, saving->choice)))
+            return;
+        // One that makes no password with the pin's settings gains one with the new settings.
+        const SiteRecord::Settings pinned = madeSettings.value_or(fileSettings);
+        if (SiteRecord::makesNoPassword(SiteRecord::effectOf(reading, pinned.hashIndex, pinned.choice).kind))
+            return;
+        plan.pins.append({QPersistentModelIndex(index), pinned});
+        MessageBoxes::SiteNames &names = madeSettings ? plan.made : plan.others;
+        if (names.labels.size() < namedSites)
+            names.labels << index.data(Qt::DisplayRole).toString();
+        ++names.count;
     });
-    if (pinned > 0)
-        treeCommands->push(pin);
+    return plan;
+}
+
+void SiteCommands::pin(const PinPlan &plan, const QString &command)
+{
+    auto *step = new QUndoCommand(command);
+    for (const auto &[index, settings] : plan.pins) {
+        if (!index.isValid())
+            continue;
+        new TreeEdit::EditItem(
+                treeCommands->model(), ui.tree, index,
+                SiteRecord::pinnedText(index.data(TreeModel::ExtraTextRole).toString(), settings), {},
+                TreeModel::ExtraTextRole, step);
+    }
+    if (step->childCount() > 0)
+        treeCommands->push(step);
     else
-        delete pin;
-    return pinned;
+        delete step;
 }
 
-void SiteCommands::pinWindowSettings()
+void SiteCommands::pinWindowSettings(const SiteRecord::Settings &fileSettings)
 {
-    pinAll(windowSettings());
-}
-
-SiteCommands::FollowingSites SiteCommands::followingSites() const
-{
-    FollowingSites following;
-    forEachIndex(ui.tree->treeModel(), [&](const QModelIndex &index) {
-        const SiteRecord::Kind kind = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
-        following.sites += SiteRecord::followsWindow(kind);
-        following.notes += kind == SiteRecord::Kind::Note;
-    });
-    return following;
+    const PinPlan plan = planPins(fileSettings);
+    if (plan.pins.isEmpty())
+        return;
+    const MessageBoxes::Box question
+            = MessageBoxes::pinWindowSettings(plan.made, plan.others, SiteRecord::summary(fileSettings));
+    if (MessageBoxes::exec(question, ui.window) == MessageBoxes::Answer::Pin)
+        pin(plan, QStringLiteral("Pin Window Settings to All Sites"));
 }
 
 void SiteCommands::updateActions()

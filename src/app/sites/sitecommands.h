@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/widgets/messageboxes.h"
 #include "derive/siterecord.h"
 
 #include <QObject>
+#include <QPersistentModelIndex>
+
+#include <optional>
 
 #include <functional>
 
@@ -18,10 +22,6 @@ class QPushButton;
 class SecretClipboard;
 class StringsView;
 class TreeCommands;
-
-namespace MessageBoxes {
-struct Box;
-}
 
 // The commands and views of sites with their own settings: Site Settings, New Password for This
 // Site, Pin Window Settings to All Sites, what Make uses for the current item, and the line beside
@@ -46,11 +46,12 @@ public:
         QAction *pinSettings;
     };
 
-    // The sites a change of the window's settings would move, and the notes among them.
-    struct FollowingSites
+    // The sites that follow the window's settings, each with the settings a pin gives it.
+    struct PinPlan
     {
-        qsizetype sites = 0;
-        qsizetype notes = 0;
+        QList<std::pair<QPersistentModelIndex, SiteRecord::Settings>> pins;
+        MessageBoxes::SiteNames made; // pinned to what their password was made with in this window
+        MessageBoxes::SiteNames others; // pinned to morlix.ini's
     };
 
     // Every change of a site's line goes through treeCommands, so that Undo takes it back.
@@ -72,10 +73,16 @@ public:
     void newSitePassword();
     // Site Settings with the stretched scheme chosen; its side-by-side view is the move.
     void moveToStretched();
-    void pinWindowSettings();
-    // Pins settings to every item that follows the window and has no note; returns how many.
-    qsizetype pinAll(const SiteRecord::Settings &settings);
-    FollowingSites followingSites() const;
+    // Asks, then pins what morlix.ini makes (fileSettings) to every site that follows the window.
+    void pinWindowSettings(const SiteRecord::Settings &fileSettings);
+    // A site is an item without children, or a folder whose password was made in this window. Each
+    // is pinned to the settings its password was last made with in this window, or else to
+    // fileSettings; with saving, one made with settings that make what saving makes is left out,
+    // since its password does not change.
+    PinPlan planPins(const SiteRecord::Settings &fileSettings,
+                     const std::optional<SiteRecord::Settings> &saving = std::nullopt) const;
+    // The plan's pins as one step for Undo; a note stays, as the record's note=.
+    void pin(const PinPlan &plan, const QString &command);
 
     void updateActions();
     // The line beside the hash function: the current site's own settings, or nothing.
@@ -109,6 +116,10 @@ private:
                 const QString &remark = {});
     QModelIndex currentIndex() const;
     SiteRecord::Settings windowSettings() const;
+    // The settings an item's password was last made with in this window, for this session only.
+    void rememberMade(const QModelIndex &index, const SiteRecord::Settings &settings);
+    void forgetMade(const QModelIndex &index);
+    std::optional<SiteRecord::Settings> madeWith(const QModelIndex &index) const;
 
     Widgets ui;
     CharacterSetSettings *characterSets;
@@ -118,4 +129,7 @@ private:
     StretchedMaker *maker;
     LatestWorker *viewMaker; // the stretched sides of the old/new view
     QString makeText; // the Make button's own text, while it says "Making…"
+    // Persistent indexes follow their items through edits; a removed item's becomes invalid. Few
+    // items are made in a session, so a list will do (a hash would lose an index whose row moves).
+    QList<std::pair<QPersistentModelIndex, SiteRecord::Settings>> madeSettings;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "derive/siterecord.h"
 #include "io/fileversion.h"
 #include "settings/settingsfile.h"
 #include "strings/stringsfile.h"
@@ -31,6 +32,10 @@ public:
     QList<StringsFile::Line> readStrings();
     SettingsFile::Settings readSettings();
     void watch(const TreeModel *strings);
+
+    // What morlix.ini makes: the hash function and character set it holds, or the defaults when
+    // there is none.
+    SiteRecord::Settings siteSettingsInFile() const;
 
     bool stringsModified() const;
     bool settingsModified() const;

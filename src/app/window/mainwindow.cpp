@@ -133,6 +133,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
                                      ui.siteSettingsAction, ui.newSitePasswordAction,
                                      ui.moveToStretchedAction, ui.pinSettingsAction},
                                     characterSetDialog, secretClipboard, treeCommands);
+    connect(ui.pinSettingsAction, &QAction::triggered, this,
+            [this] { siteCommands->pinWindowSettings(files->siteSettingsInFile()); });
     connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
     connect(siteCommands, &SiteCommands::madeDropped, ui.qteHashPassword, &QPlainTextEdit::clear);
     connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,

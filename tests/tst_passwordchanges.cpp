@@ -1,0 +1,207 @@
+// A site's password changes only when the user has seen the old and the new one: what Save Settings
+// and Pin Window Settings pin, renames, the old/new view's buttons, and notes.
+
+#include "app/tree/stringsview.h"
+#include "app/widgets/charactersetsettings.h"
+#include "app/widgets/messageboxes.h"
+#include "app/window/mainwindow.h"
+#include "derive/siterecord.h"
+#include "io/portablefolder.h"
+#include "strings/treemodel.h"
+
+#include "boxdescription.h"
+#include "characterdialog.h"
+#include "modalbox.h"
+#include "portablefoldertest.h"
+#include "settingsfiles.h"
+#include "widgetlookup.h"
+#include "windowmake.h"
+#include "workdialogs.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QRadioButton>
+
+namespace {
+
+const QString master = QStringLiteral("correct horse");
+
+TreeModel *treeModelOf(const MainWindow &window)
+{
+    return widget<StringsView>(window, "qtwStrings")->treeModel();
+}
+
+QModelIndex find(const MainWindow &window, const QString &label)
+{
+    const TreeModel *model = treeModelOf(window);
+    const QModelIndexList found
+            = model->match(model->index(0, 0), Qt::DisplayRole, label, 1,
+                           Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchCaseSensitive);
+    return found.value(0);
+}
+
+// Makes the password of label as the user does, and answers what the clipboard received.
+QString makeAndCopyAt(MainWindow &window, const QString &label)
+{
+    widget<StringsView>(window, "qtwStrings")->setCurrentItem(find(window, label));
+    makeAndCopy(window, master);
+    return QGuiApplication::clipboard()->text();
+}
+
+// The password of the fast scheme with these settings, made without the window.
+QString fastPassword(const QString &label, int hashIndex, const CharacterSettingsState &choice = {})
+{
+    return Derivation::derive(label, master, hashIndex, choice).password;
+}
+
+CharacterSettingsState hexLower()
+{
+    CharacterSettingsState state;
+    state.characterAllSelected = false;
+    state.charactersHexLowercaseSelected = true;
+    return state;
+}
+
+void addItems(TreeModel *model, const QModelIndex &parent, const QStringList &labels)
+{
+    model->insertRows(0, int(labels.size()), parent);
+    for (int row = 0; row < labels.size(); ++row)
+        model->setData(model->index(row, 0, parent), labels[row]);
+}
+
+MessageBoxes::SiteNames names(const QStringList &labels)
+{
+    return {labels, labels.size()};
+}
+
+} // namespace
+
+class TestPasswordChanges : public PortableFolderTest
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartKeepsTheCopiedPasswords();
+    void pinWindowSettingsAsksAndPinsWhatMorlixIniMakes_data();
+    void pinWindowSettingsAsksAndPinsWhatMorlixIniMakes();
+};
+
+void TestPasswordChanges::firstStartKeepsTheCopiedPasswords()
+{
+    // A first start: no files. The user types in two folders of sites, makes and copies the
+    // passwords of gamma.example and of the folder Work with the defaults, then picks SHA-256 and
+    // lowercase hex, makes and copies those of beta.example and delta.example (and sets all four at
+    // the sites), and saves the settings.
+    QHash<QString, QString> copied;
+    {
+        MainWindow window;
+        TreeModel *model = treeModelOf(window);
+        addItems(model, {}, {QStringLiteral("Mail"), QStringLiteral("Work")});
+        addItems(model, model->index(0, 0),
+                 {QStringLiteral("alpha.example"), QStringLiteral("beta.example"),
+                  QStringLiteral("gamma.example"), QStringLiteral("delta.example")});
+        addItems(model, model->index(1, 0), {QStringLiteral("w.example")});
+        for (const QString &label : {QStringLiteral("gamma.example"), QStringLiteral("Work")})
+            copied[label] = makeAndCopyAt(window, label);
+        widget<QComboBox>(window, "qcbHashAlgo")->setCurrentIndex(9);
+        runDialog(window, [](CharacterSetSettings *dialog) {
+            widget<QRadioButton>(*dialog, "qrbHexL")->click();
+            dialog->accept();
+        });
+        for (const QString &label : {QStringLiteral("beta.example"), QStringLiteral("delta.example")})
+            copied[label] = makeAndCopyAt(window, label);
+        QCOMPARE(copied[QStringLiteral("beta.example")],
+                 fastPassword(QStringLiteral("beta.example"), 9, hexLower()));
+
+        // beta and delta were made with what is saved: they are not counted. gamma and Work keep
+        // what they were made with, alpha and w.example what morlix.ini makes (here the defaults);
+        // the folder Mail, never made, is no site.
+        const QList<SeenBox> boxes = answerMessageBoxesOf(
+                [&] { widget<QAction>(window, "actionSaveSettings")->trigger(); },
+                {QStringLiteral("Pin and Save"), QStringLiteral("OK"), QStringLiteral("OK")});
+        QCOMPARE(boxes.size(), 3);
+        QCOMPARE(describe(boxes[0]),
+                 describe(MessageBoxes::pinBeforeSavingSettings(
+                         names({QStringLiteral("gamma.example"), QStringLiteral("Work")}),
+                         names({QStringLiteral("alpha.example"), QStringLiteral("w.example")}),
+                         QStringLiteral("MD2 · 94 characters"))));
+        QCOMPARE(boxes[0].informativeText,
+                 QStringLiteral("gamma.example and Work keep the passwords made a moment ago; alpha.example "
+                                "and w.example keep theirs (MD2 · 94 characters). Pin and Save gives them "
+                                "those settings as their own, and saves the strings and the settings."));
+        QVERIFY(!window.isWindowModified());
+    }
+    QCOMPARE(readPortableFile(stringsFileName),
+             QByteArray("Mail\n"
+                        "    alpha.example\tmorlix/1 hash=MD2 set=all\n"
+                        "    beta.example\n"
+                        "    gamma.example\tmorlix/1 hash=MD2 set=all\n"
+                        "    delta.example\n"
+                        "Work\tmorlix/1 hash=MD2 set=all\n"
+                        "    w.example\tmorlix/1 hash=MD2 set=all\n"));
+
+    // The next start makes every password that was set at a site.
+    MainWindow window;
+    for (auto it = copied.cbegin(); it != copied.cend(); ++it)
+        QCOMPARE(makeAndCopyAt(window, it.key()), it.value());
+    QCOMPARE(makeAndCopyAt(window, QStringLiteral("alpha.example")),
+             fastPassword(QStringLiteral("alpha.example"), 0));
+}
+
+void TestPasswordChanges::pinWindowSettingsAsksAndPinsWhatMorlixIniMakes_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("pin") << QStringLiteral("Pin");
+    QTest::newRow("cancel") << QStringLiteral("Cancel");
+}
+
+void TestPasswordChanges::pinWindowSettingsAsksAndPinsWhatMorlixIniMakes()
+{
+    QFETCH(QString, answer);
+    const QByteArray strings = "Mail\n"
+                               "    a.example\n"
+                               "    b.example\tnote b\n"
+                               "    c.example\tmorlix/1 counter=2\n"
+                               "    d.example\tmorlix/1 hash=MD5 set=all\n";
+    QVERIFY(writePortableFile(stringsFileName, strings));
+    QVERIFY(writePortableFile(settingsFileName, settingsBytes(9)));
+    MainWindow window;
+    // The hash box says SHA-512, unsaved; b.example was made with it.
+    widget<QComboBox>(window, "qcbHashAlgo")->setCurrentIndex(11);
+    const QString madeB = makeAndCopyAt(window, QStringLiteral("b.example"));
+
+    const QList<SeenBox> boxes = answerMessageBoxesOf(
+            [&] { widget<QAction>(window, "pinSettingsAction")->trigger(); }, {answer});
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(describe(boxes[0]),
+             describe(MessageBoxes::pinWindowSettings(
+                     names({QStringLiteral("b.example")}),
+                     names({QStringLiteral("a.example"), QStringLiteral("c.example")}),
+                     QStringLiteral("SHA-256 · 94 characters"))));
+    QCOMPARE(boxes[0].text,
+             QStringLiteral("Pin the settings of morlix.ini (SHA-256 · 94 characters) to the 3 "
+                            "sites that use the window's settings?"));
+    const auto extra = [&](const char *label) {
+        return find(window, QString::fromLatin1(label)).data(TreeModel::ExtraTextRole).toString();
+    };
+    if (answer == QLatin1String("Cancel")) {
+        QCOMPARE(extra("a.example"), QString());
+        QCOMPARE(extra("b.example"), QStringLiteral("note b"));
+        return;
+    }
+    QCOMPARE(extra("Mail"), QString());
+    QCOMPARE(extra("a.example"), QStringLiteral("morlix/1 hash=SHA-256 set=all"));
+    QCOMPARE(extra("b.example"), QStringLiteral("morlix/1 hash=SHA-512 set=all note=note%0020b"));
+    QCOMPARE(extra("c.example"), QStringLiteral("morlix/1 hash=SHA-256 set=all counter=2"));
+    QCOMPARE(extra("d.example"), QStringLiteral("morlix/1 hash=MD5 set=all"));
+    // What was made stays made, whatever the window's settings now are.
+    widget<QComboBox>(window, "qcbHashAlgo")->setCurrentIndex(0);
+    QCOMPARE(makeAndCopyAt(window, QStringLiteral("b.example")), madeB);
+    QCOMPARE(makeAndCopyAt(window, QStringLiteral("a.example")),
+             fastPassword(QStringLiteral("a.example"), 9));
+}
+
+QTEST_MAIN(TestPasswordChanges)
+#include "tst_passwordchanges.moc"
