@@ -7,6 +7,7 @@
 #include "modalbox.h"
 #include "portablefoldertest.h"
 #include "widgetlookup.h"
+#include "workdialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -420,6 +421,9 @@ void TestUnsavedChanges::anOpenEditorIsCommittedFirst()
     QVERIFY(showActive(window));
     widget<QLineEdit>(window, "qlePassword")->setText(QStringLiteral("pw"));
     QVERIFY(typeIntoEditor(window, QStringLiteral("My Bank")));
+    // The rename of a read site asks first, and the command runs on with the label chosen.
+    const DialogAnswerer renames(QStringLiteral("PasswordChangeDialog"),
+                                 QStringLiteral("Use the New Password"));
 
     const QList<SeenBox> seen = answerMessageBoxesOf(
             [&] {

@@ -238,25 +238,34 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
     if (old == extraText)
         return true;
     const QString label = index.data(Qt::DisplayRole).toString();
-    const std::array<SiteRecord::Effect, 2> effects{effectOf(old), effectOf(extraText)};
+    const Version before{label, effectOf(old)};
+    const Version after{label, effectOf(extraText)};
+    if (!SiteRecord::sameSettings(before.effect, after.effect)
+        && askAboutChange(index, before, after, remark) != PasswordChangeDialog::NewKept)
+        return false;
+    return treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
+                                  command + QStringLiteral(" “%1”").arg(label));
+}
+
+int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before, const Version &after,
+                                 const QString &remark, bool renaming)
+{
+    const std::array<Version, 2> versions{before, after};
     QString masterPassword = ui.masterPassword->text();
     const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
-
-    if (SiteRecord::sameSettings(effects[0], effects[1]))
-        return treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
-                                      command + QStringLiteral(" “%1”").arg(label));
 
     // A fast side is made here; a stretched one takes about 0.1 s and 64 MiB, so the view opens at
     // once and shows it when the worker is done.
     std::array<Side, 2> sides;
     QList<PasswordChangeDialog::Which> slow;
     for (PasswordChangeDialog::Which which : {PasswordChangeDialog::Old, PasswordChangeDialog::New}) {
-        const SiteRecord::Effect &effect = effects[which];
-        sides[which].missing = missingBeforeMaking(masterPassword, effect);
+        const Version &version = versions[which];
+        sides[which].missing = missingBeforeMaking(masterPassword, version.effect);
         if (!sides[which].missing.isEmpty())
             continue;
-        if (effect.settings.scheme == SiteRecord::Scheme::Fast) {
-            Derivation::Result result = SiteRecord::derive(label, masterPassword, effect.settings);
+        if (version.effect.settings.scheme == SiteRecord::Scheme::Fast) {
+            Derivation::Result result
+                    = SiteRecord::derive(version.label, masterPassword, version.effect.settings);
             sides[which] = sideOf(result);
         } else {
             sides[which].missing = QStringLiteral("Making…");
@@ -267,46 +276,86 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
         for (Side &side : sides)
             wipe(side.password);
     });
-    const bool samePassword
-            = slow.isEmpty() && !sides[0].password.isEmpty() && sides[0].password == sides[1].password;
-    if (!samePassword) {
-        PasswordChangeDialog dialog(label, sides[0], sides[1], clipboard, remark, ui.window);
-        if (!slow.isEmpty()) {
-            using Results = QList<std::pair<PasswordChangeDialog::Which, Derivation::Result>>;
-            viewMaker->start(
-                    [slow, label, masterPassword, effects] {
-                        Results results;
-                        for (PasswordChangeDialog::Which which : slow)
-                            results.append(
-                                    {which,
-                                     SiteRecord::derive(label, masterPassword, effects[which].settings)});
-                        return results;
-                    },
-                    [&dialog](Results &results) {
-                        for (auto &[which, result] : results) {
-                            Side side = sideOf(result);
-                            dialog.showSide(which, side);
-                            wipe(side.password);
-                        }
-                    },
-                    [](Results &results) {
-                        for (auto &made : results)
-                            wipe(made.second.password);
-                    });
-        }
-        const bool keep = dialog.exec() == QDialog::Accepted;
-        // A password still being made must not reach the dialog once it has closed.
-        viewMaker->cancel();
-        if (!keep)
-            return false;
-        // The user saw the new password (or could have, had the master password been typed).
-        if (sides[PasswordChangeDialog::New].missing.isEmpty() || slow.contains(PasswordChangeDialog::New))
-            rememberMade(index, effects[PasswordChangeDialog::New].settings);
-        else
-            forgetMade(index);
+    if (slow.isEmpty() && !sides[0].password.isEmpty() && sides[0].password == sides[1].password)
+        return PasswordChangeDialog::NewKept;
+
+    PasswordChangeDialog dialog(before.label, sides[0], sides[1], clipboard, remark, ui.window);
+    if (renaming)
+        dialog.offerKeepingTheOld(before.label);
+    if (!slow.isEmpty()) {
+        using Results = QList<std::pair<PasswordChangeDialog::Which, Derivation::Result>>;
+        viewMaker->start(
+                [slow, versions, masterPassword] {
+                    Results results;
+                    for (PasswordChangeDialog::Which which : slow)
+                        results.append({which,
+                                        SiteRecord::derive(versions[which].label, masterPassword,
+                                                           versions[which].effect.settings)});
+                    return results;
+                },
+                [&dialog](Results &results) {
+                    for (auto &[which, result] : results) {
+                        Side side = sideOf(result);
+                        dialog.showSide(which, side);
+                        wipe(side.password);
+                    }
+                },
+                [](Results &results) {
+                    for (auto &made : results)
+                        wipe(made.second.password);
+                });
     }
-    return treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
-                                  command + QStringLiteral(" “%1”").arg(label));
+    const int outcome = dialog.exec();
+    // A password still being made must not reach the dialog once it has closed.
+    viewMaker->cancel();
+    if (outcome != PasswordChangeDialog::NewKept)
+        return outcome;
+    // The user saw the new password (or could have, had the master password been typed).
+    if (sides[PasswordChangeDialog::New].missing.isEmpty() || slow.contains(PasswordChangeDialog::New))
+        rememberMade(index, after.effect.settings);
+    else
+        forgetMade(index);
+    return outcome;
+}
+
+bool SiteCommands::renameChangesPassword(const QModelIndex &index, const QString &label) const
+{
+    if (!index.isValid() || index.model()->hasChildren(index)
+        || index.data(Qt::DisplayRole).toString() == label)
+        return false;
+    const SiteRecord::Effect effect = effectOf(index);
+    return !SiteRecord::makesNoPassword(effect.kind) && effect.settings.publicText.isEmpty();
+}
+
+void SiteCommands::rename(const QModelIndex &index, const QString &label)
+{
+    if (!index.isValid())
+        return;
+    const QString old = index.data(Qt::DisplayRole).toString();
+    const QString extraText = index.data(TreeModel::ExtraTextRole).toString();
+    const SiteRecord::Effect effect = effectOf(extraText);
+    const QString command = QStringLiteral("Rename “%1”").arg(old);
+    switch (askAboutChange(index, {old, effect}, {label, effect}, {}, true)) {
+    case PasswordChangeDialog::NewKept:
+        treeCommands->editItem(index, label, Qt::EditRole, command);
+        break;
+    case PasswordChangeDialog::OldKept: {
+        // The new label, and the old one as the text its password is made from: one step for Undo.
+        const SiteRecord::Reading reading = SiteRecord::read(extraText);
+        SiteRecord::Record record
+                = reading.kind == SiteRecord::Kind::Valid ? reading.record : SiteRecord::Record();
+        record.publicText = old;
+        auto *step = new QUndoCommand(command);
+        new TreeEdit::EditItem(treeCommands->model(), ui.tree, index, label, {}, Qt::EditRole, step);
+        new TreeEdit::EditItem(treeCommands->model(), ui.tree, index,
+                               SiteRecord::withNote(record, SiteRecord::noteOf(extraText)), {},
+                               TreeModel::ExtraTextRole, step);
+        treeCommands->push(step);
+        break;
+    }
+    default:
+        break; // the old label stays
+    }
 }
 
 void SiteCommands::editSiteSettings()
@@ -332,12 +381,8 @@ void SiteCommands::openSiteSettings(bool stretched)
         dialog.chooseStretched();
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString now = dialog.extraText();
-    const bool replacesNote = SiteRecord::read(old).kind == SiteRecord::Kind::Note && now != old;
-    change(index, now,
-           stretched ? QStringLiteral("Move Site to Stretched Scheme") : QStringLiteral("Site Settings"),
-           replacesNote ? QStringLiteral("The note “%1” on this site's line is replaced.").arg(old)
-                        : QString());
+    change(index, dialog.extraText(),
+           stretched ? QStringLiteral("Move Site to Stretched Scheme") : QStringLiteral("Site Settings"));
 }
 
 void SiteCommands::newSitePassword()
@@ -362,10 +407,7 @@ void SiteCommands::newSitePassword()
         return;
     }
     record.counter = counter + 1;
-    change(index, SiteRecord::write(record), QStringLiteral("New Password"),
-           reading.kind == SiteRecord::Kind::Note
-                   ? QStringLiteral("The note “%1” on this site's line is replaced.").arg(old)
-                   : QString());
+    change(index, SiteRecord::withNote(record, SiteRecord::noteOf(old)), QStringLiteral("New Password"));
 }
 
 SiteCommands::PinPlan SiteCommands::planPins(const SiteRecord::Settings &fileSettings,

@@ -69,6 +69,13 @@ public:
     // After the character set dialog changed the window's set, which it announces no other way.
     void characterSetChanged();
 
+    // Whether renaming the item to label changes its password: an item without children whose
+    // password comes from its label.
+    bool renameChangesPassword(const QModelIndex &index, const QString &label) const;
+    // Renames after showing the old and the new password: the site may keep the old one, made from
+    // its old label (public=), or take the new one; Cancel keeps the old label.
+    void rename(const QModelIndex &index, const QString &label);
+
     void editSiteSettings();
     void newSitePassword();
     // Site Settings with the stretched scheme chosen; its side-by-side view is the move.
@@ -114,6 +121,16 @@ private:
     // command names the change for Undo.
     bool change(const QModelIndex &index, const QString &extraText, const QString &command,
                 const QString &remark = {});
+    // A site's label and effect, before or after a change.
+    struct Version
+    {
+        QString label;
+        SiteRecord::Effect effect;
+    };
+    // The old/new view for a change of the item from before to after, or NewKept at once when both
+    // make the same password; answers a PasswordChangeDialog::Outcome. renaming offers to keep the old.
+    int askAboutChange(const QModelIndex &index, const Version &before, const Version &after,
+                       const QString &remark, bool renaming = false);
     QModelIndex currentIndex() const;
     SiteRecord::Settings windowSettings() const;
     // The settings an item's password was last made with in this window, for this session only.

@@ -81,7 +81,7 @@ void StringsItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *mode
         return;
     }
     if (labelSink)
-        labelSink(index, text);
+        refused = !labelSink(index, text);
     else
         QStyledItemDelegate::setModelData(editor, model, index);
 }

@@ -135,6 +135,7 @@ void FileSession::saveStrings()
         savedStrings = outcome.version.contents(); // what was written: no need to serialise again
         stringsUnsaved = false;
         showWindowModified();
+        emit stringsSaved();
         MessageBoxes::exec(MessageBoxes::stringsSaved(), window);
     } else if (outcome.error->code == FileError::Code::NotWritten) {
         MessageBoxes::exec(MessageBoxes::stringsNotWritten(failureDetail(outcome)), window);

@@ -56,6 +56,10 @@ public:
     // From the window's first show event: tells once what could not be read, over the window.
     void reportUnreadFilesWhenShown();
 
+signals:
+    // The tree as it stands is on disk now.
+    void stringsSaved();
+
 private:
     void updateWindowModified();
     // The marker from the last comparison of the tree and a fresh, cheap one of the settings.
