@@ -18,10 +18,15 @@
 #include "windowmake.h"
 #include "workdialogs.h"
 
+#include "cliprocess.h"
+
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 
 namespace {
@@ -71,6 +76,26 @@ void addItems(TreeModel *model, const QModelIndex &parent, const QStringList &la
         model->setData(model->index(row, 0, parent), labels[row]);
 }
 
+// Opens the editor on label's item as F2 does, types text over it and presses Return.
+void renameAsTheUserDoes(MainWindow &window, const QString &label, const QString &text)
+{
+    auto *view = widget<StringsView>(window, "qtwStrings");
+    view->setCurrentItem(find(window, label));
+    widget<QAction>(window, "renameAction")->trigger();
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(view->currentIndex()));
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+bool showActive(MainWindow &window)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
+}
+
 MessageBoxes::SiteNames names(const QStringList &labels)
 {
     return {labels, labels.size()};
@@ -86,6 +111,10 @@ private slots:
     void firstStartKeepsTheCopiedPasswords();
     void pinWindowSettingsAsksAndPinsWhatMorlixIniMakes_data();
     void pinWindowSettingsAsksAndPinsWhatMorlixIniMakes();
+    void renamingAReadSiteAsks_data();
+    void renamingAReadSiteAsks();
+    void newItemsAndFoldersRenameFreely();
+    void oldNewViewKeepsNothingByReflex();
 };
 
 void TestPasswordChanges::firstStartKeepsTheCopiedPasswords()
@@ -201,6 +230,149 @@ void TestPasswordChanges::pinWindowSettingsAsksAndPinsWhatMorlixIniMakes()
     QCOMPARE(makeAndCopyAt(window, QStringLiteral("b.example")), madeB);
     QCOMPARE(makeAndCopyAt(window, QStringLiteral("a.example")),
              fastPassword(QStringLiteral("a.example"), 9));
+}
+
+void TestPasswordChanges::renamingAReadSiteAsks_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label"); // afterwards
+    QTest::addColumn<QString>("extraText");
+    QTest::addColumn<QString>("madeFrom"); // the text the password is made from afterwards
+
+    QTest::newRow("keep the old password") << "Keep the Old Password"
+                                           << "posteo.net"
+                                           << "morlix/1 public=posteo.de note=mail"
+                                           << "posteo.de";
+    QTest::newRow("use the new password") << "Use the New Password"
+                                          << "posteo.net"
+                                          << "mail"
+                                          << "posteo.net";
+    QTest::newRow("cancel") << "Cancel"
+                            << "posteo.de"
+                            << "mail"
+                            << "posteo.de";
+}
+
+void TestPasswordChanges::renamingAReadSiteAsks()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+    QFETCH(QString, extraText);
+    QFETCH(QString, madeFrom);
+    QVERIFY(writePortableFile(stringsFileName, "Mail\n    posteo.de\tmail\n"));
+    QVERIFY(writePortableFile(settingsFileName, settingsBytes(9)));
+    MainWindow window;
+    QVERIFY(showActive(window));
+    const QString before = makeAndCopyAt(window, QStringLiteral("posteo.de"));
+    QCOMPARE(before, fastPassword(QStringLiteral("posteo.de"), 9));
+
+    QString shownText;
+    QString shownOld;
+    QString shownNew;
+    bool answered = false;
+    workDialogs(
+            [&] {
+                renameAsTheUserDoes(window, QStringLiteral("posteo.de"), QStringLiteral("posteo.net"));
+                QTRY_VERIFY(answered);
+            },
+            {[&](QDialog *dialog) {
+                shownText = widget<QLabel>(*dialog, "qlPasswordChange")->text();
+                shownOld = widget<QLineEdit>(*dialog, "qleOldPassword")->text();
+                shownNew = widget<QLineEdit>(*dialog, "qleNewPassword")->text();
+                answered = true;
+                pressButton(dialog, button);
+            }});
+    QVERIFY(shownText.startsWith(QStringLiteral("Renaming changes the password of “posteo.de”.")));
+    QCOMPARE(shownOld, before);
+    QCOMPARE(shownNew, fastPassword(QStringLiteral("posteo.net"), 9));
+
+    const QModelIndex site = find(window, label);
+    QVERIFY(site.isValid());
+    QCOMPARE(site.data(TreeModel::ExtraTextRole).toString(), extraText);
+    QCOMPARE(makeAndCopyAt(window, label), fastPassword(madeFrom, 9));
+    if (button == QLatin1String("Cancel"))
+        return;
+    QCOMPARE(widget<QAction>(window, "undoAction")->text(), QStringLiteral("Undo Rename “posteo.de”"));
+
+    // Saved, the new label makes the same password in the terminal.
+    answerMessageBoxesOf([&] { widget<QAction>(window, "saveStringsAction")->trigger(); },
+                         {QStringLiteral("OK")});
+    const Run run = runCli({QStringLiteral("--strings"), portableFilePath(stringsFileName),
+                            QStringLiteral("--settings"), portableFilePath(settingsFileName),
+                            QStringLiteral("--password-stdin"), QStringLiteral("make"), label},
+                           master.toUtf8() + '\n');
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, fastPassword(madeFrom, 9).toUtf8() + '\n');
+
+    // One step back gives the old label its own password again.
+    widget<QAction>(window, "undoAction")->trigger();
+    QCOMPARE(find(window, QStringLiteral("posteo.de")).data(TreeModel::ExtraTextRole).toString(),
+             QStringLiteral("mail"));
+}
+
+void TestPasswordChanges::newItemsAndFoldersRenameFreely()
+{
+    QVERIFY(writePortableFile(stringsFileName, "Mail\n    posteo.de\n"));
+    MainWindow window;
+    QVERIFY(showActive(window));
+    const DialogAnswerer unexpected(QStringLiteral("PasswordChangeDialog"), QStringLiteral("Cancel"));
+
+    // A folder's label makes no password anyone kept; nor does an item typed in this session.
+    renameAsTheUserDoes(window, QStringLiteral("Mail"), QStringLiteral("Post"));
+    QTRY_VERIFY(find(window, QStringLiteral("Post")).isValid());
+    widget<StringsView>(window, "qtwStrings")->setCurrentItem(find(window, QStringLiteral("posteo.de")));
+    widget<QAction>(window, "insertRowAction")->trigger();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typo.exmaple"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(find(window, QStringLiteral("typo.exmaple")).isValid());
+    renameAsTheUserDoes(window, QStringLiteral("typo.exmaple"), QStringLiteral("typo.example"));
+    QTRY_VERIFY(find(window, QStringLiteral("typo.example")).isValid());
+    QCOMPARE(unexpected.answered, 0);
+
+    // Once saved, it is a site like any other.
+    answerMessageBoxesOf([&] { widget<QAction>(window, "saveStringsAction")->trigger(); },
+                         {QStringLiteral("OK")});
+    renameAsTheUserDoes(window, QStringLiteral("typo.example"), QStringLiteral("typo.example.org"));
+    QTRY_COMPARE(unexpected.answered, 1);
+    QVERIFY(find(window, QStringLiteral("typo.example")).isValid());
+}
+
+void TestPasswordChanges::oldNewViewKeepsNothingByReflex()
+{
+    QVERIFY(writePortableFile(stringsFileName, "posteo.de\n"));
+    MainWindow window;
+    QVERIFY(showActive(window));
+    widget<StringsView>(window, "qtwStrings")->setCurrentItem(find(window, QStringLiteral("posteo.de")));
+    widget<QLineEdit>(window, "qlePassword")->setText(master);
+
+    // Return before the new password was seen keeps nothing and closes nothing; Escape cancels.
+    // Once it was shown (or copied), Return keeps it.
+    const QList<std::pair<QString, std::function<void(QDialog *)>>> ways{
+            {QString(),
+             [](QDialog *dialog) {
+                 QTest::keyClick(dialog, Qt::Key_Return);
+                 QVERIFY(dialog->isVisible());
+                 QTest::keyClick(dialog, Qt::Key_Escape);
+             }},
+            {QStringLiteral("morlix/1 hash=MD2 set=all counter=1"),
+             [](QDialog *dialog) {
+                 widget<QCheckBox>(*dialog, "qcbShowNew")->setChecked(true);
+                 QVERIFY(widget<QPushButton>(*dialog, "qpbKeepNewPassword")->isDefault());
+                 QTest::keyClick(dialog, Qt::Key_Return);
+             }},
+            {QStringLiteral("morlix/1 hash=MD2 set=all counter=2"),
+             [](QDialog *dialog) {
+                 widget<QPushButton>(*dialog, "qpbCopyNew")->click();
+                 QTest::keyClick(dialog, Qt::Key_Return);
+             }},
+    };
+    for (const auto &[extraText, act] : ways) {
+        const QStringList seen
+                = workDialogs([&] { widget<QAction>(window, "newSitePasswordAction")->trigger(); }, {act});
+        QCOMPARE(seen, QStringList{QStringLiteral("Site Password Changes")});
+        QCOMPARE(find(window, QStringLiteral("posteo.de")).data(TreeModel::ExtraTextRole).toString(),
+                 extraText);
+    }
 }
 
 QTEST_MAIN(TestPasswordChanges)
