@@ -1,6 +1,7 @@
 // A site's password changes only when the user has seen the old and the new one: what Save Settings
 // and Pin Window Settings pin, renames, the old/new view's buttons, and notes.
 
+#include "app/tree/stringsitemdelegate.h"
 #include "app/tree/stringsview.h"
 #include "app/widgets/charactersetsettings.h"
 #include "app/widgets/messageboxes.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTextDocument>
 
 namespace {
 
@@ -115,6 +117,7 @@ private slots:
     void renamingAReadSiteAsks();
     void newItemsAndFoldersRenameFreely();
     void oldNewViewKeepsNothingByReflex();
+    void notesAreSeenAndKept();
 };
 
 void TestPasswordChanges::firstStartKeepsTheCopiedPasswords()
@@ -373,6 +376,64 @@ void TestPasswordChanges::oldNewViewKeepsNothingByReflex()
         QCOMPARE(find(window, QStringLiteral("posteo.de")).data(TreeModel::ExtraTextRole).toString(),
                  extraText);
     }
+}
+
+void TestPasswordChanges::notesAreSeenAndKept()
+{
+    QVERIFY(writePortableFile(stringsFileName, "posteo.de\tlogin: alice\n"));
+    QVERIFY(writePortableFile(settingsFileName, settingsBytes(2)));
+    MainWindow window;
+    QVERIFY(showActive(window));
+    auto *view = widget<StringsView>(window, "qtwStrings");
+    const QModelIndex site = find(window, QStringLiteral("posteo.de"));
+    view->setCurrentItem(site);
+    widget<QLineEdit>(window, "qlePassword")->setText(master);
+    const auto extra = [&] { return site.data(TreeModel::ExtraTextRole).toString(); };
+    const Act keepNew = [](QDialog *dialog) { pressButton(dialog, QStringLiteral("Keep the new password")); };
+
+    // The tree's tool tip shows the note, as plain text.
+    QCOMPARE(view->labelDelegate()->toolTip(view->currentIndex()),
+             Qt::convertFromPlainText(QStringLiteral("Note: login: alice")));
+
+    // Own settings and an edited note: the note stays beside the record.
+    QStringList seen = workDialogs([&] { widget<QAction>(window, "siteSettingsAction")->trigger(); },
+                                   {[](QDialog *dialog) {
+                                        auto *note = widget<QLineEdit>(*dialog, "qleSiteNote");
+                                        QCOMPARE(note->text(), QStringLiteral("login: alice"));
+                                        note->setText(QStringLiteral("login: alice · 2FA"));
+                                        widget<QCheckBox>(*dialog, "qcbOwnSettings")->setChecked(true);
+                                        widget<QComboBox>(*dialog, "qcbSiteHash")->setCurrentIndex(9);
+                                        dialog->accept();
+                                    },
+                                    keepNew});
+    QCOMPARE(seen.size(), 2);
+    const QString note = QStringLiteral("note=login:%0020alice%0020%00B7%00202FA");
+    QCOMPARE(extra(), QStringLiteral("morlix/1 hash=SHA-256 set=all ") + note);
+
+    // A new password keeps it; so does a change of the note alone, which needs no old/new view.
+    workDialogs([&] { widget<QAction>(window, "newSitePasswordAction")->trigger(); }, {keepNew});
+    QCOMPARE(extra(), QStringLiteral("morlix/1 hash=SHA-256 set=all counter=1 ") + note);
+    seen = workDialogs([&] { widget<QAction>(window, "siteSettingsAction")->trigger(); },
+                       {[](QDialog *dialog) {
+                           widget<QLineEdit>(*dialog, "qleSiteNote")->setText(QStringLiteral("login: bob"));
+                           dialog->accept();
+                       }});
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(extra(), QStringLiteral("morlix/1 hash=SHA-256 set=all counter=1 note=login:%0020bob"));
+    QCOMPARE(widget<QAction>(window, "undoAction")->text(), QStringLiteral("Undo Site Settings “posteo.de”"));
+
+    // Back to the window's settings: the plain note again, and the file holds it byte for byte.
+    workDialogs([&] { widget<QAction>(window, "siteSettingsAction")->trigger(); },
+                {[](QDialog *dialog) {
+                     widget<QCheckBox>(*dialog, "qcbOwnSettings")->setChecked(false);
+                     widget<QLineEdit>(*dialog, "qleSiteNote")->setText(QStringLiteral("login: alice · 2FA"));
+                     dialog->accept();
+                 },
+                 keepNew});
+    QCOMPARE(extra(), QStringLiteral("login: alice · 2FA"));
+    answerMessageBoxesOf([&] { widget<QAction>(window, "saveStringsAction")->trigger(); },
+                         {QStringLiteral("OK")});
+    QCOMPARE(readPortableFile(stringsFileName), QByteArray("posteo.de\tlogin: alice \xb7 2FA\n"));
 }
 
 QTEST_MAIN(TestPasswordChanges)

@@ -21,6 +21,8 @@ public:
     static constexpr qsizetype drawnCharacters = 2000;
 
     QString displayText(const QVariant &value, const QLocale &locale) const override;
+    // A long label whole, and the item's note; empty where the item has neither.
+    QString toolTip(const QModelIndex &index) const;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
