@@ -240,11 +240,18 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
     const QString label = index.data(Qt::DisplayRole).toString();
     const Version before{label, effectOf(old)};
     const Version after{label, effectOf(extraText)};
-    if (!SiteRecord::sameSettings(before.effect, after.effect)
-        && askAboutChange(index, before, after, remark) != PasswordChangeDialog::NewKept)
+    const bool sameSettings = SiteRecord::sameSettings(before.effect, after.effect);
+    if (!sameSettings && askAboutChange(index, before, after, remark) != PasswordChangeDialog::NewKept)
         return false;
-    return treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
-                                  command + QStringLiteral(" “%1”").arg(label));
+    const QPersistentModelIndex item(index);
+    if (!treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
+                                command + QStringLiteral(" “%1”").arg(label)))
+        return false;
+    emit linesToWriteAtOnce(
+            {item},
+            (sameSettings ? command + QStringLiteral(" for %1") : QStringLiteral("New password kept for %1"))
+                    .arg(label));
+    return true;
 }
 
 int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before, const Version &after,
@@ -447,9 +454,11 @@ SiteCommands::PinPlan SiteCommands::planPins(const SiteRecord::Settings &fileSet
     return plan;
 }
 
-void SiteCommands::pin(const PinPlan &plan, const QString &command)
+void SiteCommands::pin(const PinPlan &plan, const QString &command, bool writeAtOnce)
 {
+    // One step for Undo, however many sites it pins.
     auto *step = new QUndoCommand(command);
+    QList<QPersistentModelIndex> pinned;
     for (const auto &[index, settings] : plan.pins) {
         if (!index.isValid())
             continue;
@@ -457,11 +466,18 @@ void SiteCommands::pin(const PinPlan &plan, const QString &command)
                 treeCommands->model(), ui.tree, index,
                 SiteRecord::pinnedText(index.data(TreeModel::ExtraTextRole).toString(), settings), {},
                 TreeModel::ExtraTextRole, step);
+        pinned << index;
     }
-    if (step->childCount() > 0)
-        treeCommands->push(step);
-    else
+    if (pinned.isEmpty()) {
         delete step;
+        return;
+    }
+    treeCommands->push(step);
+    if (writeAtOnce)
+        emit linesToWriteAtOnce(
+                pinned,
+                pinned.size() == 1 ? QStringLiteral("Pin Window Settings to 1 site")
+                                   : QStringLiteral("Pin Window Settings to %1 sites").arg(pinned.size()));
 }
 
 void SiteCommands::pinWindowSettings(const SiteRecord::Settings &fileSettings)
@@ -472,7 +488,7 @@ void SiteCommands::pinWindowSettings(const SiteRecord::Settings &fileSettings)
     const MessageBoxes::Box question
             = MessageBoxes::pinWindowSettings(plan.made, plan.others, SiteRecord::summary(fileSettings));
     if (MessageBoxes::exec(question, ui.window) == MessageBoxes::Answer::Pin)
-        pin(plan, QStringLiteral("Pin Window Settings to All Sites"));
+        pin(plan, QStringLiteral("Pin Window Settings to All Sites"), true);
 }
 
 void SiteCommands::updateActions()

@@ -17,7 +17,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QModelIndex;
 class QPushButton;
 class SecretClipboard;
 class StringsView;
@@ -88,8 +87,9 @@ public:
     // since its password does not change.
     PinPlan planPins(const SiteRecord::Settings &fileSettings,
                      const std::optional<SiteRecord::Settings> &saving = std::nullopt) const;
-    // The plan's pins as one step for Undo; a note stays, as the record's note=.
-    void pin(const PinPlan &plan, const QString &command);
+    // The plan's pins as one step for Undo; a note stays, as the record's note=. writeAtOnce puts
+    // the pinned lines into the strings file at once, for a caller that does not save it next.
+    void pin(const PinPlan &plan, const QString &command, bool writeAtOnce);
 
     void updateActions();
     // The line beside the hash function: the current site's own settings, or nothing.
@@ -101,6 +101,9 @@ signals:
     void madeDropped();
     // The current item is on the stretched scheme (or no longer is).
     void currentSiteStretched(bool stretched);
+    // The items' records changed by a command whose change must reach the strings file at once (a
+    // kept password, Site Settings, a pin); what names it for the user.
+    void linesToWriteAtOnce(const QList<QPersistentModelIndex> &items, const QString &what);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
