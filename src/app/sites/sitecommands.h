@@ -2,6 +2,7 @@
 
 #include "app/widgets/messageboxes.h"
 #include "derive/siterecord.h"
+#include "strings/lostrecords.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -90,6 +91,9 @@ public:
     // The plan's pins as one step for Undo; a note stays, as the record's note=. writeAtOnce puts
     // the pinned lines into the strings file at once, for a caller that does not save it next.
     void pin(const PinPlan &plan, const QString &command, bool writeAtOnce);
+    // Puts records back onto the items at their paths, as one step for Undo; returns how many. The
+    // strings are then unsaved, as after any edit.
+    qsizetype restoreRecords(const QList<LostRecord> &records);
 
     void updateActions();
     // The line beside the hash function: the current site's own settings, or nothing.
