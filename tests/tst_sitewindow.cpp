@@ -113,7 +113,7 @@ void TestSiteWindow::siteSettingsCreatesChangesAndRemovesARecord()
                                         widget<QComboBox>(*d, "qcbSiteHash")->setCurrentIndex(9);
                                         widget<QSpinBox>(*d, "qsbSiteLength")->setValue(12);
                                         QCOMPARE(widget<QLabel>(*d, "qlSiteSummary")->text(),
-                                                 QStringLiteral("32 characters from 94 · 12 long"));
+                                                 QStringLiteral("32 characters from 94 · 12 long · ≈ 78 bits"));
                                         d->accept();
                                     },
                                     [&](QDialog *d) {
@@ -141,7 +141,7 @@ void TestSiteWindow::siteSettingsCreatesChangesAndRemovesARecord()
     QCOMPARE(widget<QComboBox>(w.window, "qcbHashAlgo")->currentIndex(), 2);
     QCOMPARE(readPortableFile(settingsFileName), settingsBytes(2));
     QTRY_VERIFY(siteLine->isVisible());
-    QCOMPARE(siteLine->text(), QStringLiteral("Site: SHA-256 · 94 chars"));
+    QCOMPARE(siteLine->text(), QStringLiteral("Site: SHA-256 · 94 chars · 12 long · ≈ 78 bits"));
 
     // A change the user does not keep leaves the record as it was, and so does Cancel.
     seen = workDialogs([&] { widget<QAction>(w.window, "siteSettingsAction")->trigger(); },
