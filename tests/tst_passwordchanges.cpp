@@ -282,6 +282,8 @@ void TestPasswordChanges::renamingAReadSiteAsks()
                 shownText = widget<QLabel>(*dialog, "qlPasswordChange")->text();
                 shownOld = widget<QLineEdit>(*dialog, "qleOldPassword")->text();
                 shownNew = widget<QLineEdit>(*dialog, "qleNewPassword")->text();
+                // 32 characters of 94: 32 × log2(94), below the 256 bits of SHA-256.
+                QCOMPARE(widget<QLabel>(*dialog, "qlNewStrength")->text(), QStringLiteral("≈ 209 bits"));
                 answered = true;
                 pressButton(dialog, button);
             }});
