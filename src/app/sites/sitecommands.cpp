@@ -186,6 +186,7 @@ void SiteCommands::make()
 {
     const QModelIndex index = currentIndex();
     const QString label = index.data(Qt::DisplayRole).toString();
+    makingFor = label;
     const SiteRecord::Effect effect = effectOf(index);
     if (!label.isEmpty() && SiteRecord::makesNoPassword(effect.kind)) {
         refuse(MessageBoxes::siteRefused(SiteRecord::refusalText(label, effect)));
