@@ -52,20 +52,29 @@ void TestStringsFilter::showsMatchesWithTheirFolders_data()
             << ""
             << "Mail\n.mail.google.com\n.posteo.de\nShopping\n.amazon.de\n.gog.com\nBanks\n.My Bank\n"
                ".caf\u00E9\nGoogle\n.drive\n..docs\nHFPTW3042\n"
-            << "(none)" << "(none)";
+            << "(none)"
+            << "(none)";
     // A folder that matches shows what it holds; one shown for a match below shows only the way to it.
     QTest::newRow("prefix and middle") << "goo"
                                        << "Mail\n.mail.google.com\nGoogle\n.drive\n..docs\n"
-                                       << "mail.google.com" << "mail.google.com";
-    QTest::newRow("a folder before a site")
-            << "mail" << "Mail\n.mail.google.com\n.posteo.de\n" << "Mail" << "mail.google.com";
-    QTest::newRow("only a folder") << "drive" << "Google\n.drive\n..docs\n" << "drive" << "drive";
+                                       << "mail.google.com"
+                                       << "mail.google.com";
+    QTest::newRow("a folder before a site") << "mail"
+                                            << "Mail\n.mail.google.com\n.posteo.de\n"
+                                            << "Mail"
+                                            << "mail.google.com";
+    QTest::newRow("only a folder") << "drive"
+                                   << "Google\n.drive\n..docs\n"
+                                   << "drive"
+                                   << "drive";
     QTest::newRow("at every level") << "d"
                                     << "Mail\n.posteo.de\nShopping\n.amazon.de\nGoogle\n.drive\n..docs\n"
-                                    << "posteo.de" << "posteo.de";
+                                    << "posteo.de"
+                                    << "posteo.de";
     QTest::newRow("no match") << "xyzzy"
                               << ""
-                              << "(none)" << "(none)";
+                              << "(none)"
+                              << "(none)";
 }
 
 void TestStringsFilter::showsMatchesWithTheirFolders()
