@@ -140,6 +140,17 @@ void SiteCommands::showWorking(bool working)
         button->unsetCursor();
     }
     button->setEnabled(!working);
+    emit makingChanged(working);
+}
+
+bool SiteCommands::forget()
+{
+    const bool pending = maker->isWorking() || viewMaker->isWorking() || openDialog;
+    viewMaker->cancel();
+    maker->cancel();
+    if (openDialog)
+        openDialog->reject();
+    return pending;
 }
 
 bool SiteCommands::eventFilter(QObject *watched, QEvent *event)
@@ -294,6 +305,7 @@ int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before
         if (!SiteRecord::makesNoPassword(versions[which].effect.kind))
             dialog.showStrength(which, strengthText(versions[which].effect.settings));
     }
+    openDialog = &dialog;
     if (renaming)
         dialog.offerKeepingTheOld(before.label);
     if (!slow.isEmpty()) {
@@ -393,6 +405,7 @@ void SiteCommands::openSiteSettings(bool stretched)
     dialog.setWindowIcon(ui.window->windowIcon());
     if (stretched)
         dialog.chooseStretched();
+    openDialog = &dialog;
     if (dialog.exec() != QDialog::Accepted)
         return;
     change(index, dialog.extraText(),

@@ -8,6 +8,7 @@
 
 class CharacterSetSettings;
 class FileSession;
+class MasterPasswordGuard;
 class SecretClipboard;
 class QLabel;
 class QMenu;
@@ -89,4 +90,5 @@ private:
     TreeCommands *treeCommands = nullptr;
     SiteCommands *siteCommands = nullptr;
     QLabel *madeFor = nullptr;
+    MasterPasswordGuard *masterPasswordGuard = nullptr;
 };
