@@ -392,11 +392,14 @@ void FileSession::restoreSiteSettingsFromBackup(SiteCommands *sites)
         contents << StringsFile::read(backup.path);
         const QString when = MessageBoxes::backupDate(backup.written);
         const QString name = QFileInfo(backup.path).fileName();
+        const qsizetype sites = contents.last().error ? 0 : siteRecordCount(contents.last().lines);
         choices << (contents.last().error ? QStringLiteral("%1 · cannot be read whole (%2)").arg(when, name)
-                                          : QStringLiteral("%1 · %2 sites with own settings (%3)")
-                                                    .arg(when)
-                                                    .arg(siteRecordCount(contents.last().lines))
-                                                    .arg(name));
+                            : sites == 1
+                            ? QStringLiteral("%1 · 1 site with own settings (%2)").arg(when, name)
+                            : QStringLiteral("%1 · %2 sites with own settings (%3)")
+                                      .arg(when)
+                                      .arg(sites)
+                                      .arg(name));
     }
     bool chosen = false;
     const QString choice = QInputDialog::getItem(
