@@ -1,0 +1,65 @@
+#pragma once
+
+#include "derive/lesspass.h"
+#include "derive/spectre.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <variant>
+
+// The site lists that LessPass and Spectre (Master Password) export, read into the sites their
+// schemes make passwords for. Pure: nothing is written, and a password an export holds is dropped
+// as it is read (a LessPass CSV has one per line), never handed on.
+namespace SiteImport {
+
+enum class Source { LessPass, Spectre };
+
+struct Site
+{
+    QString name; // the site as the export names it
+    LessPass::Profile lessPass; // LessPass only
+    Spectre::Site spectre; // Spectre only; spectre.name is name
+    int algorithm = Spectre::latestAlgorithm; // Spectre only: the site's own
+    QString login; // Spectre's stored login name, which makes no password
+};
+
+// A site the export holds but Morlix cannot make, with why ("a password Spectre stores").
+struct Skipped
+{
+    QString name;
+    QString reason;
+};
+
+struct Sites
+{
+    Source source = Source::LessPass;
+    QString format; // what was read, in words: "LessPass JSON", "Spectre flat export, format 1", …
+    // Spectre only: whose sites they are, and the key ID that proves a master password.
+    QString fullName;
+    QString keyId;
+    int algorithm = Spectre::latestAlgorithm;
+    QList<Site> sites;
+    QList<Skipped> skipped;
+    QStringList warnings; // sentences, e.g. that a LessPass export holds one page only
+};
+
+// Why nothing can be imported, naming the line ("line 7: …") or the field ("results[2].length: …").
+struct Error
+{
+    QString message;
+};
+
+// Reads any of the exports: LessPass's JSON and CSV, Spectre's flat export (formats 0 to 2) and its
+// JSON, told apart by their first bytes. The caller wipes bytes (a CSV holds passwords).
+std::variant<Sites, Error> parse(const QByteArray &bytes);
+
+enum class KeyCheck { Matches, DoesNotMatch, OutOfMemory };
+
+// Whether masterPassword gives the Spectre export's key ID: its user key costs scrypt (about 0.2 s),
+// so never on the GUI thread. An export that names no key ID cannot be checked and does not match.
+KeyCheck checkMasterPassword(const Sites &sites, const QString &masterPassword);
+
+} // namespace SiteImport
