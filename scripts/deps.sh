@@ -8,7 +8,8 @@ declare -A extra=(
     [run]=""
     # parcellite: a real clipboard manager for the clipboard-clearing test.
     [test]="xvfb xdotool xclip parcellite libbenchmark-dev fonts-liberation2 clang-format"
-    [bench]="libbenchmark-dev"
+    # The start-up figure: the window and the floor on Xvfb, timed by an xcb probe.
+    [bench]="libbenchmark-dev xvfb libxcb1-dev"
     [fuzz]="clang libclang-rt-14-dev"
     [screenshots]="xvfb xdotool imagemagick"
     # The portable archive: patchelf sets the bundled files' search paths; qt6-wayland's plugins go in.

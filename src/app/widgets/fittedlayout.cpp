@@ -16,25 +16,25 @@ DrawnForm::DrawnForm(const QWidget *form) : formSize(form->size())
         rects.insert(widget, widget->geometry());
 }
 
-QSize hinted(const QWidget *widget, QSize design)
+QSize hinted(const QWidget *widget, QSize drawn)
 {
-    return design.expandedTo(widget->sizeHint());
+    return drawn.expandedTo(widget->sizeHint());
 }
 
-QSize hintedCount(const QLabel *label, QSize design)
+QSize hintedCount(const QLabel *label, QSize drawn)
 {
     QSize hint = label->sizeHint();
     const qsizetype digits = std::count_if(label->text().cbegin(), label->text().cend(),
                                            [](QChar c) { return c.isDigit(); });
     if (digits < 3)
         hint.rwidth() += label->fontMetrics().horizontalAdvance(QString(3 - digits, QLatin1Char('0')));
-    return design.expandedTo(hint);
+    return drawn.expandedTo(hint);
 }
 
-QSize hintedLineEdit(const QLineEdit *edit, QSize design)
+QSize hintedLineEdit(const QLineEdit *edit, QSize drawn)
 {
     const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
-    return design.expandedTo({0, edit->fontMetrics().height() + 2 + 2 * frame});
+    return drawn.expandedTo({0, edit->fontMetrics().height() + 2 + 2 * frame});
 }
 
 Refitter::Refitter(QWidget *form, std::function<void()> fit) : QObject(form), form(form), fit(std::move(fit))

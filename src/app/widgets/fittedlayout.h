@@ -79,16 +79,16 @@ inline int rowY(int top, int rowHeight, QRect drawnRow, QRect drawn, int height)
 }
 
 // The size the form draws, grown to what the widget asks for.
-QSize hinted(const QWidget *widget, QSize design);
+QSize hinted(const QWidget *widget, QSize drawn);
 
 // The count labels change their text at run time. Fitted for three digits (every password Make
 // Morlix writes, and every built-in character set), they keep the window still while the user
 // selects; a longer count fits the window again.
-QSize hintedCount(const QLabel *label, QSize design);
+QSize hintedCount(const QLabel *label, QSize drawn);
 
 // A line edit's own size hint asks for a style's minimum; what it needs is its text line inside
 // the frame and the one-pixel margins QLineEdit keeps above and below the text.
-QSize hintedLineEdit(const QLineEdit *edit, QSize design);
+QSize hintedLineEdit(const QLineEdit *edit, QSize drawn);
 
 // Fits again, once, after any font, style or language change of the form or one of its widgets; at
 // once when the form is resized and when a widget named with refitWhenShownOrHidden appears or goes.
