@@ -2,6 +2,8 @@
 
 #include "charset/charactersettingsstate.h"
 #include "derive/derivation.h"
+#include "derive/lesspass.h"
+#include "derive/spectre.h"
 
 #include <QString>
 #include <QStringView>
@@ -10,13 +12,18 @@
 
 // A site's own settings: the text after the label on its line of the strings file, when it begins
 // with "morlix/". "morlix/1" is followed by fields "key=value", one space apart:
-//   hash=NAME  set=all|hexl|hexu|grouped:BBBBBBB|custom:TEXT  len=N  counter=N  scheme=a1
+//   hash=NAME  set=all|hexl|hexu|grouped:BBBBBBB|custom:TEXT  len=N  counter=N  scheme=a1  public=TEXT
 // A field left out follows the window's (or morlix.ini's) setting, so "morlix/1" alone changes nothing.
 // scheme=a1 is the stretched scheme (derive/stretched.h): it needs set= and len= (1 to 128), and takes
-// no hash=.
+// no hash=. public= is the text the password is made from instead of the label.
+// Two schemes make other generators' passwords and take none of the window's settings:
+//   scheme=lp2 login=TEXT rules=LUDS len=5..35 counter=1..  (LessPass 2, derive/lesspass.h)
+//   scheme=mpw name=TEXT type=T algo=0..3 counter=1.. [purpose=auth|ident|rec] [context=TEXT]
+//                                                            (Master Password / Spectre, derive/spectre.h)
+// Every TEXT is escaped as custom: is (%XXXX for each UTF-16 unit outside "!".."~", and for "%").
 namespace SiteRecord {
 
-enum class Scheme { Fast, Stretched };
+enum class Scheme { Fast, Stretched, LessPass, Spectre };
 
 struct Record
 {
@@ -25,6 +32,16 @@ struct Record
     std::optional<quint32> length;
     std::optional<quint32> counter;
     Scheme scheme = Scheme::Fast;
+    std::optional<QString> publicText; // never empty
+    // scheme=lp2
+    std::optional<QString> login;
+    std::optional<LessPass::Rules> rules;
+    // scheme=mpw
+    std::optional<QString> fullName;
+    std::optional<Spectre::Template> type;
+    std::optional<int> algorithm;
+    std::optional<Spectre::Purpose> purpose;
+    std::optional<QString> context; // never empty
 
     bool operator==(const Record &) const = default;
 };
@@ -55,6 +72,15 @@ enum class Flaw {
     StretchedLength, // scheme=a1 with len= above 128
     LengthBelowClasses, // scheme=a1 with fewer characters than the set has classes
     LengthBeyondFull,
+    BadText, // public=, login=, name= or context= with a broken escape; an empty public= or context=
+    BadRules,
+    BadType,
+    BadAlgorithm,
+    BadPurpose,
+    NotOfScheme, // a field the record's scheme makes no use of; field holds it and "scheme=…"
+    PeerIncomplete, // scheme=lp2 or mpw without one of the fields it needs; field is "scheme=…"
+    PeerLength, // scheme=lp2 with len= outside 5 to 35
+    CounterFromZero, // scheme=lp2 or mpw with counter=0; field holds it and "scheme=…"
 };
 
 struct Reading
@@ -72,7 +98,8 @@ Reading read(QStringView extraText);
 std::optional<quint32> parseNumber(QStringView text);
 
 // The canonical text: "morlix/1", then the fields that are set in the order hash, set, len, counter,
-// scheme.
+// scheme, public; on lp2 and mpw the scheme first, then public and the scheme's fields in the order
+// above.
 QString write(const Record &record);
 
 // A character set as a record writes it: the first mode that decides (lowercase hex, uppercase hex,
@@ -82,13 +109,26 @@ QString characterSetWord(const CharacterSettingsState &state);
 std::optional<CharacterSettingsState> parseCharacterSetWord(QStringView word,
                                                             const CharacterSettingsState &base);
 
-// Everything that makes a password apart from the public string and the master password.
+// The mpw settings of a site apart from its name (which is the label or public=).
+struct SpectreSettings
+{
+    QString fullName;
+    int algorithm = Spectre::latestAlgorithm;
+    Spectre::Site site; // its name is left empty
+
+    bool operator==(const SpectreSettings &) const = default;
+};
+
+// Everything that makes a password apart from the label and the master password.
 struct Settings
 {
     int hashIndex = -1; // the fast scheme's only
-    CharacterSettingsState choice;
-    Derivation::Variation variation;
+    CharacterSettingsState choice; // the fast and the stretched scheme's
+    Derivation::Variation variation; // the fast and the stretched scheme's
     Scheme scheme = Scheme::Fast;
+    QString publicText; // made from instead of the label; empty: the label
+    LessPass::Profile lessPass; // scheme=lp2 only
+    SpectreSettings spectre; // scheme=mpw only
 };
 
 struct Effect
@@ -124,8 +164,18 @@ QString refusalText(const QString &label, const Effect &effect);
 // A record that holds the given settings in full, with the counter and length of variation.
 Record pinned(const Settings &settings);
 
+// The text a site's password is made from: public= when the record has it, else the label. The peer
+// schemes take the label as the strings file keeps it (a unit above U+00FF as "?"), so that the
+// password made before a save is the one made after it; public= keeps any text whole.
+QString siteText(const QString &label, const Settings &settings);
+
+// Whether settings take nothing from the window (lp2 and mpw).
+bool isPeerScheme(Scheme scheme);
+
 // The password of a site with these settings, on its scheme. The stretched scheme takes about 0.1 s
-// and 64 MiB: never on the GUI thread.
-Derivation::Result derive(const QString &label, const QString &masterPassword, const Settings &settings);
+// and 64 MiB, mpw about 0.2 s and 32 MiB for a user key that cache does not hold yet, lp2 about 20 ms:
+// never on the GUI thread. Without a cache mpw makes the user key each time.
+Derivation::Result derive(const QString &label, const QString &masterPassword, const Settings &settings,
+                          Spectre::UserKeyCache *cache = nullptr);
 
 } // namespace SiteRecord
