@@ -1,8 +1,11 @@
+#include "derive/siterecord.h"
 #include "import/siteimport.h"
 
 #include "cputimer.h"
 #include "peerexports.h"
 #include "peervectors.h"
+
+#include "strings/stringsfile.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -88,6 +91,8 @@ private slots:
     void spectreExportsGiveTheRowsPasswords();
     void keyIdProvesTheMasterPassword();
     void sitesThatKeepStateAreSkipped();
+    void importedItemsMakeTheRowsPasswords();
+    void aSecondImportAddsNothing();
     void badInputIsRefused_data();
     void badInputIsRefused();
 };
@@ -246,6 +251,83 @@ void TestSiteImport::sitesThatKeepStateAreSkipped()
         QVERIFY(skipped[4].startsWith(QLatin1String("timed.example: counter 0")));
         QVERIFY(skipped[5].startsWith(QLatin1String("unknown.example: type 99")));
     }
+}
+
+// The items an import adds make the rows' passwords through their records alone, whatever the
+// window's settings, and a site the file cannot hold as a label keeps its text in public=.
+void TestSiteImport::importedItemsMakeTheRowsPasswords()
+{
+    const auto make = [](const SiteImport::Item &item, const QString &master, Spectre::UserKeyCache *cache) {
+        const SiteRecord::Reading reading = SiteRecord::read(item.record);
+        if (reading.kind != SiteRecord::Kind::Valid)
+            return QStringLiteral("DAMAGED ") + item.record;
+        const SiteRecord::Effect effect = SiteRecord::effectOf(reading, 2, CharacterSettingsState());
+        return SiteRecord::derive(item.label, master, effect.settings, cache).password;
+    };
+    const QList<LessPassRow> rows = lessPassRows();
+    const Sites lessPass = sitesOf(PeerExports::lessPassJson(rows));
+    const SiteImport::Plan plan = SiteImport::planFor(lessPass, {});
+    QCOMPARE(plan.added.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QCOMPARE(plan.added[i].label.isEmpty(), false);
+        QCOMPARE(StringsFile::normalizedText(plan.added[i].label), plan.added[i].label);
+        QCOMPARE(make(plan.added[i], rows[i].master, nullptr), rows[i].expected);
+    }
+    const SiteImport::Item heart = plan.added[5]; // LP06, "\u2665 LessPass \u2665"
+    QCOMPARE(heart.label, QStringLiteral("? LessPass ?"));
+    QCOMPARE(heart.record,
+             QStringLiteral("morlix/1 scheme=lp2 public=%2665%0020LessPass%0020%2665 "
+                            "login=test@example.org rules=1111 len=16 counter=1"));
+    QCOMPARE(plan.added[0].record,
+             QStringLiteral("morlix/1 scheme=lp2 login=contact@example.org rules=1111 len=16 counter=1"));
+
+    Spectre::UserKeyCache cache;
+    QList<SpectreRow> spectreRows;
+    for (const SpectreRow &row : exportableSpectreRows()) {
+        if (row.id.startsWith(QLatin1String("spectre-cli-tests"))
+            && row.fullName == QStringLiteral("tes\u1e97"))
+            spectreRows << row;
+    }
+    const QList<QList<SpectreRow>> exports = exportsOf(spectreRows);
+    QVERIFY(exports.size() > 5);
+    for (const QList<SpectreRow> &group : exports) {
+        const PeerExports::SpectreUser user{group[0].fullName, QString(64, u'0'), 3};
+        QList<PeerExports::SpectreLine> lines;
+        for (const SpectreRow &row : group)
+            lines << PeerExports::lineOf(row);
+        const Sites sites = sitesOf(PeerExports::spectreFlat(user, lines));
+        const SiteImport::Plan spectrePlan = SiteImport::planFor(sites, {});
+        QCOMPARE(spectrePlan.added.size(), group.size());
+        for (qsizetype i = 0; i < group.size(); ++i)
+            QCOMPARE(make(spectrePlan.added[i], group[i].master, &cache), group[i].expected);
+    }
+}
+
+void TestSiteImport::aSecondImportAddsNothing()
+{
+    QList<LessPassRow> rows = lessPassRows().mid(0, 3);
+    rows << rows[0]; // the same profile twice in one export
+    const Sites sites = sitesOf(PeerExports::lessPassJson(rows));
+    const SiteImport::Plan first = SiteImport::planFor(sites, {});
+    QCOMPARE(first.added.size(), 3);
+    QCOMPARE(first.alreadyThere, QStringList{rows[0].site});
+    const SiteImport::Plan second = SiteImport::planFor(sites, first.added);
+    QVERIFY(second.added.isEmpty());
+    QCOMPARE(second.alreadyThere.size(), 4);
+    // Another counter for the same site is another item.
+    rows[1].profile.counter += 5;
+    const SiteImport::Plan third
+            = SiteImport::planFor(sitesOf(PeerExports::lessPassJson(rows.mid(1, 1))), first.added);
+    QCOMPARE(third.added.size(), 1);
+
+    QCOMPARE(SiteImport::folderName(SiteImport::Source::Spectre, QDate(2027, 1, 2)),
+             QStringLiteral("Imported from Spectre 2027-01-02"));
+    const QString text
+            = SiteImport::summary(sites, first, QStringLiteral("Imported from LessPass 2027-01-02"));
+    QCOMPARE(
+            text.section(u'\n', 0, 0),
+            QStringLiteral("Added 3 sites from the LessPass JSON to \"Imported from LessPass 2027-01-02\"."));
+    QCOMPARE(text.section(u'\n', 1, 1), QStringLiteral("Skipped 1 site already there: example.org."));
 }
 
 void TestSiteImport::badInputIsRefused_data()

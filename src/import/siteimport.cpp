@@ -1,9 +1,11 @@
 #include "import/siteimport.h"
 
+#include "derive/siterecord.h"
 #include "import/lesspassexport.h"
 #include "import/spectreexport.h"
 #include "io/utf8.h"
 #include "secure/wipe.h"
+#include "strings/stringsfile.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,6 +71,85 @@ KeyCheck checkMasterPassword(const Sites &sites, const QString &masterPassword)
     if (key.isNull())
         return KeyCheck::OutOfMemory;
     return key.keyId() == sites.keyId ? KeyCheck::Matches : KeyCheck::DoesNotMatch;
+}
+
+QString folderName(Source source, const QDate &date)
+{
+    return QStringLiteral("Imported from %1 %2")
+            .arg(source == Source::LessPass ? QStringLiteral("LessPass") : QStringLiteral("Spectre"),
+                 date.toString(Qt::ISODate));
+}
+
+Item itemOf(const Sites &sites, const Site &site)
+{
+    SiteRecord::Record record;
+    if (sites.source == Source::LessPass) {
+        record.scheme = SiteRecord::Scheme::LessPass;
+        record.login = site.lessPass.login;
+        record.rules = site.lessPass.rules;
+        record.length = quint32(site.lessPass.length);
+        record.counter = site.lessPass.counter;
+    } else {
+        record.scheme = SiteRecord::Scheme::Spectre;
+        record.fullName = sites.fullName;
+        record.type = site.spectre.type;
+        record.algorithm = site.algorithm;
+        record.counter = site.spectre.counter;
+    }
+    QString label = StringsFile::normalizedText(site.name);
+    if (label != site.name) {
+        label = StringsFile::normalizedText(QString::fromLatin1(Derivation::inputBytes(site.name)));
+        record.publicText = site.name;
+    }
+    if (label.isEmpty())
+        label = QStringLiteral("?");
+    return {label, SiteRecord::write(record)};
+}
+
+Plan planFor(const Sites &sites, const QList<Item> &inFolder)
+{
+    Plan plan;
+    QList<Item> present = inFolder;
+    for (const Site &site : sites.sites) {
+        const Item item = itemOf(sites, site);
+        if (present.contains(item)) {
+            plan.alreadyThere << item.label;
+            continue;
+        }
+        present << item;
+        plan.added << item;
+    }
+    return plan;
+}
+
+QString summary(const Sites &sites, const Plan &plan, const QString &folder)
+{
+    const auto count = [](qsizetype n) {
+        return n == 1 ? QStringLiteral("1 site") : QStringLiteral("%1 sites").arg(n);
+    };
+    QStringList lines;
+    lines << QStringLiteral("Added %1 from the %2 to \"%3\".")
+                     .arg(count(plan.added.size()), sites.format, folder);
+    if (!plan.alreadyThere.isEmpty()) {
+        lines << QStringLiteral("Skipped %1 already there: %2.")
+                         .arg(count(plan.alreadyThere.size()), plan.alreadyThere.join(QStringLiteral(", ")));
+    }
+    if (!sites.skipped.isEmpty()) {
+        lines << QStringLiteral("Skipped %1 that no scheme can make:").arg(count(sites.skipped.size()));
+        for (const Skipped &skipped : sites.skipped)
+            lines << QStringLiteral("  %1: %2").arg(skipped.name, skipped.reason);
+    }
+    QStringList logins;
+    for (const Site &site : sites.sites) {
+        if (!site.login.isEmpty())
+            logins << QStringLiteral("%1 (%2)").arg(site.name, site.login);
+    }
+    if (!logins.isEmpty()) {
+        lines << QStringLiteral("The login names Spectre stored make no password and were not imported: %1.")
+                         .arg(logins.join(QStringLiteral(", ")));
+    }
+    lines << sites.warnings;
+    return lines.join(u'\n');
 }
 
 } // namespace SiteImport

@@ -4,6 +4,7 @@
 #include "derive/spectre.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -61,5 +62,33 @@ enum class KeyCheck { Matches, DoesNotMatch, OutOfMemory };
 // Whether masterPassword gives the Spectre export's key ID: its user key costs scrypt (about 0.2 s),
 // so never on the GUI thread. An export that names no key ID cannot be checked and does not match.
 KeyCheck checkMasterPassword(const Sites &sites, const QString &masterPassword);
+
+// One item of the strings tree: its label and the text after it (here always a record).
+struct Item
+{
+    QString label;
+    QString record;
+
+    bool operator==(const Item &) const = default;
+};
+
+// The folder an import goes into: "Imported from LessPass 2027-01-02" (or Spectre).
+QString folderName(Source source, const QDate &date);
+
+// The item of a site: its label is the site where the strings file can hold it as it is, else the
+// site as the file would keep it ("?" for a character above Latin-1) with the site whole in public=.
+Item itemOf(const Sites &sites, const Site &site);
+
+// What an import adds to a folder that already holds inFolder: every site's item, less those the
+// folder already has (the same label and record) and repeats within the export.
+struct Plan
+{
+    QList<Item> added;
+    QStringList alreadyThere; // labels
+};
+Plan planFor(const Sites &sites, const QList<Item> &inFolder);
+
+// What the user reads afterwards: what was added where, what was skipped and why, the warnings.
+QString summary(const Sites &sites, const Plan &plan, const QString &folder);
 
 } // namespace SiteImport
