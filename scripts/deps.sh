@@ -7,7 +7,7 @@ build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev libsodiu
 declare -A extra=(
     [run]=""
     # parcellite: a real clipboard manager for the clipboard-clearing test.
-    [test]="xvfb xdotool xclip parcellite libbenchmark-dev fonts-liberation2 clang-format"
+    [test]="xvfb xdotool xclip parcellite libbenchmark-dev fonts-liberation2 clang-format clang-tidy"
     # The start-up figure: the window and the floor on Xvfb, timed by an xcb probe.
     [bench]="libbenchmark-dev xvfb libxcb1-dev"
     [fuzz]="clang libclang-rt-14-dev"

@@ -45,9 +45,9 @@ void StringsView::setLabelSink(StringsItemDelegate::LabelSink sink)
     });
 }
 
-void StringsView::showHintWhileEmpty(const QAction *action)
+void StringsView::showHintWhileEmpty(const QAction *insertChildAction)
 {
-    insertChild = action;
+    insertChild = insertChildAction;
     viewport()->update();
 }
 

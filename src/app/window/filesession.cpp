@@ -1,6 +1,8 @@
 #include "app/window/filesession.h"
 
+#include "app/sites/sitecommands.h"
 #include "app/widgets/messageboxes.h"
+#include "charset/charactersets.h"
 #include "io/portablefolder.h"
 #include "settings/settingschanges.h"
 #include "strings/stringsfile.h"
@@ -46,7 +48,7 @@ SettingsFile::Settings FileSession::readSettings()
 {
     const SettingsFile::Loaded loaded = SettingsFile::read(portableFilePath(settingsFileName));
     settingsReadProblem = loaded.error ? loaded.error->message : QString();
-    settingsInFile = loaded.settings;
+    settingsSeenInFile = loaded.settings;
     return loaded.settings;
 }
 
@@ -54,7 +56,7 @@ void FileSession::watch(const TreeModel *strings)
 {
     model = strings;
     savedStrings = StringsFile::bytesOf(*model);
-    savedSettings = currentSettings();
+    settingsAsSaved = currentSettings();
 
     const auto check = [this] { scheduleModifiedCheck(); };
     connect(model, &QAbstractItemModel::dataChanged, this, check);
@@ -74,7 +76,7 @@ bool FileSession::stringsModified() const
 
 bool FileSession::settingsModified() const
 {
-    return currentSettings() != savedSettings;
+    return currentSettings() != settingsAsSaved;
 }
 
 void FileSession::scheduleModifiedCheck()
@@ -134,7 +136,7 @@ void FileSession::saveSettings()
     const QString fileName = portableFilePath(settingsFileName);
     // Values another window saved since this one read the file are replaced only when the user says
     // so; so is a file that cannot be read whole.
-    std::optional<SettingsFile::Settings> expected = settingsInFile;
+    std::optional<SettingsFile::Settings> expected = settingsSeenInFile;
     SaveOutcome outcome;
     for (;;) {
         outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask, expected);
@@ -154,13 +156,47 @@ void FileSession::saveSettings()
     }
     if (outcome.saved()) {
         settingsReadProblem.clear();
-        settingsInFile = SettingsFile::parse(outcome.version.contents()).settings;
-        const QStringList changes = settingsChanges(savedSettings, settings);
-        savedSettings = settings;
+        settingsSeenInFile = SettingsFile::parse(outcome.version.contents()).settings;
+        const QStringList changes = settingsChanges(settingsAsSaved, settings);
+        settingsAsSaved = settings;
         showWindowModified();
         MessageBoxes::exec(MessageBoxes::settingsSaved(changes), window);
     } else {
         MessageBoxes::exec(MessageBoxes::settingsNotWritten(failureDetail(outcome)), window);
+    }
+}
+
+void FileSession::saveSettingsAskingToPin(SiteCommands *sites)
+{
+    const SettingsFile::Settings &saved = settingsAsSaved;
+    const SettingsFile::Settings now = currentSettings();
+    const CharacterSets::Choice fileSet = CharacterSets::resolve(saved.characterSet);
+    const CharacterSets::Choice windowSet = CharacterSets::resolve(now.characterSet);
+    const bool movesSites = saved.hashIndex != now.hashIndex || fileSet.output != windowSet.output
+            || fileSet.set != windowSet.set;
+    const SiteCommands::FollowingSites following
+            = movesSites ? sites->followingSites() : SiteCommands::FollowingSites();
+    if (following.sites == 0) {
+        saveSettings();
+        return;
+    }
+    switch (MessageBoxes::exec(MessageBoxes::pinBeforeSavingSettings(following.sites, following.notes),
+                               window)) {
+    case MessageBoxes::Answer::Save:
+        saveSettings();
+        break;
+    case MessageBoxes::Answer::Pin: {
+        SiteRecord::Settings present;
+        present.hashIndex = saved.hashIndex;
+        present.choice = saved.characterSet;
+        sites->pinAll(present);
+        saveStrings();
+        if (!stringsModified())
+            saveSettings();
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -172,7 +208,8 @@ bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
     if (!strings && !settings)
         return true;
 
-    const QStringList changes = settings ? settingsChanges(savedSettings, currentSettings()) : QStringList();
+    const QStringList changes
+            = settings ? settingsChanges(settingsAsSaved, currentSettings()) : QStringList();
     switch (MessageBoxes::exec(MessageBoxes::unsavedChanges(strings, settings, changes), window)) {
     case MessageBoxes::Answer::Discard:
         return true;

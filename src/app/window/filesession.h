@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class SiteCommands;
 class TreeModel;
 class QWidget;
 
@@ -29,10 +30,7 @@ public:
     // the window shows both, watch() takes what it shows as saved and follows the tree's changes.
     QList<StringsFile::Line> readStrings();
     SettingsFile::Settings readSettings();
-    void watch(const TreeModel *model);
-
-    // What the settings file holds (or stands for, when missing), as last read or saved.
-    SettingsFile::Settings settingsOnFile() const { return savedSettings; }
+    void watch(const TreeModel *strings);
 
     bool stringsModified() const;
     bool settingsModified() const;
@@ -42,6 +40,10 @@ public:
     // Each asks before replacing bytes the window did not read, and tells how it went.
     void saveStrings();
     void saveSettings();
+    // Save Settings as the command: when the window's hash function or character set differs from
+    // the file's, the sites that follow the window would change with it, so it first asks whether to
+    // pin them. Pin and Save saves the pins, and the settings only once the pins are on disk.
+    void saveSettingsAskingToPin(SiteCommands *sites);
     // The closing question, when something is unsaved: true when the window may close. Its Save
     // runs saveSettingsCommand, the window's Save Settings with every question that command asks.
     bool mayClose(const std::function<void()> &saveSettingsCommand);
@@ -63,13 +65,14 @@ private:
     FileVersion stringsVersion;
     QString stringsReadProblem;
     QString settingsReadProblem;
-    // The settings file's keys when read or last saved, to ask before replacing others' values.
-    SettingsFile::Settings settingsInFile;
+    // The values the settings file held when this window last read or wrote it, to ask before
+    // replacing values another window saved since (they may differ from settingsAsSaved).
+    SettingsFile::Settings settingsSeenInFile;
     bool unreadFilesReported = false;
 
     // What the files hold (or stand for, when missing), as the window would write them.
     QByteArray savedStrings;
-    SettingsFile::Settings savedSettings;
+    SettingsFile::Settings settingsAsSaved;
     bool stringsUnsaved = false; // as the last comparison of the tree found
     QTimer modifiedCheck;
 };
