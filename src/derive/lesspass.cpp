@@ -4,6 +4,7 @@
 #include "secure/wipe.h"
 
 #include <cryptopp/pwdbased.h>
+#include <cryptopp/secblock.h>
 #include <cryptopp/sha.h>
 
 #include <array>
@@ -56,8 +57,8 @@ QString group(int index)
 QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations, int bytes)
 {
     QByteArray key(bytes, Qt::Uninitialized);
-    derive(Utf8Bytes::secret(password), salt, iterations, reinterpret_cast<byte *>(key.data()),
-           size_t(bytes));
+    derive(Utf8Bytes::secret<CryptoPP::SecByteBlock>(password), salt, iterations,
+           reinterpret_cast<byte *>(key.data()), size_t(bytes));
     return key;
 }
 
@@ -108,8 +109,9 @@ Derivation::Result derive(const QString &site, const Profile &profile, const QSt
         return result;
 
     QByteArray entropy(entropyBytes, Qt::Uninitialized);
-    derive(Utf8Bytes::secret(masterPassword), saltOf(site, profile.login, profile.counter), iterations,
-           reinterpret_cast<byte *>(entropy.data()), size_t(entropyBytes));
+    derive(Utf8Bytes::secret<CryptoPP::SecByteBlock>(masterPassword),
+           saltOf(site, profile.login, profile.counter), iterations, reinterpret_cast<byte *>(entropy.data()),
+           size_t(entropyBytes));
     result.password = render(entropy, profile.rules, profile.length);
     wipe(entropy);
     return result;

@@ -186,7 +186,7 @@ UserKey UserKey::of(const QString &fullName, const QString &masterPassword, int 
 {
     UserKey key;
     key.keyAlgorithm = algorithm;
-    const CryptoPP::SecByteBlock password = Utf8Bytes::secret(masterPassword);
+    const CryptoPP::SecByteBlock password = Utf8Bytes::secret<CryptoPP::SecByteBlock>(masterPassword);
     const QByteArray salt = userKeySalt(fullName, algorithm);
     // libsodium answers -1 when it cannot have the 32 MiB, where Crypto++ would throw.
     key.valid = sodiumReady()
@@ -276,7 +276,7 @@ UserKeyCache::~UserKeyCache()
 
 QByteArray UserKeyCache::tagOf(const QString &fullName, int algorithm, const QString &masterPassword) const
 {
-    const CryptoPP::SecByteBlock password = Utf8Bytes::secret(masterPassword);
+    const CryptoPP::SecByteBlock password = Utf8Bytes::secret<CryptoPP::SecByteBlock>(masterPassword);
     QByteArray prefix(1, char(algorithm));
     appendBigEndian32(prefix, std::uint32_t(password.size()));
     const QByteArray salt = userKeySalt(fullName, algorithm);

@@ -66,7 +66,7 @@ void saltFor(const QString &label, std::uint32_t counter, byte *salt)
 bool stretch(const QString &masterPassword, const byte *salt, byte *key)
 {
     QString normalized = masterPassword.normalized(QString::NormalizationForm_C);
-    const CryptoPP::SecByteBlock password = Utf8Bytes::secret(normalized);
+    const CryptoPP::SecByteBlock password = Utf8Bytes::secret<CryptoPP::SecByteBlock>(normalized);
     // normalized() may hand back the caller's own string when there was nothing to change.
     if (normalized.constData() != masterPassword.constData())
         wipe(normalized);

@@ -36,9 +36,9 @@ size_t lengthOf(QStringView text)
     return length;
 }
 
-void write(QStringView text, CryptoPP::byte *out)
+void write(QStringView text, unsigned char *out)
 {
-    using CryptoPP::byte;
+    using byte = unsigned char;
     forEachCodePoint(text, [&](char32_t code) {
         if (code < 0x80) {
             *out++ = byte(code);
@@ -58,17 +58,10 @@ void write(QStringView text, CryptoPP::byte *out)
     });
 }
 
-CryptoPP::SecByteBlock secret(QStringView text)
-{
-    CryptoPP::SecByteBlock bytes(lengthOf(text));
-    write(text, bytes.data());
-    return bytes;
-}
-
 QByteArray of(QStringView text)
 {
     QByteArray bytes(qsizetype(lengthOf(text)), Qt::Uninitialized);
-    write(text, reinterpret_cast<CryptoPP::byte *>(bytes.data()));
+    write(text, reinterpret_cast<unsigned char *>(bytes.data()));
     return bytes;
 }
 
