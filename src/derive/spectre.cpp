@@ -307,7 +307,7 @@ Derivation::Result UserKeyCache::derive(const QString &fullName, int algorithm, 
         started = generation;
     }
     UserKey key = UserKey::of(fullName, masterPassword, algorithm);
-    const Derivation::Result result = password(key, site);
+    Derivation::Result result = password(key, site);
     if (key.isNull())
         return result;
     QMutexLocker locker(&mutex);
