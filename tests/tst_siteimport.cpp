@@ -6,6 +6,7 @@
 #include "peervectors.h"
 
 #include "strings/stringsfile.h"
+#include "strings/treemodel.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -93,6 +94,7 @@ private slots:
     void sitesThatKeepStateAreSkipped();
     void importedItemsMakeTheRowsPasswords();
     void aSecondImportAddsNothing();
+    void itemsGoIntoTheirFolderAndComeBackOut();
     void badInputIsRefused_data();
     void badInputIsRefused();
 };
@@ -328,6 +330,35 @@ void TestSiteImport::aSecondImportAddsNothing()
             text.section(u'\n', 0, 0),
             QStringLiteral("Added 3 sites from the LessPass JSON to \"Imported from LessPass 2027-01-02\"."));
     QCOMPARE(text.section(u'\n', 1, 1), QStringLiteral("Skipped 1 site already there: example.org."));
+}
+
+void TestSiteImport::itemsGoIntoTheirFolderAndComeBackOut()
+{
+    const QByteArray before = "Mail\n    posteo.de\nImported from LessPass 2027-01-01\n    old.example\n";
+    TreeModel model({QStringLiteral("Strings")}, StringsFile::parse(StringsFile::textOf(before)));
+    const Sites sites = sitesOf(PeerExports::lessPassJson(lessPassRows().mid(0, 2)));
+    const QString folder = SiteImport::folderName(sites.source, QDate(2027, 1, 2));
+    const SiteImport::Plan plan = SiteImport::planFor(sites, SiteImport::itemsIn(model, folder));
+    const SiteImport::Added added = SiteImport::addTo(model, folder, plan.added);
+    QVERIFY(added.newFolder);
+    const QByteArray after = before + "Imported from LessPass 2027-01-02\n"
+            + "    example.org\tmorlix/1 scheme=lp2 login=contact@example.org rules=1111 len=16 counter=1\n"
+            + "    example.org\tmorlix/1 scheme=lp2 login=contact@example.org rules=1110 len=14 counter=2\n";
+    QCOMPARE(StringsFile::bytesOf(model), after);
+    QCOMPARE(SiteImport::itemsIn(model, folder), plan.added);
+
+    // Into the same folder again: what is there is not added twice, the new one goes last.
+    const Sites more = sitesOf(PeerExports::lessPassJson(lessPassRows().mid(1, 2)));
+    const SiteImport::Plan second = SiteImport::planFor(more, SiteImport::itemsIn(model, folder));
+    QCOMPARE(second.added.size(), 1);
+    const SiteImport::Added again = SiteImport::addTo(model, folder, second.added);
+    QVERIFY(!again.newFolder);
+    QCOMPARE(again.firstRow, 2);
+    QCOMPARE(StringsFile::bytesOf(model).count('\n'), after.count('\n') + 1);
+    SiteImport::takeBack(model, again);
+    QCOMPARE(StringsFile::bytesOf(model), after);
+    SiteImport::takeBack(model, added);
+    QCOMPARE(StringsFile::bytesOf(model), before);
 }
 
 void TestSiteImport::badInputIsRefused_data()

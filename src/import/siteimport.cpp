@@ -6,6 +6,7 @@
 #include "io/utf8.h"
 #include "secure/wipe.h"
 #include "strings/stringsfile.h"
+#include "strings/treemodel.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -120,6 +121,63 @@ Plan planFor(const Sites &sites, const QList<Item> &inFolder)
         plan.added << item;
     }
     return plan;
+}
+
+namespace {
+
+int folderRowOf(const TreeModel &model, const QString &folder)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.index(row, 0).data().toString() == folder)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+QList<Item> itemsIn(const TreeModel &model, const QString &folder)
+{
+    QList<Item> items;
+    const int row = folderRowOf(model, folder);
+    if (row < 0)
+        return items;
+    const QModelIndex parent = model.index(row, 0);
+    for (int child = 0; child < model.rowCount(parent); ++child) {
+        const QModelIndex index = model.index(child, 0, parent);
+        items << Item{index.data().toString(), index.data(TreeModel::ExtraTextRole).toString()};
+    }
+    return items;
+}
+
+Added addTo(TreeModel &model, const QString &folder, const QList<Item> &items)
+{
+    Added added;
+    added.folderRow = folderRowOf(model, folder);
+    if (added.folderRow < 0) {
+        added.newFolder = true;
+        added.folderRow = model.rowCount();
+        model.insertRows(added.folderRow, 1);
+        model.setData(model.index(added.folderRow, 0), folder);
+    }
+    const QModelIndex parent = model.index(added.folderRow, 0);
+    added.firstRow = model.rowCount(parent);
+    added.count = int(items.size());
+    model.insertRows(added.firstRow, added.count, parent);
+    for (int i = 0; i < added.count; ++i) {
+        const QModelIndex index = model.index(added.firstRow + i, 0, parent);
+        model.setData(index, items[i].label);
+        model.setData(index, items[i].record, TreeModel::ExtraTextRole);
+    }
+    return added;
+}
+
+void takeBack(TreeModel &model, const Added &added)
+{
+    if (added.newFolder)
+        model.removeRows(added.folderRow, 1);
+    else
+        model.removeRows(added.firstRow, added.count, model.index(added.folderRow, 0));
 }
 
 QString summary(const Sites &sites, const Plan &plan, const QString &folder)

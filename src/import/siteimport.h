@@ -11,6 +11,8 @@
 
 #include <variant>
 
+class TreeModel;
+
 // The site lists that LessPass and Spectre (Master Password) export, read into the sites their
 // schemes make passwords for. Pure: nothing is written, and a password an export holds is dropped
 // as it is read (a LessPass CSV has one per line), never handed on.
@@ -87,6 +89,23 @@ struct Plan
     QStringList alreadyThere; // labels
 };
 Plan planFor(const Sites &sites, const QList<Item> &inFolder);
+
+// The items of the top-level folder named folder, empty when there is none.
+QList<Item> itemsIn(const TreeModel &model, const QString &folder);
+
+// Where addTo put the items, so that they can be taken back out.
+struct Added
+{
+    bool newFolder = false; // the folder itself was made, at the top level's end
+    int folderRow = -1;
+    int firstRow = 0; // the items are rows firstRow .. firstRow + count - 1 of the folder
+    int count = 0;
+};
+
+// Appends items to the top-level folder named folder, making it at the end when there is none.
+Added addTo(TreeModel &model, const QString &folder, const QList<Item> &items);
+// Takes back what addTo added.
+void takeBack(TreeModel &model, const Added &added);
 
 // What the user reads afterwards: what was added where, what was skipped and why, the warnings.
 QString summary(const Sites &sites, const Plan &plan, const QString &folder);
