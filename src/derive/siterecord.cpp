@@ -169,12 +169,8 @@ const std::array<Field, 13> fields = {{
          [](QStringView value, Record &record) { return parseText(value, record.login, true); }},
         {u"rules", Flaw::BadRules,
          [](QStringView value, Record &record) {
-             if (value.size() != 4
-                 || !std::all_of(value.begin(), value.end(), [](QChar c) { return c == u'0' || c == u'1'; }))
-                 return false;
-             record.rules = LessPass::Rules{value[0] == u'1', value[1] == u'1', value[2] == u'1',
-                                            value[3] == u'1'};
-             return record.rules->any();
+             record.rules = parseRules(value);
+             return record.rules.has_value();
          }},
         {u"name", Flaw::BadText,
          [](QStringView value, Record &record) { return parseText(value, record.fullName, true); }},
@@ -351,13 +347,8 @@ QString write(const Record &record)
         add("scheme", schemeWord(record.scheme));
         addText("public", record.publicText);
         addText("login", record.login);
-        if (record.rules) {
-            const LessPass::Rules &r = *record.rules;
-            QString digits;
-            for (bool used : {r.lowercase, r.uppercase, r.digits, r.symbols})
-                digits += used ? u'1' : u'0';
-            add("rules", digits);
-        }
+        if (record.rules)
+            add("rules", rulesWord(*record.rules));
         addText("name", record.fullName);
         if (record.type)
             add("type", Spectre::templateWord(*record.type));
@@ -380,6 +371,23 @@ QString write(const Record &record)
         add("scheme", stretchedScheme.toString());
     addText("public", record.publicText);
     return text;
+}
+
+QString rulesWord(const LessPass::Rules &rules)
+{
+    QString digits;
+    for (bool used : {rules.lowercase, rules.uppercase, rules.digits, rules.symbols})
+        digits += used ? u'1' : u'0';
+    return digits;
+}
+
+std::optional<LessPass::Rules> parseRules(QStringView word)
+{
+    if (word.size() != 4
+        || !std::all_of(word.begin(), word.end(), [](QChar c) { return c == u'0' || c == u'1'; }))
+        return std::nullopt;
+    const LessPass::Rules rules{word[0] == u'1', word[1] == u'1', word[2] == u'1', word[3] == u'1'};
+    return rules.any() ? std::optional(rules) : std::nullopt;
 }
 
 QString characterSetWord(const CharacterSettingsState &state)

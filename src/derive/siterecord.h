@@ -102,6 +102,11 @@ std::optional<quint32> parseNumber(QStringView text);
 // above.
 QString write(const Record &record);
 
+// LessPass's rules as rules= writes them: four digits 0/1 for lowercase, uppercase, digits, symbols.
+QString rulesWord(const LessPass::Rules &rules);
+// The reverse; nothing unless four digits 0/1 with at least one 1.
+std::optional<LessPass::Rules> parseRules(QStringView word);
+
 // A character set as a record writes it: the first mode that decides (lowercase hex, uppercase hex,
 // all, grouped, custom), "custom:" with every unit outside "!".."~", and "%" itself, as %XXXX.
 QString characterSetWord(const CharacterSettingsState &state);
