@@ -373,6 +373,11 @@ QString write(const Record &record)
     return text;
 }
 
+QString escapedText(const QString &text)
+{
+    return escapeCustom(text);
+}
+
 QString rulesWord(const LessPass::Rules &rules)
 {
     QString digits;

@@ -102,6 +102,9 @@ std::optional<quint32> parseNumber(QStringView text);
 // above.
 QString write(const Record &record);
 
+// A TEXT field's value as a record writes it: every UTF-16 unit outside "!".."~", and "%", as %XXXX.
+QString escapedText(const QString &text);
+
 // LessPass's rules as rules= writes them: four digits 0/1 for lowercase, uppercase, digits, symbols.
 QString rulesWord(const LessPass::Rules &rules);
 // The reverse; nothing unless four digits 0/1 with at least one 1.
