@@ -8,7 +8,7 @@
 #include "derive/fingerprint.h"
 #include "derive/siterecord.h"
 #include "derive/stretched.h"
-#include "io/savefile.h"
+#include "io/filecontents.h"
 #include "io/utf8.h"
 #include "secure/wipe.h"
 #include "strings/stringsfile.h"

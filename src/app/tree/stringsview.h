@@ -33,7 +33,7 @@ class StringsView : public QTreeView
 public:
     explicit StringsView(QWidget *parent = nullptr);
 
-    // Shows model, through Find's filter; the model is not owned.
+    // Shows model through Find's filter, once; the model is not owned.
     void setTreeModel(TreeModel *model);
     TreeModel *treeModel() const { return tree; }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/savefile.h"
+#include "io/fileversion.h"
 #include "settings/settingsfile.h"
 #include "strings/stringsfile.h"
 
