@@ -294,7 +294,9 @@ void TestMainWindow::menusAndTheirEntries()
             names << (entry->isSeparator() ? QStringLiteral("|") : entry->objectName());
         return names;
     };
-    QCOMPARE(entries("fileMenu"), (QStringList{"saveStringsAction", "actionSaveSettings", "exitAction"}));
+    QCOMPARE(entries("fileMenu"),
+             (QStringList{"saveStringsAction", "actionSaveSettings", "|", "importSitesAction", "|",
+                          "exitAction"}));
     QCOMPARE(entries("actionsMenu"), stringsEntries);
     QCOMPARE(entries("menuOptions"), (QStringList{"characterSetOptionsAction", "|", "clearClipboardAction"}));
     QVERIFY(widget<QAction>(window, "clearClipboardAction")->isCheckable());

@@ -43,6 +43,10 @@ Box refusal(Derivation::Refusal refusal);
 Box siteRefused(const QString &text);
 // New Password for This Site when the counter cannot go higher.
 Box counterAtItsHighest(const QString &label);
+// File › Import Sites…: why nothing was added (text names the file, the line or the field), and what
+// was (SiteImport::summary).
+Box importRefused(const QString &text);
+Box importSummary(const QString &text);
 // Save Settings with another hash function or character set than the file holds, while sites
 // follow the window's settings: sites of them, notes of those with a note (which pinning keeps).
 Box pinBeforeSavingSettings(qsizetype sites, qsizetype notes);
