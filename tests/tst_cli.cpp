@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "derive/clipboardtext.h"
+#include "derive/siterecord.h"
 #include "io/portablefolder.h"
 #include "io/utf8.h"
 #include "strings/stringsfile.h"
@@ -505,7 +506,8 @@ void TestCli::usageErrors()
     QCOMPARE(run.status, 64);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.startsWith(message), run.err.constData());
-    QVERIFY(run.err.contains("Usage: morlix-cli [options] list | make PUBLIC | show PUBLIC | fingerprint | import FILE\n"));
+    QVERIFY(run.err.contains(
+            "Usage: morlix-cli [options] list | make PUBLIC | show PUBLIC | fingerprint | import FILE\n"));
 }
 
 void TestCli::invalidUtf8IsAUsageError_data()
@@ -616,7 +618,9 @@ void TestCli::helpAndVersion()
 {
     const Run version = runCli({QStringLiteral("--version")});
     QCOMPARE(version.status, 0);
-    QCOMPARE(version.out, QByteArray("morlix-cli " MORLIX_VERSION "\n"));
+    // The same line as About, so that two computers can be compared from either.
+    QCOMPARE(version.out,
+             QByteArray("morlix-cli " MORLIX_VERSION "\n") + SiteRecord::supportedText().toUtf8() + '\n');
     const Run help = runCli({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
     for (const char *shown : {"make PUBLIC", "fingerprint", "--password-stdin", "--unlisted", "74"})

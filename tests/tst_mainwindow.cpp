@@ -295,10 +295,14 @@ void TestMainWindow::menusAndTheirEntries()
         return names;
     };
     QCOMPARE(entries("fileMenu"),
-             (QStringList{"saveStringsAction", "actionSaveSettings", "|", "importSitesAction", "|",
-                          "exitAction"}));
+             (QStringList{"saveStringsAction", "actionSaveSettings", "|", "restoreSiteSettingsAction",
+                          "importSitesAction", "|", "exitAction"}));
     QCOMPARE(entries("actionsMenu"), stringsEntries);
-    QCOMPARE(entries("menuOptions"), (QStringList{"characterSetOptionsAction", "|", "clearClipboardAction"}));
+    QCOMPARE(entries("menuOptions"),
+             (QStringList{"characterSetOptionsAction", "|", "clearClipboardAction",
+                          "backupBeforeSavingAction"}));
+    QVERIFY(widget<QAction>(window, "backupBeforeSavingAction")->isCheckable());
+    QVERIFY(widget<QAction>(window, "backupBeforeSavingAction")->isChecked()); // on unless morlix.ini says no
     QVERIFY(widget<QAction>(window, "clearClipboardAction")->isCheckable());
     QVERIFY(!widget<QAction>(window, "clearClipboardAction")->isChecked()); // the clipboard keeps copies
     QCOMPARE(entries("menuHelp"), (QStringList{"actionHelp", "actionAbout"}));

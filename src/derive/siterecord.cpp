@@ -33,6 +33,18 @@ QString schemeWord(Scheme scheme)
 
 } // namespace
 
+QString supportedText()
+{
+    // The schemes a record may name; "fast" is the one a record without scheme= uses.
+    const QStringList schemes{QStringLiteral("fast"), stretchedScheme.toString(), lessPassScheme.toString(),
+                              spectreScheme.toString()};
+    const QString listed = schemes.size() == 1
+            ? schemes.front()
+            : QStringList(schemes.first(schemes.size() - 1)).join(QStringLiteral(", "))
+                    + QStringLiteral(" and ") + schemes.back();
+    return QStringLiteral("Site settings: %1 (schemes %2)").arg(version1.toString(), listed);
+}
+
 // One spelling per number, so that a record reads back as the same bytes it was written from.
 std::optional<quint32> parseNumber(QStringView text)
 {

@@ -180,6 +180,10 @@ QString siteText(const QString &label, const Settings &settings);
 // Whether settings take nothing from the window (lp2 and mpw).
 bool isPeerScheme(Scheme scheme);
 
+// What this Morlix makes of sites' own settings, so that two computers can be compared:
+// "Site settings: morlix/1 (schemes fast, a1, lp2 and mpw)". About and morlix-cli --version show it.
+QString supportedText();
+
 // The password of a site with these settings, on its scheme. The stretched scheme takes about 0.1 s
 // and 64 MiB, mpw about 0.2 s and 32 MiB for a user key that cache does not hold yet, lp2 about 20 ms:
 // never on the GUI thread. Without a cache mpw makes the user key each time.

@@ -3,6 +3,7 @@
 #include "derive/siterecord.h"
 
 #include <QObject>
+#include <QPersistentModelIndex>
 
 #include <functional>
 
@@ -13,7 +14,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QModelIndex;
 class QPushButton;
 class SecretClipboard;
 class StringsView;
@@ -90,6 +90,9 @@ signals:
     // The current item's scheme takes the master password whole, as UTF-8 (a1, lp2, mpw), rather than
     // counting a character above U+00FF as "?" (or no longer does).
     void currentSiteTakesWholeMaster(bool whole);
+    // The items' records changed by a command whose change must reach the strings file at once (a
+    // kept password, Site Settings, a pin); what names it for the user.
+    void linesToWriteAtOnce(const QList<QPersistentModelIndex> &items, const QString &what);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
