@@ -144,7 +144,7 @@ bool parseText(QStringView value, std::optional<QString> &text, bool allowEmpty)
     return text && (allowEmpty || !text->isEmpty());
 }
 
-const std::array<Field, 13> fields = {{
+const std::array<Field, 14> fields = {{
         {u"hash", Flaw::BadHash,
          [](QStringView value, Record &record) {
              record.hashIndex = hashIndexFromRecordName(value);
@@ -208,6 +208,8 @@ const std::array<Field, 13> fields = {{
          }},
         {u"context", Flaw::BadText,
          [](QStringView value, Record &record) { return parseText(value, record.context, false); }},
+        {u"note", Flaw::BadText,
+         [](QStringView value, Record &record) { return parseText(value, record.note, true); }},
 }};
 
 enum FieldPosition {
@@ -224,6 +226,7 @@ enum FieldPosition {
     AlgorithmField,
     PurposeField,
     ContextField,
+    NoteField,
 };
 
 using Written = std::array<QStringView, fields.size()>; // each field as it stands, once seen
@@ -234,7 +237,7 @@ constexpr std::array<FieldPosition, 4> spectreNeeds = {NameField, TypeField, Alg
 
 bool usedBy(Scheme scheme, FieldPosition field)
 {
-    if (field == SchemeField || field == PublicField)
+    if (field == SchemeField || field == PublicField || field == NoteField)
         return true;
     switch (scheme) {
     case Scheme::Fast:
@@ -371,6 +374,7 @@ QString write(const Record &record)
         if (record.purpose && *record.purpose != Spectre::Purpose::Authentication)
             add("purpose", Spectre::purposeWord(*record.purpose));
         addText("context", record.context);
+        addText("note", record.note);
         return text;
     }
     if (record.hashIndex)
@@ -382,6 +386,7 @@ QString write(const Record &record)
     if (record.scheme == Scheme::Stretched)
         add("scheme", stretchedScheme.toString());
     addText("public", record.publicText);
+    addText("note", record.note);
     return text;
 }
 
@@ -405,6 +410,24 @@ std::optional<LessPass::Rules> parseRules(QStringView word)
         return std::nullopt;
     const LessPass::Rules rules{word[0] == u'1', word[1] == u'1', word[2] == u'1', word[3] == u'1'};
     return rules.any() ? std::optional(rules) : std::nullopt;
+}
+
+QString withNote(Record record, const QString &note)
+{
+    record.note.reset();
+    if (record == Record() && !note.startsWith(recordPrefix))
+        return note;
+    if (!note.isEmpty())
+        record.note = note;
+    return write(record);
+}
+
+QString noteOf(QStringView extraText)
+{
+    const Reading reading = read(extraText);
+    if (reading.kind == Kind::Note)
+        return extraText.toString();
+    return reading.kind == Kind::Valid ? reading.record.note.value_or(QString()) : QString();
 }
 
 QString characterSetWord(const CharacterSettingsState &state)
@@ -502,6 +525,30 @@ bool followsWindow(Kind kind)
     return kind == Kind::None || kind == Kind::Note;
 }
 
+bool takesWindowSettings(const Reading &reading)
+{
+    if (reading.kind != Kind::Valid)
+        return followsWindow(reading.kind);
+    const Record &record = reading.record;
+    return record.scheme == Scheme::Fast && (!record.hashIndex || !record.characterSet);
+}
+
+QString pinnedText(QStringView extraText, const Settings &settings)
+{
+    const Reading reading = read(extraText);
+    if (!takesWindowSettings(reading))
+        return extraText.toString();
+    Record record = reading.kind == Kind::Valid ? reading.record : Record();
+    const Record full = pinned(settings);
+    if (!record.hashIndex)
+        record.hashIndex = full.hashIndex;
+    if (!record.characterSet)
+        record.characterSet = full.characterSet;
+    if (reading.kind == Kind::Note)
+        record.note = extraText.toString();
+    return write(record);
+}
+
 bool sameSettings(const Effect &a, const Effect &b)
 {
     if (makesNoPassword(a.kind) || makesNoPassword(b.kind))
@@ -516,9 +563,10 @@ bool sameSettings(const Effect &a, const Effect &b)
         return x.spectre == y.spectre;
     const CharacterSets::Choice setX = CharacterSets::resolve(x.choice);
     const CharacterSets::Choice setY = CharacterSets::resolve(y.choice);
-    return x.scheme == y.scheme && (x.scheme != Scheme::Fast || x.hashIndex == y.hashIndex)
-            && setX.output == setY.output && setX.set == setY.set
-            && x.variation.counter == y.variation.counter && x.variation.length == y.variation.length;
+    return x.scheme == y.scheme && x.publicText == y.publicText
+            && (x.scheme != Scheme::Fast || x.hashIndex == y.hashIndex) && setX.output == setY.output
+            && setX.set == setY.set && x.variation.counter == y.variation.counter
+            && x.variation.length == y.variation.length;
 }
 
 bool sameRecord(QStringView a, QStringView b)
@@ -693,6 +741,23 @@ Record pinned(const Settings &settings)
     if (settings.variation.counter > 0)
         record.counter = settings.variation.counter;
     return record;
+}
+
+QString summary(const Settings &settings)
+{
+    if (settings.scheme == Scheme::LessPass)
+        return QStringLiteral("LessPass · %1 characters").arg(settings.lessPass.length);
+    if (settings.scheme == Scheme::Spectre)
+        return QStringLiteral("Spectre · %1").arg(Spectre::templateWord(settings.spectre.site.type));
+    const CharacterSets::Choice set = CharacterSets::resolve(settings.choice);
+    QString text = settings.scheme == Scheme::Fast ? Derivation::hashNames().value(settings.hashIndex)
+                                                   : QStringLiteral("Stretched");
+    text += set.output == CharacterSets::Output::Mapped
+            ? QStringLiteral(" · %1 characters").arg(set.set.size())
+            : QStringLiteral(" · hex");
+    if (settings.variation.length > 0)
+        text += QStringLiteral(" · %1 long").arg(settings.variation.length);
+    return text;
 }
 
 bool isPeerScheme(Scheme scheme)

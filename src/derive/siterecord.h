@@ -42,6 +42,7 @@ struct Record
     std::optional<int> algorithm;
     std::optional<Spectre::Purpose> purpose;
     std::optional<QString> context; // never empty
+    std::optional<QString> note;
 
     bool operator==(const Record &) const = default;
 };
@@ -72,7 +73,7 @@ enum class Flaw {
     StretchedLength, // scheme=a1 with len= above 128
     LengthBelowClasses, // scheme=a1 with fewer characters than the set has classes
     LengthBeyondFull,
-    BadText, // public=, login=, name= or context= with a broken escape; an empty public= or context=
+    BadText, // public=, note=, login=, name= or context= with a broken escape; an empty public= or context=
     BadRules,
     BadType,
     BadAlgorithm,
@@ -98,8 +99,8 @@ Reading read(QStringView extraText);
 std::optional<quint32> parseNumber(QStringView text);
 
 // The canonical text: "morlix/1", then the fields that are set in the order hash, set, len, counter,
-// scheme, public; on lp2 and mpw the scheme first, then public and the scheme's fields in the order
-// above.
+// scheme, public, note; on lp2 and mpw the scheme first, then public, the scheme's fields in the order
+// above, and note.
 QString write(const Record &record);
 
 // A TEXT field's value as a record writes it: every UTF-16 unit outside "!".."~", and "%", as %XXXX.
@@ -109,6 +110,12 @@ QString escapedText(const QString &text);
 QString rulesWord(const LessPass::Rules &rules);
 // The reverse; nothing unless four digits 0/1 with at least one 1.
 std::optional<LessPass::Rules> parseRules(QStringView word);
+
+// The extra text of an item with this record and note: the record with the note as its note=, or the
+// note alone when the record holds nothing else (a plain note cannot begin with "morlix/").
+QString withNote(Record record, const QString &note);
+// The note an extra text holds, as a plain note or as a record's note=.
+QString noteOf(QStringView extraText);
 
 // A character set as a record writes it: the first mode that decides (lowercase hex, uppercase hex,
 // all, grouped, custom), "custom:" with every unit outside "!".."~", and "%" itself, as %XXXX.
@@ -158,6 +165,12 @@ Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSett
 bool makesNoPassword(Kind kind);
 // No text, or a note: the site takes every setting from the window (or morlix.ini).
 bool followsWindow(Kind kind);
+// Whether a change of the window's hash function or character set changes the site's password: it
+// follows the window, or has a fast-scheme record without hash= or without set=.
+bool takesWindowSettings(const Reading &reading);
+// The extra text that gives such a site the hash function and character set of settings as its own;
+// whatever else it holds (counter, length, public text, a note) stays.
+QString pinnedText(QStringView extraText, const Settings &settings);
 // Whether two effects surely make the same password for every master password, as far as shows
 // without one; false when either makes none. Settings that resolve alike are the same, whether a
 // record or the window holds them.
@@ -171,6 +184,10 @@ QString refusalText(const QString &label, const Effect &effect);
 
 // A record that holds the given settings in full, with the counter and length of variation.
 Record pinned(const Settings &settings);
+
+// The settings in a few words, as the window shows them: "MD2 · 94 characters", "SHA-256 · hex",
+// "Stretched · 62 characters · 20 long", "LessPass · 16 characters", "Spectre · long".
+QString summary(const Settings &settings);
 
 // The text a site's password is made from: public= when the record has it, else the label. The peer
 // schemes take the label as the strings file keeps it (a unit above U+00FF as "?"), so that the

@@ -163,6 +163,22 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     context->setObjectName(QStringLiteral("qleSiteContext"));
     context->setPlaceholderText(QStringLiteral("none"));
     form->addRow(QStringLiteral("Context:"), context);
+    const SiteRecord::Reading reading = SiteRecord::read(extraText);
+    if (reading.kind == SiteRecord::Kind::Valid)
+        publicText = reading.record.publicText.value_or(QString());
+    if (!publicText.isEmpty()) {
+        auto *madeFrom = new QLabel(publicText, this);
+        madeFrom->setObjectName(QStringLiteral("qlSitePublicText"));
+        madeFrom->setTextFormat(Qt::PlainText);
+        madeFrom->setToolTip(QStringLiteral("The site was renamed and keeps the password of this text."));
+        form->addRow(QStringLiteral("Made from:"), madeFrom);
+    }
+    note = new QLineEdit(this);
+    note->setObjectName(QStringLiteral("qleSiteNote"));
+    note->setPlaceholderText(QStringLiteral("Anything to remember about this site; it makes nothing"));
+    initialNote = SiteRecord::noteOf(extraText);
+    note->setText(initialNote);
+    form->addRow(QStringLiteral("&Note:"), note);
     layout->addLayout(form);
     peerNote = new QLabel(QStringLiteral("This scheme makes its password from the master password exactly as "
                                          "typed, in UTF-8: a character above U+00FF counts as itself, not as "
@@ -182,10 +198,8 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    const SiteRecord::Reading reading = SiteRecord::read(extraText);
     const SiteRecord::Effect effect = SiteRecord::effectOf(reading, windowHash, windowChoice);
     originalKind = effect.kind;
-    publicText = effect.settings.publicText;
     const bool refused = SiteRecord::makesNoPassword(effect.kind);
     if (refused) {
         problem->setText(SiteRecord::refusalText(label, effect)
@@ -195,10 +209,6 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
         window.choice = windowChoice;
         showSettings(window);
     } else {
-        if (effect.kind == SiteRecord::Kind::Note)
-            problem->setText(QStringLiteral("This site's line holds a note (“%1”); own settings take its "
-                                            "place, unticking them brings it back.")
-                                     .arg(extraText));
         showSettings(effect.settings);
     }
     problem->setVisible(!problem->text().isEmpty());
@@ -263,10 +273,10 @@ SiteRecord::Settings SiteSettingsDialog::settings() const
     SiteRecord::Settings settings;
     settings.hashIndex = windowHash;
     settings.choice = windowChoice;
+    settings.publicText = publicText;
     if (!own->isChecked())
         return settings;
     settings.scheme = chosenScheme();
-    settings.publicText = publicText;
     switch (settings.scheme) {
     case SiteRecord::Scheme::LessPass:
         settings.lessPass = {
@@ -334,12 +344,15 @@ void SiteSettingsDialog::handleSchemeChoice()
 
 QString SiteSettingsDialog::extraText() const
 {
-    QString record = SiteRecord::write(SiteRecord::pinned(settings()));
-    if (own->isChecked() == initialOwn && (!initialOwn || record == initialRecord))
+    const QString record = SiteRecord::write(SiteRecord::pinned(settings()));
+    if (own->isChecked() == initialOwn && (!initialOwn || record == initialRecord)
+        && note->text() == initialNote)
         return originalText;
-    if (!own->isChecked())
-        return originalKind == SiteRecord::Kind::Note ? originalText : QString();
-    return record;
+    // Following the window again keeps what makes nothing but the note: the text it is made from.
+    SiteRecord::Record kept;
+    if (!publicText.isEmpty())
+        kept.publicText = publicText;
+    return SiteRecord::withNote(own->isChecked() ? SiteRecord::pinned(settings()) : kept, note->text());
 }
 
 void SiteSettingsDialog::chooseCharacterSet()

@@ -16,8 +16,9 @@ class QPushButton;
 class QSpinBox;
 
 // Strings › Site Settings…: a site's own hash function, character set, length and counter, or a
-// LessPass or Spectre site's fields. It opens with what the site uses now, so that OK without a
-// change keeps its password and its line.
+// LessPass or Spectre site's fields, and its note. It opens with what the site uses now, so that OK
+// without a change keeps its password and its line; the text a renamed site is made from stays
+// whatever is changed.
 class SiteSettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -46,6 +47,8 @@ private:
 
     QString originalText;
     SiteRecord::Kind originalKind;
+    QString publicText; // a renamed site's old label, which its password is still made from
+    QString initialNote;
     CharacterSettingsState choice;
     int windowHash;
     CharacterSettingsState windowChoice;
@@ -74,6 +77,6 @@ private:
     QFormLayout *form;
     QLayout *characterSetRow;
     QPushButton *okButton;
+    QLineEdit *note;
     QLabel *summary;
-    QString publicText; // public= stays what it was
 };
