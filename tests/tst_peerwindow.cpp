@@ -1,4 +1,6 @@
+#include "app/sites/sitecommands.h"
 #include "app/sites/siteimporter.h"
+#include "app/sites/stretchedmaker.h"
 #include "app/window/mainwindow.h"
 #include "derive/clipboardtext.h"
 #include "derive/siterecord.h"
@@ -203,6 +205,17 @@ void TestPeerWindow::makeWorksOffTheGuiThread()
         QVERIFY(w.makeButton->isEnabled());
         QVERIFY(w.makeButton->text() != QStringLiteral("Making…"));
     }
+    // The mpw user key stays for the session's master password, and goes with it: another master
+    // password, or forgetting it.
+    const auto keys = w.window.findChild<StretchedMaker *>()->userKeys();
+    QCOMPARE(keys->size(), 1);
+    w.password->setText(QStringLiteral("another"));
+    QCOMPARE(keys->size(), 0);
+    w.makeButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.result().isEmpty(), 10000);
+    QCOMPARE(keys->size(), 1);
+    w.window.findChild<SiteCommands *>()->forget();
+    QCOMPARE(keys->size(), 0);
     // The site line names the scheme, and the "?" sign of the password field does not concern it.
     w.tree->setCurrentIndex(w.at(0, 0));
     QCOMPARE(widget<QLabel>(w.window, "qlSiteSettings")->text(),

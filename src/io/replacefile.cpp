@@ -72,6 +72,8 @@ SaveOutcome replace(const QString &fileName, const ComposeContents &compose, boo
 
     // The bytes being replaced, exactly as they are, before anything else is written.
     QString backup;
+    if (!backsUp)
+        Backups::removeLeftover(target);
     if (backsUp) {
         std::variant<QString, FileError> written = current.error
                 ? std::variant<QString, FileError>(*current.error)
@@ -95,11 +97,6 @@ SaveOutcome replace(const QString &fileName, const ComposeContents &compose, boo
         if (::unlink(temporaryName.constData()) != 0)
             return failure(FileError::fromErrno(errno, temporary));
     }
-    // So is a killed backup's, which a save without a backup would otherwise leave for good; it is
-    // only ever written under this lock. A failure to remove it does not stop the save.
-    const QByteArray backupTemporary = QFile::encodeName(target + QStringLiteral(".backing-up"));
-    if (::lstat(backupTemporary.constData(), &leftover) == 0 && !S_ISDIR(leftover.st_mode))
-        ::unlink(backupTemporary.constData());
     const int fd
             = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
