@@ -7,7 +7,10 @@
 #include <cryptopp/secblock.h>
 #include <cryptopp/sha.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 
 namespace LessPass {
 
@@ -52,6 +55,17 @@ void derive(const CryptoPP::SecByteBlock &password, const QByteArray &salt, int 
 QString group(int index)
 {
     return QString::fromLatin1(groups.at(size_t(index)));
+}
+
+double bitsOf(const Profile &profile)
+{
+    qsizetype pool = 0;
+    const std::array<bool, 4> flags = used(profile.rules);
+    for (size_t i = 0; i < flags.size(); ++i)
+        pool += flags[i] ? qsizetype(std::strlen(groups[i])) : 0;
+    if (pool == 0 || profile.length <= 0)
+        return 0;
+    return std::min(8.0 * entropyBytes, profile.length * std::log2(double(pool)));
 }
 
 QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations, int bytes)

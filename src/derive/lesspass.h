@@ -56,6 +56,10 @@ QByteArray saltOf(const QString &site, const QString &login, std::uint32_t count
 // least as many as groups used).
 QString render(const QByteArray &entropy, const Rules &rules, int length);
 
+// How many bits of choice a password of profile has: length × log2 of the pool, at most the 256 of
+// the entropy it is drawn from.
+double bitsOf(const Profile &profile);
+
 // The password of site under profile. Refuses an empty site or master password, no groups
 // (EmptyCharacterSet) and a length outside 5 to 35 (LengthOutOfRange). About 20 ms. The entropy and
 // the UTF-8 of the master password are wiped before this returns.

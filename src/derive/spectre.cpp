@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Spectre {
@@ -159,6 +160,18 @@ std::optional<Purpose> purposeFromWord(QStringView word)
             return purpose;
     }
     return std::nullopt;
+}
+
+double bitsOf(Template type)
+{
+    double results = 0;
+    for (const char *chosen : templateSets[size_t(type)].templates) {
+        double count = 1;
+        for (const char *letter = chosen; *letter; ++letter)
+            count *= double(std::strlen(classOf(*letter)));
+        results += count;
+    }
+    return std::log2(results);
 }
 
 UserKey::~UserKey()

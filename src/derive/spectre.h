@@ -43,6 +43,9 @@ struct Site
     bool operator==(const Site &) const = default;
 };
 
+// How many bits of choice a result of this type has: log2 of how many results its templates can give.
+double bitsOf(Template type);
+
 // A user key: a secret, wiped when it goes or is cleared, never copied.
 class UserKey
 {

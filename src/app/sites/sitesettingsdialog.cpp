@@ -1,5 +1,6 @@
 #include "app/sites/sitesettingsdialog.h"
 
+#include "app/sites/strengthtext.h"
 #include "app/widgets/charactersetsettings.h"
 #include "charset/charactersets.h"
 #include "derive/stretched.h"
@@ -418,13 +419,15 @@ void SiteSettingsDialog::update()
         text = r.any() ? QStringLiteral("%1 characters · LessPass 2 · counter %2")
                                  .arg(shown.lessPass.length)
                                  .arg(shown.lessPass.counter)
+                        + QStringLiteral(" · ") + strengthText(shown)
                        : QStringLiteral("Tick at least one kind of character");
         okButton->setEnabled(r.any());
     } else if (shown.scheme == SiteRecord::Scheme::Spectre) {
         const Spectre::Site &m = shown.spectre.site;
         text = QStringLiteral("%1 · Spectre algorithm %2 · counter %3")
-                       .arg(type->currentText(), QString::number(shown.spectre.algorithm))
-                       .arg(m.counter);
+                        .arg(type->currentText(), QString::number(shown.spectre.algorithm))
+                        .arg(m.counter)
+                + QStringLiteral(" · ") + strengthText(shown);
     } else {
         const CharacterSets::Choice resolved = CharacterSets::resolve(shown.choice);
         const int full = fullLengthOf(shown);
@@ -438,6 +441,8 @@ void SiteSettingsDialog::update()
             text += QStringLiteral(" · %1 long").arg(shown.variation.length);
         if (shown.variation.counter > 0)
             text += QStringLiteral(" · counter %1").arg(shown.variation.counter);
+        if (from > 0)
+            text += QStringLiteral(" · ") + strengthText(shown);
     }
     if (!ownChecked)
         text = QStringLiteral("The window's settings: ") + text;
