@@ -6,8 +6,9 @@ set -euo pipefail
 build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev libsodium-dev fonts-dejavu-core)
 declare -A extra=(
     [run]=""
-    # parcellite: a real clipboard manager for the clipboard-clearing test.
-    [test]="xvfb xdotool xclip parcellite libbenchmark-dev fonts-liberation2 clang-format"
+    # parcellite: a real clipboard manager for the clipboard-clearing test; git: its merge-file is
+    # the line merge the strings merge is checked against.
+    [test]="xvfb xdotool xclip parcellite libbenchmark-dev fonts-liberation2 clang-format git"
     [bench]="libbenchmark-dev"
     [fuzz]="clang libclang-rt-14-dev"
     [screenshots]="xvfb xdotool imagemagick"
