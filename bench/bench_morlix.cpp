@@ -7,6 +7,7 @@
 #include "derive/stretched.h"
 #include "io/portablefolder.h"
 #include "strings/stringsfile.h"
+#include "strings/stringsmerge.h"
 #include "strings/treemodel.h"
 
 #include "exchangesort.h"
@@ -373,6 +374,34 @@ void BM_FindKeystroke(benchmark::State &state)
 BENCHMARK(BM_FindKeystroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // What the model keeps on the heap per item (reading allocates little besides what it keeps).
+// Two computers' edits to one file: ours gives every 100th site a counter, theirs every 97th a
+// length and adds a site every 1,000. Parsing the three files, merging and writing the result; the
+// goal is under 1 s for 100,000 items.
+void BM_MergeStrings(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    const QByteArray base = stringsFile(items);
+    QByteArray ours, theirs;
+    const QList<QByteArray> lines = base.split('\n');
+    for (int i = 0; i < items; ++i) {
+        ours += lines[i] + (i % 100 == 0 ? "\tmorlix/1 counter=2\n" : "\n");
+        theirs += lines[i] + (i % 97 == 0 ? "\tmorlix/1 len=12\n" : "\n");
+        if (i % 1000 == 999)
+            theirs += QByteArray(4 * (i % 6), ' ') + "added-" + QByteArray::number(i) + ".example\n";
+    }
+    for (auto _ : state) {
+        const QList<StringsFile::Line> baseLines = StringsFile::parse(StringsFile::textOf(base));
+        const StringsMerge::Result result
+                = StringsMerge::merge(&baseLines, StringsFile::parse(StringsFile::textOf(ours)),
+                                      StringsFile::parse(StringsFile::textOf(theirs)));
+        if (!result.conflicts().isEmpty())
+            state.SkipWithError("unexpected conflicts");
+        benchmark::DoNotOptimize(result.bytes().size());
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+BENCHMARK(BM_MergeStrings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_ModelMemory(benchmark::State &state)
 {
     const QString text = StringsFile::textOf(stringsFile(int(state.range(0))));
