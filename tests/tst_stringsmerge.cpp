@@ -1,4 +1,5 @@
 #include "strings/stringsmerge.h"
+#include "strings/treemodel.h"
 
 #include "cputimer.h"
 
@@ -27,7 +28,7 @@ QString conflictLine(const StringsMerge::Conflict &conflict)
     QStringList fields;
     for (const RecordMerge::FieldConflict &field : conflict.fields)
         fields << QStringLiteral("%1: %2 | %3 | %4").arg(field.field, field.base, field.ours, field.theirs);
-    return StringsMerge::pathText(conflict.path) + QStringLiteral(" = ") + fields.join(QStringLiteral("; "));
+    return pathText(conflict.path) + QStringLiteral(" = ") + fields.join(QStringLiteral("; "));
 }
 
 } // namespace
@@ -44,6 +45,7 @@ private slots:
     void answersDecideTheLinesAndTheList();
     void twoWayUnionAsksAboutEveryDifference();
     void changedItemsNameBothPaths();
+    void pathsFindTheSameItemsInTheWindowsModel();
     void deepTreesMergeWithoutRecursion();
     void oneItemChangeFindsItsPath();
     void equalsGitMergeFileForDistantEdits();
@@ -347,7 +349,7 @@ void TestStringsMerge::changedItemsNameBothPaths()
     QStringList seen;
     for (const StringsMerge::ItemChange &change : result.changedItems()) {
         seen << QStringLiteral("%1 -> %2: %3 -> %4")
-                        .arg(StringsMerge::pathText(change.before), StringsMerge::pathText(change.after),
+                        .arg(pathText(change.before), pathText(change.after),
                              change.extraBefore.value_or(QStringLiteral("(none)")),
                              change.extraAfter.value_or(QStringLiteral("(none)")));
     }
@@ -356,6 +358,27 @@ void TestStringsMerge::changedItemsNameBothPaths()
                           QStringLiteral(" -> F › w: (none) -> "), QStringLiteral(" -> G: (none) -> "),
                           QStringLiteral("F › y -> : note -> (none)"),
                           QStringLiteral("z -> : note -> (none)")}));
+}
+
+void TestStringsMerge::pathsFindTheSameItemsInTheWindowsModel()
+{
+    // The paths the merge reports lead to the same items in models of ours and of the merge.
+    const QByteArray ours = "F\n    x\n    x\n        x\n    y\tnote\nx\n";
+    const StringsMerge::Result result
+            = mergeOf(ours, ours, "F\n    x\n    x\n        x\tnote\n        x\n    y\tother\nx\tnote\n");
+    const TreeModel before({QStringLiteral("Strings")}, linesOf(ours));
+    const TreeModel after({QStringLiteral("Strings")}, result.lines());
+    QCOMPARE(result.changedItems().size(), 4);
+    for (const StringsMerge::ItemChange &change : result.changedItems()) {
+        const QModelIndex index = indexAt(after, change.after);
+        QVERIFY2(index.isValid(), qPrintable(pathText(change.after)));
+        QCOMPARE(index.data(TreeModel::ExtraTextRole).toString(), change.extraAfter.value());
+        QCOMPARE(pathOf(after, index), change.after);
+        if (!change.before.isEmpty())
+            QCOMPARE(pathOf(before, indexAt(before, change.before)), change.before);
+    }
+    QVERIFY(!indexAt(after, {{QStringLiteral("F"), 0}, {QStringLiteral("x"), 2}}).isValid());
+    QVERIFY(pathOf(after, QModelIndex()).isEmpty());
 }
 
 void TestStringsMerge::deepTreesMergeWithoutRecursion()
@@ -389,14 +412,14 @@ void TestStringsMerge::deepTreesMergeWithoutRecursion()
 void TestStringsMerge::oneItemChangeFindsItsPath()
 {
     const QList<StringsFile::Line> lines = linesOf("Mail\n    x\n    x\n    y\tnote\n");
-    const StringsMerge::ItemPath second{{QStringLiteral("Mail"), 0}, {QStringLiteral("x"), 1}};
+    const ItemPath second{{QStringLiteral("Mail"), 0}, {QStringLiteral("x"), 1}};
     QCOMPARE(StringsMerge::bytesOf(
                      *StringsMerge::withExtraText(lines, second, QStringLiteral("morlix/1 counter=2"))),
              QByteArray("Mail\n    x\n    x\tmorlix/1 counter=2\n    y\tnote\n"));
-    const StringsMerge::ItemPath y{{QStringLiteral("Mail"), 0}, {QStringLiteral("y"), 0}};
+    const ItemPath y{{QStringLiteral("Mail"), 0}, {QStringLiteral("y"), 0}};
     QCOMPARE(StringsMerge::bytesOf(*StringsMerge::withExtraText(lines, y, QString())),
              QByteArray("Mail\n    x\n    x\n    y\n"));
-    const StringsMerge::ItemPath third{{QStringLiteral("Mail"), 0}, {QStringLiteral("x"), 2}};
+    const ItemPath third{{QStringLiteral("Mail"), 0}, {QStringLiteral("x"), 2}};
     QVERIFY(!StringsMerge::withExtraText(lines, third, QString()));
     QVERIFY(!StringsMerge::withExtraText(lines, {}, QString()));
 }

@@ -129,16 +129,6 @@ const std::vector<int> noChildren;
 
 } // namespace
 
-QString pathText(const ItemPath &path)
-{
-    QStringList parts;
-    for (const PathStep &step : path) {
-        parts << (step.occurrence == 0 ? step.label
-                                       : QStringLiteral("%1 (%2)").arg(step.label).arg(step.occurrence + 1));
-    }
-    return parts.join(QStringLiteral(" › "));
-}
-
 std::optional<QList<StringsFile::Line>> withExtraText(const QList<StringsFile::Line> &lines,
                                                       const ItemPath &path, const QString &extraText)
 {

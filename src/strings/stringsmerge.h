@@ -1,6 +1,7 @@
 #pragma once
 
 #include "derive/recordmerge.h"
+#include "strings/itempath.h"
 #include "strings/stringsfile.h"
 
 #include <QByteArray>
@@ -15,18 +16,6 @@
 // tree, or the first file) and theirs (the file as it is now, or a sync tool's copy). An item is
 // known by its path of labels from the top, the n-th of equal sibling labels counting as its own.
 namespace StringsMerge {
-
-struct PathStep
-{
-    QString label;
-    int occurrence = 0; // among the siblings with this label, from the first
-
-    bool operator==(const PathStep &) const = default;
-};
-using ItemPath = QList<PathStep>;
-
-// "Mail › bank.example", with "(2)" after a label that is the second of its siblings.
-QString pathText(const ItemPath &path);
 
 // The lines with the item at path given a new extra text (a site's record or a note, empty for
 // none); nothing when there is no such item. For a change made in the window that must reach a file
