@@ -1,5 +1,5 @@
 // Speed and memory of the hot paths, each against its goal. Run: scripts/bench.sh
-#include "app/tree/treehelpers.h"
+#include "app/tree/stringsview.h"
 #include "app/window/mainwindow.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
@@ -287,7 +287,7 @@ void timeWindowStart(benchmark::State &state)
         QCoreApplication::processEvents();
         state.PauseTiming();
         // The window keeps its model until the process ends; here each round frees its own.
-        QAbstractItemModel *model = treeModelOf(window->findChild<QTreeView *>());
+        QAbstractItemModel *model = window->findChild<StringsView *>()->treeModel();
         delete window;
         delete model;
         state.ResumeTiming();
@@ -321,7 +321,7 @@ void BM_TypeAheadWithoutMatch(benchmark::State &state)
     auto *window = new MainWindow;
     window->show();
     QCoreApplication::processEvents();
-    auto *tree = window->findChild<QTreeView *>();
+    auto *tree = window->findChild<StringsView *>();
     const QModelIndex before = tree->currentIndex();
     for (auto _ : state) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -330,7 +330,7 @@ void BM_TypeAheadWithoutMatch(benchmark::State &state)
             state.SkipWithError("found an item");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
-    QAbstractItemModel *model = treeModelOf(tree);
+    QAbstractItemModel *model = tree->treeModel();
     delete window;
     delete model;
 }
@@ -366,7 +366,7 @@ void BM_FindKeystroke(benchmark::State &state)
                            .arg(query)
                            .arg(window->findChild<QTreeView *>()->model()->rowCount())
                            .toStdString());
-    QAbstractItemModel *model = treeModelOf(window->findChild<QTreeView *>());
+    QAbstractItemModel *model = window->findChild<StringsView *>()->treeModel();
     delete window;
     delete model;
     QFile::remove(fileName);

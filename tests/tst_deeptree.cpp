@@ -1,7 +1,7 @@
 #include "app/widgets/messageboxes.h"
 #include "app/window/mainwindow.h"
 
-#include "designedbox.h"
+#include "boxdescription.h"
 #include "modalbox.h"
 #include "portablefoldertest.h"
 #include "widgetlookup.h"

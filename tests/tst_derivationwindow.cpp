@@ -1,8 +1,8 @@
 #include "app/widgets/charactersetsettings.h"
 #include "app/window/mainwindow.h"
 
+#include "boxdescription.h"
 #include "charsetstate.h"
-#include "designedbox.h"
 #include "modalbox.h"
 #include "portablefoldertest.h"
 #include "widgetlookup.h"

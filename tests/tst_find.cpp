@@ -2,7 +2,7 @@
 #include "app/window/mainwindow.h"
 #include "derive/derivation.h"
 
-#include "designedbox.h"
+#include "boxdescription.h"
 #include "modalbox.h"
 #include "portablefoldertest.h"
 #include "treedump.h"
@@ -74,6 +74,7 @@ private slots:
     void showsMatchesAndMakesTheFirstCurrent();
     void noMatchLeavesNothingForMake();
     void keysStepReturnAndClose();
+    void typingInTheTreeReachesOnlyWhatFindShows();
     void editsWhileFilteredChangeTheRealTree();
 };
 
@@ -221,6 +222,23 @@ void TestFind::keysStepReturnAndClose()
     QTest::keyClick(window.tree(), Qt::Key_Escape);
     QVERIFY(!window.find()->isVisible());
     QCOMPARE(window.current(), QStringLiteral("Google/drive"));
+}
+
+void TestFind::typingInTheTreeReachesOnlyWhatFindShows()
+{
+    FindWindow window;
+    window.type(QStringLiteral(".de"));
+    QTest::keyClick(window.find(), Qt::Key_Down);
+    QTest::keyClick(window.find(), Qt::Key_Return);
+    QTRY_VERIFY(window.tree()->hasFocus());
+    QCOMPARE(window.current(), QStringLiteral("Shopping/amazon.de"));
+    // My Bank and mail.google.com are in the tree but not shown: the search passes them by.
+    QTest::keyClick(window.tree(), Qt::Key_M);
+    QCOMPARE(window.current(), QStringLiteral("Mail"));
+    QTest::qWait(QApplication::keyboardInputInterval() + 100); // a new search
+    QTest::keyClicks(window.tree(), QStringLiteral("po"));
+    QCOMPARE(window.current(), QStringLiteral("Mail/posteo.de"));
+    QCOMPARE(window.find()->text(), QStringLiteral(".de"));
 }
 
 void TestFind::editsWhileFilteredChangeTheRealTree()

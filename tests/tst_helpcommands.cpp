@@ -2,7 +2,7 @@
 #include "version.h"
 
 #include "actions.h"
-#include "designedbox.h"
+#include "boxdescription.h"
 #include "modalbox.h"
 #include "portablefoldertest.h"
 #include "widgetlookup.h"

@@ -3,8 +3,8 @@
 #include "app/window/mainwindow.h"
 #include "derive/derivation.h"
 
+#include "boxdescription.h"
 #include "cputimer.h"
-#include "designedbox.h"
 #include "modalbox.h"
 #include "portablefoldertest.h"
 #include "settingsfiles.h"
@@ -645,7 +645,7 @@ void TestHostile::garbageInEverySettingsKey()
     widget<QLineEdit>(window, "qlePassword")->setText(QStringLiteral("pw"));
     const SeenBox box = closeMessageBoxOf([&] { widget<QPushButton>(window, "qpbMakeMorlix")->click(); });
     const QString result = widget<QPlainTextEdit>(window, "qteHashPassword")->toPlainText();
-    // Either a password or one of the designed warnings, with the result box then empty.
+    // Either a password or one of the refusal boxes, with the result box then empty.
     if (box.shown) {
         using R = Derivation::Refusal;
         QVERIFY(describe(box) == describe(MessageBoxes::refusal(R::UnknownHash))
@@ -791,7 +791,7 @@ void TestHostile::malformedSettingsReadAlikeInWindowAndCli()
     QVERIFY(writePortableFile(settingsFileName, malformedFile(malformed)));
     QVERIFY(writePortableFile(stringsFileName, "site\n"));
     const SettingsFile::Settings expected = malformedExpected(malformed);
-    const Derivation::Result designed = Derivation::derive(QStringLiteral("site"), QStringLiteral("pw"),
+    const Derivation::Result fromCore = Derivation::derive(QStringLiteral("site"), QStringLiteral("pw"),
                                                            expected.hashIndex, expected.characterSet);
 
     const MainWindow window;
@@ -810,12 +810,12 @@ void TestHostile::malformedSettingsReadAlikeInWindowAndCli()
     cli.write("pw\n");
     cli.closeWriteChannel();
     QVERIFY(cli.waitForFinished(10 * secondMs));
-    if (designed.refusal == Derivation::Refusal::None) {
-        QCOMPARE(windowSays, designed.password);
+    if (fromCore.refusal == Derivation::Refusal::None) {
+        QCOMPARE(windowSays, fromCore.password);
         QCOMPARE(cli.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), designed.password + QLatin1Char('\n'));
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), fromCore.password + QLatin1Char('\n'));
     } else {
-        QCOMPARE(windowSays, MessageBoxes::refusal(designed.refusal).text);
+        QCOMPARE(windowSays, MessageBoxes::refusal(fromCore.refusal).text);
         QCOMPARE(cli.exitCode(), 2); // refused, in its own words
         QCOMPARE(cli.readAllStandardOutput(), QByteArray());
     }

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -112,6 +113,7 @@ private slots:
     void typingFindsSitesInClosedFolders();
     void typingTheSameKeyStepsThroughMatches();
     void aPauseStartsANewSearch();
+    void committedTextFindsSitesToo();
 };
 
 void TestKeyboard::makeMorlixFromTheKeyboard_data()
@@ -411,6 +413,21 @@ void TestKeyboard::aPauseStartsANewSearch()
     QCOMPARE(pathOf(tree->currentIndex()), QStringLiteral("Banking"));
     QTest::keyClicks(tree, QStringLiteral("nk."));
     QCOMPARE(pathOf(tree->currentIndex()), QStringLiteral("Banking/bank.example"));
+}
+
+// Text that an input method commits (a compose key, a CJK input method) searches as typed keys do.
+void TestKeyboard::committedTextFindsSitesToo()
+{
+    QVERIFY(writePortableFile(stringsFileName, manySites()));
+    ActiveWindow window;
+    QTreeView *tree = window.tree();
+    tree->collapseAll();
+    tree->setFocus();
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("paypal"));
+    QCoreApplication::sendEvent(tree, &committed);
+    QCOMPARE(pathOf(tree->currentIndex()), QStringLiteral("Shopping/paypal.example"));
+    QVERIFY(tree->isExpanded(tree->currentIndex().parent()));
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -123,7 +123,7 @@ QStringList faults(QWidget *form)
 
 // Liberation Sans (Arial's metrics) at 7 pt with the Windows style: texts as wide as the forms
 // were drawn for.
-const Look designMetrics{QStringLiteral("Windows"), QStringLiteral("Liberation Sans"), 7};
+const Look drawingMetrics{QStringLiteral("Windows"), QStringLiteral("Liberation Sans"), 7};
 
 // A form file as Designer saved it: the form's size and, in file order, every widget it places
 // (by object name) with its rectangle and the widget it sits in.
@@ -186,7 +186,7 @@ const FormFile &formFile(const QString &which)
 // neighbour (three labels and a radio button reach 1 to 37 pixels into it, where they would take its
 // clicks) or at the one below it in a column. A widget drawn like the one above it stands as high as
 // that one (the group's column of check boxes, each drawn a pixel into the next).
-QRect fittedAtDesignMetrics(const FormFile &form, const QString &name)
+QRect fittedAtDrawingMetrics(const FormFile &form, const QString &name)
 {
     const QRect drawn = form.rects.value(name);
     QRect fitted = drawn;
@@ -206,7 +206,7 @@ QRect fittedAtDesignMetrics(const FormFile &form, const QString &name)
             above = other;
     }
     if (!above.isEmpty())
-        fitted.setHeight(fittedAtDesignMetrics(form, above).height());
+        fitted.setHeight(fittedAtDrawingMetrics(form, above).height());
     return fitted;
 }
 
@@ -222,8 +222,8 @@ private slots:
 
     void everyTextShowsWhole_data();
     void everyTextShowsWhole();
-    void designMetricsKeepTheFormsGeometry_data();
-    void designMetricsKeepTheFormsGeometry();
+    void drawingMetricsKeepTheFormsGeometry_data();
+    void drawingMetricsKeepTheFormsGeometry();
     void aLongerCountWidensTheWindow();
     void makeMorlixTakesClicksOnItsWholeFace();
     void emptyTreeShowsHowToStart();
@@ -262,7 +262,7 @@ void TestLayout::everyTextShowsWhole_data()
         row("DejaVu Sans 9 pt", {fusion, QStringLiteral("DejaVu Sans"), 9});
         row("Liberation Sans 11 pt", {fusion, QStringLiteral("Liberation Sans"), 11});
         row("DejaVu Sans 14 pt", {fusion, QStringLiteral("DejaVu Sans"), 14});
-        row("design metrics", designMetrics);
+        row("drawing metrics", drawingMetrics);
     }
 }
 
@@ -290,7 +290,7 @@ void TestLayout::everyTextShowsWhole()
     }
 }
 
-void TestLayout::designMetricsKeepTheFormsGeometry_data()
+void TestLayout::drawingMetricsKeepTheFormsGeometry_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("name");
@@ -301,12 +301,12 @@ void TestLayout::designMetricsKeepTheFormsGeometry_data()
     }
 }
 
-void TestLayout::designMetricsKeepTheFormsGeometry()
+void TestLayout::drawingMetricsKeepTheFormsGeometry()
 {
     QFETCH(QString, form);
     QFETCH(QString, name);
 
-    auto window = windowWith(designMetrics);
+    auto window = windowWith(drawingMetrics);
     QWidget *shown = formOf(*window, form);
     const QStringList found = faults(shown);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
@@ -314,7 +314,7 @@ void TestLayout::designMetricsKeepTheFormsGeometry()
     QCOMPARE(window->findChild<CharacterSetSettings *>()->size(), formFile(QStringLiteral("dialog")).size);
     auto *w = shown->findChild<QWidget *>(name);
     QVERIFY(w);
-    QCOMPARE(w->geometry(), fittedAtDesignMetrics(formFile(form), name));
+    QCOMPARE(w->geometry(), fittedAtDrawingMetrics(formFile(form), name));
 }
 
 void TestLayout::aLongerCountWidensTheWindow()
@@ -339,7 +339,7 @@ void TestLayout::aLongerCountWidensTheWindow()
 void TestLayout::makeMorlixTakesClicksOnItsWholeFace()
 {
     // The character set label reaches over Make Morlix's top left corner in the form.
-    auto window = windowWith(designMetrics);
+    auto window = windowWith(drawingMetrics);
     auto *make = widget<QPushButton>(*window, "qpbMakeMorlix");
     auto *central = window->centralWidget();
     for (const QPoint corner : {QPoint(2, 2), QPoint(make->width() - 3, 2), QPoint(2, make->height() - 3),

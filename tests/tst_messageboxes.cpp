@@ -1,7 +1,7 @@
 #include "app/widgets/messageboxes.h"
 #include "version.h"
 
-#include "designedbox.h"
+#include "boxdescription.h"
 #include "modalbox.h"
 
 #include <QApplication>
@@ -24,12 +24,12 @@ class TestMessageBoxes : public QObject
     Q_OBJECT
 
 private slots:
-    void eachBoxShowsItsDesignedWords_data();
-    void eachBoxShowsItsDesignedWords();
+    void eachBoxShowsItsOwnWords_data();
+    void eachBoxShowsItsOwnWords();
     void aDetailIsShownAsItIs();
 };
 
-void TestMessageBoxes::eachBoxShowsItsDesignedWords_data()
+void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
 {
     QTest::addColumn<Box>("box");
     QTest::addColumn<QString>("seen"); // icon | title | text | detail | buttons | default
@@ -188,7 +188,7 @@ void TestMessageBoxes::eachBoxShowsItsDesignedWords_data()
             << false << "Escape" << Answer::Cancel;
 }
 
-void TestMessageBoxes::eachBoxShowsItsDesignedWords()
+void TestMessageBoxes::eachBoxShowsItsOwnWords()
 {
     QFETCH(Box, box);
     QFETCH(QString, seen);

@@ -4,7 +4,7 @@
 #include "settings/settingsfile.h"
 
 #include "actions.h"
-#include "designedbox.h"
+#include "boxdescription.h"
 #include "filesizelimit.h"
 #include "modalbox.h"
 #include "portablefoldertest.h"

@@ -19,7 +19,7 @@ QString makeFor(const QString &label, const QString &extraText, const QString &m
 {
     const SiteRecord::Effect effect
             = SiteRecord::effectOf(SiteRecord::read(extraText), globalHash, globalChoice);
-    if (effect.kind == Kind::Damaged || effect.kind == Kind::Newer)
+    if (SiteRecord::makesNoPassword(effect.kind))
         return QStringLiteral("REFUSE");
     const Derivation::Result result = SiteRecord::derive(label, master, effect.settings);
     if (result.refusal == Derivation::Refusal::EmptyCharacterSet)
@@ -43,6 +43,8 @@ private slots:
     void sharedStretchedVectors();
     void refusalNamesTheProblem_data();
     void refusalNamesTheProblem();
+    void whatTwoTextsShare_data();
+    void whatTwoTextsShare();
     void pinnedRecordIgnoresLaterGlobalChanges();
 };
 
@@ -144,6 +146,19 @@ void TestSiteRecord::grammar()
         QCOMPARE(SiteRecord::read(written).record, reading.record);
     } else if (kind == Kind::Damaged || kind == Kind::Newer) {
         QCOMPARE(reading.field, written);
+    }
+
+    // Make refuses exactly the records that have a refusal to show, and a text that follows the
+    // window leaves it every setting.
+    const SiteRecord::Effect effect = SiteRecord::effectOf(reading, 9, charsetState(u"all"));
+    QCOMPARE(SiteRecord::makesNoPassword(effect.kind),
+             !SiteRecord::refusalText(QStringLiteral("site"), effect).isEmpty());
+    QCOMPARE(SiteRecord::followsWindow(kind), kind == Kind::None || kind == Kind::Note);
+    if (SiteRecord::followsWindow(kind)) {
+        QVERIFY(!effect.ownHash && !effect.ownCharacterSet);
+        QCOMPARE(effect.settings.hashIndex, 9);
+        QCOMPARE(effect.settings.variation.counter, 0u);
+        QCOMPARE(effect.settings.variation.length, 0);
     }
 }
 
@@ -285,6 +300,66 @@ void TestSiteRecord::refusalNamesTheProblem()
         QCOMPARE(text, QString());
     else
         QVERIFY2(text.startsWith(message), qPrintable(text));
+}
+
+void TestSiteRecord::whatTwoTextsShare_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("globalHash");
+    QTest::addColumn<bool>("sameSettings"); // the same passwords over these window settings
+    QTest::addColumn<bool>("sameRecord"); // the same record, wherever its settings come from
+
+    // The window's set "all" spelled as a custom text.
+    CharacterSettingsState allAsCustom;
+    allAsCustom.characterAllSelected = false;
+    allAsCustom.charactersCustomSelected = true;
+    allAsCustom.customCharacterSet = CharacterSets::resolve(charsetState(u"all")).set;
+    const QString customAll = QStringLiteral("morlix/1 set=") + SiteRecord::characterSetWord(allAsCustom);
+
+    const auto row = [](const char *name, const QString &a, const QString &b, int hash, bool settings,
+                        bool record) { QTest::newRow(name) << a << b << hash << settings << record; };
+    const auto t = [](const char *text) { return QString::fromLatin1(text); };
+    row("no text and a note", t(""), t("login: alice"), 2, true, true);
+    row("an empty record and no text", t("morlix/1"), t(""), 2, true, false);
+    row("the window's settings pinned", t("morlix/1 hash=MD5 set=all"), t(""), 2, true, false);
+    row("a pin over other window settings", t("morlix/1 hash=MD5 set=all"), t(""), 9, false, false);
+    row("one set in other words", customAll, t("morlix/1 set=all"), 2, true, false);
+    row("fields in another order and case", t("morlix/1 counter=2 hash=md5"),
+        t("morlix/1 hash=MD5 counter=2"), 2, true, true);
+    row("counter 0 written and left out", t("morlix/1 counter=0"), t("morlix/1"), 2, true, false);
+    row("another counter", t("morlix/1 counter=1"), t("morlix/1 counter=2"), 2, false, false);
+    row("another length", t("morlix/1 len=10"), t("morlix/1 len=11"), 2, false, false);
+    row("the stretched scheme and the fast one", t("morlix/1 set=all len=16 scheme=a1"),
+        t("morlix/1 set=all len=16"), 2, false, false);
+    row("damaged alike", t("morlix/1 foo=1"), t("morlix/1 foo=1"), 2, false, true);
+    row("damaged differently", t("morlix/1 foo=1"), t("morlix/1  foo=1"), 2, false, false);
+    row("damaged and no text", t("morlix/1 foo=1"), t(""), 2, false, false);
+    row("newer alike", t("morlix/2 x=1"), t("morlix/2 x=1"), 2, false, true);
+    row("longer than the window's hash makes", t("morlix/1 len=20"), t("morlix/1 len=20"), 2, false, true);
+}
+
+void TestSiteRecord::whatTwoTextsShare()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, globalHash);
+    QFETCH(bool, sameSettings);
+    QFETCH(bool, sameRecord);
+
+    const auto effect = [&](const QString &text) {
+        return SiteRecord::effectOf(SiteRecord::read(text), globalHash, charsetState(u"all"));
+    };
+    QCOMPARE(SiteRecord::sameSettings(effect(a), effect(b)), sameSettings);
+    QCOMPARE(SiteRecord::sameSettings(effect(b), effect(a)), sameSettings);
+    QCOMPARE(SiteRecord::sameRecord(a, b), sameRecord);
+    QCOMPARE(SiteRecord::sameRecord(b, a), sameRecord);
+    // Where the predicate answers "the same", the passwords are.
+    if (sameSettings) {
+        const QString pw = QStringLiteral("pw");
+        QCOMPARE(makeFor(QStringLiteral("site"), a, pw, globalHash, charsetState(u"all")),
+                 makeFor(QStringLiteral("site"), b, pw, globalHash, charsetState(u"all")));
+    }
 }
 
 void TestSiteRecord::pinnedRecordIgnoresLaterGlobalChanges()

@@ -235,11 +235,11 @@ void TestSiteWindow::sitesWhoseSettingsMakeNoPasswordAreRefused()
     QTRY_COMPARE(widget<QLabel>(w.window, "qlSiteSettings")->text(), siteLine);
     const SeenBox box = closeMessageBoxOf([&] { w.make(); });
     const QString label = site.data().toString();
-    const MessageBoxes::Box designed = MessageBoxes::siteRefused(SiteRecord::refusalText(
+    const MessageBoxes::Box meant = MessageBoxes::siteRefused(SiteRecord::refusalText(
             label, SiteRecord::effectOf(SiteRecord::read(w.extra(site)), 2, CharacterSettingsState())));
     QVERIFY(box.shown);
-    QCOMPARE(box.title, designed.title);
-    QCOMPARE(box.text, designed.text);
+    QCOMPARE(box.title, meant.title);
+    QCOMPARE(box.text, meant.text);
     QVERIFY(box.text.contains(row == 1 ? QStringLiteral("made by a newer Morlix (morlix/2)")
                                        : QStringLiteral("len=20, but MD5 makes 16 characters")));
     QCOMPARE(w.result(), QString());

@@ -1,7 +1,7 @@
 #include "app/window/mainwindow.h"
 
 #include "actions.h"
-#include "designedbox.h"
+#include "boxdescription.h"
 #include "filesizelimit.h"
 #include "modalbox.h"
 #include "portablefoldertest.h"

@@ -441,7 +441,7 @@ void TestTreeUndo::aClickedRenameGivesWayToTyping()
     view->setFocus();
     const QRect item = view->visualRect(find(window, QStringLiteral("a.example")));
 
-    // The slow second click opens the editor, as designed.
+    // The slow second click opens the editor, as it should.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
     QTRY_VERIFY_WITH_TIMEOUT(openEditor(window), 3000);
 

@@ -2,8 +2,8 @@
 #include "derive/derivation.h"
 #include "version.h"
 
+#include "boxdescription.h"
 #include "characterdialog.h"
-#include "designedbox.h"
 #include "modalbox.h"
 #include "portablefoldertest.h"
 #include "widgetlookup.h"

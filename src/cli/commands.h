@@ -1,34 +1,15 @@
 #pragma once
 
+#include "cli/arguments.h"
 #include "cli/passwordinput.h"
 
-#include "derive/siterecord.h"
 #include <QByteArray>
 #include <QList>
-
 #include <QString>
-
-#include <optional>
 
 // morlix-cli as functions, so that a test can run a command in its own process as well as through
 // the program.
 namespace Cli {
-
-struct Options
-{
-    QString stringsFile;
-    bool stringsNamed = false; // given with --strings: it must exist
-    QString settingsFile;
-    bool settingsNamed = false;
-    std::optional<int> hashIndex; // --hash
-    std::optional<QString> charset; // --charset, already checked to parse
-    bool passwordFromStdin = false;
-    bool unlisted = false;
-    std::optional<QString> path; // --path: the item by its folders, "Mail/NAME", a "/" in a label as "\/"
-    std::optional<quint32> counter; // --counter
-    std::optional<quint32> length; // --length
-    std::optional<SiteRecord::Scheme> scheme; // --scheme fast|a1
-};
 
 // Prints the tree of public strings, four spaces per level, control characters escaped.
 int runList(const Options &options, const Io &io);

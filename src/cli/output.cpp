@@ -14,13 +14,6 @@ void say(const Io &io, const QString &message)
     writeAll(io.err, (QStringLiteral("morlix-cli: ") + message + QLatin1Char('\n')).toUtf8());
 }
 
-int usageError(const Io &io, const QString &message)
-{
-    say(io, message);
-    writeAll(io.err, usageLine + QByteArrayLiteral("\nTry 'morlix-cli --help' for more information.\n"));
-    return exitUsage;
-}
-
 int writeOutput(const Io &io, QByteArrayView bytes)
 {
     // Written straight to the descriptor, unbuffered, so a full disk shows here and not at exit.
@@ -53,6 +46,11 @@ QString escapeControls(const QString &text)
             out += c;
     }
     return out;
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('\'') + escapeControls(text) + QLatin1Char('\'');
 }
 
 QString escapeBytes(QByteArrayView bytes)

@@ -1,5 +1,6 @@
 #include "cli/passwordinput.h"
 
+#include "cli/arguments.h"
 #include "cli/output.h"
 #include "io/utf8.h"
 #include "secure/wipe.h"

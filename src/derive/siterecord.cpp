@@ -14,8 +14,9 @@ constexpr QStringView recordPrefix = u"morlix/";
 constexpr QStringView version1 = u"morlix/1";
 constexpr QStringView stretchedScheme = u"a1";
 
-// Plain decimal without sign, spaces or leading zeros, at most 4294967295: one spelling per number,
-// so that a record reads back as the same bytes it was written from.
+} // namespace
+
+// One spelling per number, so that a record reads back as the same bytes it was written from.
 std::optional<quint32> parseNumber(QStringView text)
 {
     if (text.isEmpty() || text.size() > 10 || (text.size() > 1 && text[0] == u'0'))
@@ -30,6 +31,8 @@ std::optional<quint32> parseNumber(QStringView text)
         return std::nullopt;
     return quint32(value);
 }
+
+namespace {
 
 int hexDigit(QChar c)
 {
@@ -293,6 +296,40 @@ Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSett
         effect.settings.variation.length = int(*record.length);
     }
     return effect;
+}
+
+bool makesNoPassword(Kind kind)
+{
+    return kind == Kind::Damaged || kind == Kind::Newer;
+}
+
+bool followsWindow(Kind kind)
+{
+    return kind == Kind::None || kind == Kind::Note;
+}
+
+bool sameSettings(const Effect &a, const Effect &b)
+{
+    if (makesNoPassword(a.kind) || makesNoPassword(b.kind))
+        return false;
+    const Settings &x = a.settings;
+    const Settings &y = b.settings;
+    const CharacterSets::Choice setX = CharacterSets::resolve(x.choice);
+    const CharacterSets::Choice setY = CharacterSets::resolve(y.choice);
+    return x.scheme == y.scheme && (x.scheme != Scheme::Fast || x.hashIndex == y.hashIndex)
+            && setX.output == setY.output && setX.set == setY.set
+            && x.variation.counter == y.variation.counter && x.variation.length == y.variation.length;
+}
+
+bool sameRecord(QStringView a, QStringView b)
+{
+    const Reading first = read(a);
+    const Reading second = read(b);
+    if (followsWindow(first.kind) || followsWindow(second.kind))
+        return followsWindow(first.kind) && followsWindow(second.kind);
+    if (first.kind == Kind::Valid && second.kind == Kind::Valid)
+        return first.record == second.record;
+    return a == b;
 }
 
 QString refusalText(const QString &label, const Effect &effect)

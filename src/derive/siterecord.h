@@ -67,6 +67,10 @@ struct Reading
 
 Reading read(QStringView extraText);
 
+// A number as a record writes it (len=, counter=): plain decimal without sign, spaces or leading
+// zeros, at most 4294967295.
+std::optional<quint32> parseNumber(QStringView text);
+
 // The canonical text: "morlix/1", then the fields that are set in the order hash, set, len, counter,
 // scheme.
 QString write(const Record &record);
@@ -101,6 +105,18 @@ struct Effect
 // The record of a reading over the window's settings. A len beyond what the effective hash and mode
 // make damages the record here, since that depends on the settings the record leaves to the window.
 Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSettingsState &globalChoice);
+
+// A damaged record, or one a newer Morlix wrote: Make refuses the site rather than guess.
+bool makesNoPassword(Kind kind);
+// No text, or a note: the site takes every setting from the window (or morlix.ini).
+bool followsWindow(Kind kind);
+// Whether two effects surely make the same password for every master password, as far as shows
+// without one; false when either makes none. Settings that resolve alike are the same, whether a
+// record or the window holds them.
+bool sameSettings(const Effect &a, const Effect &b);
+// Whether two extra texts hold the same record, field by field: no text and notes alike, damaged or
+// newer records only byte for byte. Unlike sameSettings this sees where a setting comes from.
+bool sameRecord(QStringView a, QStringView b);
 
 // Why no password is made for the site labelled label, in a sentence; empty when one is made.
 QString refusalText(const QString &label, const Effect &effect);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The portable archive on minimal Debian 12 and 13 systems (debootstrap --variant=minbase). In each,
 # as an unprivileged user: morlix-cli makes the shared vectors' passwords with no package added;
-# then, with exactly the host packages that the README lists for that release, the window (on an
-# Xvfb of the host, its socket shared into the root) makes a password, copies it, saves both files,
-# and runs on the folder's Qt alone.
+# then, with exactly the host packages that docs/PACKAGING.md lists for that release, the window (on
+# an Xvfb of the host, its socket shared into the root) makes a password, copies it, saves both
+# files, and runs on the folder's Qt alone.
 # Usage: clean-root.sh ARCHIVE [DERIVATION_TSV]         (as root: debootstrap and chroot need it)
 # Each root is made once and kept as a pristine tarball in $MORLIX_CLEAN_ROOT_CACHE (default
 # /var/cache/morlix-clean-root), one per release, made anew after 30 days; each run unpacks a copy.
@@ -60,10 +60,11 @@ configured_mirror() {
 mirror=${MORLIX_DEBIAN_MIRROR:-$(configured_mirror | sed -n 1p)}
 mirror=${mirror:-http://deb.debian.org/debian}
 
-# The README's host packages for the window on RELEASE: the backquoted list in its table row.
-readme_packages() {
+# The host packages for the window on RELEASE that docs/PACKAGING.md lists: the backquoted list in
+# its table row.
+listed_packages() {
     local row
-    row=$(awk -F'|' -v release="($1)" 'index($2, release) { print $3 }' "$repo/README.md")
+    row=$(awk -F'|' -v release="($1)" 'index($2, release) { print $3 }' "$repo/docs/PACKAGING.md")
     [[ $(wc -l <<<"$row") == 1 && $row == *\`*\`* ]] || return 1
     row=${row#*\`}
     echo "${row%%\`*}"
@@ -176,8 +177,8 @@ test_release() {
         exit 77
     fi
 
-    # The window with exactly the README's host packages.
-    packages=$(readme_packages "$release") || fail "the README's table names no host packages for $release"
+    # The window with exactly the listed host packages.
+    packages=$(listed_packages "$release") || fail "docs/PACKAGING.md names no host packages for $release"
     in_root root timeout 300 apt-get update -qq >"$root.apt.log" 2>&1 ||
         fail "$release: apt-get update: $(tail -3 "$root.apt.log")"
     # shellcheck disable=SC2086 # the list is words

@@ -5,7 +5,6 @@
 #include "app/sites/stretchedmaker.h"
 #include "app/tree/treecommands.h"
 #include "app/tree/treeeditcommands.h"
-#include "app/tree/treehelpers.h"
 #include "app/widgets/charactersetsettings.h"
 #include "app/widgets/messageboxes.h"
 #include "app/window/filesession.h"
@@ -19,16 +18,6 @@
 #include <QThread>
 
 namespace {
-
-bool makesNoPassword(const SiteRecord::Effect &effect)
-{
-    return effect.kind == SiteRecord::Kind::Damaged || effect.kind == SiteRecord::Kind::Newer;
-}
-
-bool followsWindow(SiteRecord::Kind kind)
-{
-    return kind == SiteRecord::Kind::None || kind == SiteRecord::Kind::Note;
-}
 
 // The side-by-side view opens with both passwords. The stretched scheme's takes about 0.1 s and 64 MiB:
 // never on the GUI thread. The window keeps painting meanwhile but takes no input, so nothing it
@@ -53,7 +42,7 @@ Derivation::Result deriveOffThread(const QString &label, const QString &masterPa
 PasswordChangeDialog::Side sideOf(const QString &label, const QString &masterPassword,
                                   const SiteRecord::Effect &effect)
 {
-    if (makesNoPassword(effect))
+    if (SiteRecord::makesNoPassword(effect.kind))
         return {{}, QStringLiteral("none: these settings make no password")};
     if (masterPassword.isEmpty())
         return {{}, QStringLiteral("type the master password in the window to see it")};
@@ -63,20 +52,6 @@ PasswordChangeDialog::Side sideOf(const QString &label, const QString &masterPas
     PasswordChangeDialog::Side side{clipboardText(result), {}};
     wipe(result.password);
     return side;
-}
-
-// Whether two effects make the same passwords, where that shows without the master password.
-bool sameSettings(const SiteRecord::Effect &a, const SiteRecord::Effect &b)
-{
-    if (makesNoPassword(a) || makesNoPassword(b))
-        return false;
-    const SiteRecord::Settings &x = a.settings;
-    const SiteRecord::Settings &y = b.settings;
-    const CharacterSets::Choice setX = CharacterSets::resolve(x.choice);
-    const CharacterSets::Choice setY = CharacterSets::resolve(y.choice);
-    return x.scheme == y.scheme && (x.scheme != SiteRecord::Scheme::Fast || x.hashIndex == y.hashIndex)
-            && setX.output == setY.output && setX.set == setY.set
-            && x.variation.counter == y.variation.counter && x.variation.length == y.variation.length;
 }
 
 // Every item of the tree, at any depth; a list of pending parents, since a tree read from a file can
@@ -120,8 +95,10 @@ SiteCommands::SiteCommands(QWidget *window, const Ui_MainWindow &ui, CharacterSe
     connect(ui.pinSettingsAction, &QAction::triggered, this, &SiteCommands::pinWindowSettings);
     connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &SiteCommands::showCurrentSite);
-    connect(ui.qtwStrings->model(), &QAbstractItemModel::dataChanged, this, &SiteCommands::showCurrentSite);
-    connect(ui.qtwStrings->model(), &QAbstractItemModel::modelReset, this, &SiteCommands::showCurrentSite);
+    connect(ui.qtwStrings->treeModel(), &QAbstractItemModel::dataChanged, this,
+            &SiteCommands::showCurrentSite);
+    connect(ui.qtwStrings->treeModel(), &QAbstractItemModel::modelReset, this,
+            &SiteCommands::showCurrentSite);
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, &SiteCommands::showCurrentSite);
 
     // A stretched password belongs to the password, the item and the record it was asked for: any
@@ -132,8 +109,9 @@ SiteCommands::SiteCommands(QWidget *window, const Ui_MainWindow &ui, CharacterSe
     connect(ui.qlePassword, &QLineEdit::textChanged, maker, &StretchedMaker::cancel);
     connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::currentChanged, maker,
             &StretchedMaker::cancel);
-    connect(ui.qtwStrings->model(), &QAbstractItemModel::dataChanged, this, &SiteCommands::handleDataChanged);
-    connect(ui.qtwStrings->model(), &QAbstractItemModel::modelReset, maker, &StretchedMaker::cancel);
+    connect(ui.qtwStrings->treeModel(), &QAbstractItemModel::dataChanged, this,
+            &SiteCommands::handleDataChanged);
+    connect(ui.qtwStrings->treeModel(), &QAbstractItemModel::modelReset, maker, &StretchedMaker::cancel);
 }
 
 void SiteCommands::handleDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
@@ -170,7 +148,7 @@ bool SiteCommands::eventFilter(QObject *watched, QEvent *event)
 
 QModelIndex SiteCommands::currentIndex() const
 {
-    return ui.qtwStrings->selectionModel()->currentIndex();
+    return ui.qtwStrings->currentItem();
 }
 
 SiteRecord::Settings SiteCommands::windowSettings() const
@@ -196,7 +174,7 @@ std::optional<Derivation::Result> SiteCommands::make(const QModelIndex &index, c
 {
     const QString label = index.data(Qt::DisplayRole).toString();
     const SiteRecord::Effect effect = effectOf(index);
-    if (!label.isEmpty() && makesNoPassword(effect)) {
+    if (!label.isEmpty() && SiteRecord::makesNoPassword(effect.kind)) {
         MessageBoxes::exec(MessageBoxes::siteRefused(SiteRecord::refusalText(label, effect)), window);
         return std::nullopt;
     }
@@ -219,7 +197,7 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
     QString masterPassword = ui.qlePassword->text();
     const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
 
-    bool same = sameSettings(before, after);
+    bool same = SiteRecord::sameSettings(before, after);
     PasswordChangeDialog::Side oldSide;
     PasswordChangeDialog::Side newSide;
     if (!same) {
@@ -279,7 +257,7 @@ void SiteCommands::newSitePassword()
     const QString old = index.data(TreeModel::ExtraTextRole).toString();
     const SiteRecord::Reading reading = SiteRecord::read(old);
     const SiteRecord::Effect effect = effectOf(old);
-    if (makesNoPassword(effect)) {
+    if (SiteRecord::makesNoPassword(effect.kind)) {
         MessageBoxes::exec(MessageBoxes::siteRefused(SiteRecord::refusalText(label, effect)), window);
         return;
     }
@@ -305,7 +283,7 @@ qsizetype SiteCommands::pinAll(const SiteRecord::Settings &settings)
     // not show.
     auto *pin = new QUndoCommand(QStringLiteral("Pin Window Settings to All Sites"));
     qsizetype pinned = 0;
-    forEachIndex(treeModelOf(ui.qtwStrings), [&](const QModelIndex &index) {
+    forEachIndex(ui.qtwStrings->treeModel(), [&](const QModelIndex &index) {
         if (index.data(TreeModel::ExtraTextRole).toString().isEmpty()) {
             new TreeEdit::EditItem(treeCommands->model(), ui.qtwStrings, index, record, {},
                                    TreeModel::ExtraTextRole, pin);
@@ -335,9 +313,9 @@ bool SiteCommands::maySaveSettings()
 
     qsizetype sites = 0;
     qsizetype notes = 0;
-    forEachIndex(treeModelOf(ui.qtwStrings), [&](const QModelIndex &index) {
+    forEachIndex(ui.qtwStrings->treeModel(), [&](const QModelIndex &index) {
         const SiteRecord::Kind kind = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
-        sites += followsWindow(kind);
+        sites += SiteRecord::followsWindow(kind);
         notes += kind == SiteRecord::Kind::Note;
     });
     if (sites == 0)
@@ -375,7 +353,7 @@ void SiteCommands::showCurrentSite()
     const SiteRecord::Effect effect = index.isValid() ? effectOf(index) : SiteRecord::Effect();
     QString text;
     QString tip;
-    if (makesNoPassword(effect)) {
+    if (SiteRecord::makesNoPassword(effect.kind)) {
         text = effect.kind == SiteRecord::Kind::Newer ? QStringLiteral("⚠ Site: newer settings")
                                                       : QStringLiteral("⚠ Site: damaged settings");
         tip = SiteRecord::refusalText(index.data().toString(), effect);

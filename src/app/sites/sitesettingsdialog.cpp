@@ -124,7 +124,7 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     const SiteRecord::Reading reading = SiteRecord::read(extraText);
     const SiteRecord::Effect effect = SiteRecord::effectOf(reading, windowHash, windowChoice);
     originalKind = effect.kind;
-    const bool refused = effect.kind == SiteRecord::Kind::Damaged || effect.kind == SiteRecord::Kind::Newer;
+    const bool refused = SiteRecord::makesNoPassword(effect.kind);
     if (refused) {
         problem->setText(SiteRecord::refusalText(label, effect)
                          + QStringLiteral(" OK with new settings here replaces them."));

@@ -1,21 +1,16 @@
 #include "app/tree/stringsfind.h"
 
-#include "app/tree/treehelpers.h"
-#include "strings/stringsfilter.h"
-#include "strings/treemodel.h"
+#include "app/tree/stringsview.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeView>
 
-StringsFind::StringsFind(QTreeView *view, TreeModel *model, QAction *findAction, QWidget *fieldParent)
-    : QObject(view), view(view), stringsFilter(new StringsFilter(model, this))
+StringsFind::StringsFind(StringsView *view, QAction *findAction, QWidget *fieldParent)
+    : QObject(view), view(view)
 {
-    view->setModel(stringsFilter);
-
     findField = new QLineEdit(fieldParent);
     findField->setObjectName(QStringLiteral("qleFind"));
     findField->setPlaceholderText(tr("Find a public string"));
@@ -34,12 +29,6 @@ StringsFind::StringsFind(QTreeView *view, TreeModel *model, QAction *findAction,
     fieldLayout->addWidget(noMatch);
     noMatch->hide();
 
-    // The current item that the new query hides stops being current as it does when it is removed,
-    // with the signals that empty the result box and disable the row commands.
-    connect(stringsFilter, &QAbstractItemModel::layoutAboutToBeChanged, this, [this, view] {
-        if (view->currentIndex().isValid() && !stringsFilter->isShown(toTreeModel(view->currentIndex())))
-            view->selectionModel()->clear();
-    });
     connect(findAction, &QAction::triggered, this, &StringsFind::open);
     connect(findField, &QLineEdit::textChanged, this, &StringsFind::applyQuery);
     findField->installEventFilter(this);
@@ -61,19 +50,18 @@ void StringsFind::close()
     if (!findField->isVisible())
         return;
     // The item found stays current, shown among all the others.
-    const QModelIndex found = toTreeModel(view->currentIndex());
+    const QModelIndex found = view->currentItem();
     findField->hide();
     findField->clear(); // the whole tree again
     restoreExpanded();
-    if (found.isValid())
-        showCurrent(toView(view, found));
+    view->showItem(found);
     view->setFocus(Qt::OtherFocusReason);
 }
 
 void StringsFind::applyQuery(const QString &text)
 {
-    stringsFilter->setQuery(text);
-    const bool matches = text.isEmpty() || stringsFilter->rowCount() > 0;
+    view->setFindQuery(text);
+    const bool matches = text.isEmpty() || view->showsAnyItem();
     noMatch->setVisible(!matches);
     findField->setTextMargins(0, 0, matches ? 0 : noMatch->sizeHint().width() + 4, 0);
     findField->setAccessibleDescription(matches ? QString() : noMatchText());
@@ -86,61 +74,31 @@ void StringsFind::applyQuery(const QString &text)
     }
     if (!matches) {
         // No item is current, as before anything was chosen.
-        view->selectionModel()->clear();
+        view->setCurrentItem({});
         return;
     }
     // Every shown folder open while that is quick; in a larger result, the way to each match
     // opens as Up and Down reach it.
-    if (stringsFilter->shownCount() <= openAllUpTo)
+    if (view->shownCount() <= openAllUpTo)
         view->expandAll();
-    showCurrent(stringsFilter->firstMatch());
-}
-
-void StringsFind::showCurrent(const QModelIndex &index)
-{
-    if (!index.isValid())
-        return;
-    for (QModelIndex folder = index.parent(); folder.isValid(); folder = folder.parent())
-        view->expand(folder);
-    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    view->scrollTo(index);
+    view->showItem(view->firstMatch());
 }
 
 void StringsFind::step(bool forward)
 {
-    const QModelIndex next = stringsFilter->nextMatch(view->currentIndex(), forward);
-    if (next.isValid())
-        showCurrent(next);
+    view->showItem(view->nextMatch(forward));
 }
 
 void StringsFind::rememberExpanded()
 {
-    // Only the open folders are walked: a closed one hides nothing that is open.
-    expandedBefore.clear();
-    QList<QModelIndex> pending{QModelIndex()};
-    while (!pending.isEmpty()) {
-        const QModelIndex folder = pending.takeLast();
-        const QAbstractItemModel *model = view->model();
-        for (int row = 0; row < model->rowCount(folder); ++row) {
-            const QModelIndex child = model->index(row, 0, folder);
-            if (view->isExpanded(child)) {
-                expandedBefore.append(toTreeModel(child));
-                pending.append(child);
-            }
-        }
-    }
+    expandedBefore = view->expandedItems();
     remembered = true;
 }
 
 void StringsFind::restoreExpanded()
 {
-    if (!remembered)
-        return;
-    view->collapseAll();
-    for (const QPersistentModelIndex &folder : std::as_const(expandedBefore)) {
-        if (folder.isValid())
-            view->expand(toView(view, folder));
-    }
+    if (remembered)
+        view->setExpandedItems(expandedBefore);
 }
 
 bool StringsFind::eventFilter(QObject *watched, QEvent *event)

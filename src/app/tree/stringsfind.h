@@ -7,9 +7,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QTreeView;
-class StringsFilter;
-class TreeModel;
+class StringsView;
 
 // Find above the tree: the field `qleFind`, hidden until Ctrl+F or Strings > Find. The tree then
 // shows only the items whose label holds the text (with their folders), the first of them current;
@@ -20,11 +18,10 @@ class StringsFind : public QObject
     Q_OBJECT
 
 public:
-    // Puts the model into the view through the filter; the field is made a child of fieldParent.
-    StringsFind(QTreeView *view, TreeModel *model, QAction *findAction, QWidget *fieldParent);
+    // The field is made a child of fieldParent.
+    StringsFind(StringsView *view, QAction *findAction, QWidget *fieldParent);
 
     QLineEdit *field() const { return findField; }
-    StringsFilter *filter() const { return stringsFilter; }
 
     void open();
     void close();
@@ -41,10 +38,8 @@ private:
     void step(bool forward);
     void rememberExpanded();
     void restoreExpanded();
-    void showCurrent(const QModelIndex &index);
 
-    QTreeView *view;
-    StringsFilter *stringsFilter;
+    StringsView *view;
     QLineEdit *findField;
     QLabel *noMatch;
     // The folders that were open before Find opened them all, as the tree model's indexes.

@@ -125,8 +125,7 @@ void StringsItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
                                 const QModelIndex &index) const
 {
     const SiteRecord::Kind kind = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
-    if (kind != SiteRecord::Kind::Valid && kind != SiteRecord::Kind::Damaged
-        && kind != SiteRecord::Kind::Newer) {
+    if (SiteRecord::followsWindow(kind)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }

@@ -1,20 +1,261 @@
 #include "app/tree/stringsview.h"
 
-#include <QCoreApplication>
+#include "strings/stringsfilter.h"
+#include "strings/treemodel.h"
+#include "strings/treesearch.h"
+
+#include <QAction>
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QSet>
+
+#include <algorithm>
+
+StringsView::StringsView(QWidget *parent) : QTreeView(parent), labels(new StringsItemDelegate(this))
+{
+    setItemDelegate(labels);
+}
+
+void StringsView::setTreeModel(TreeModel *model)
+{
+    tree = model;
+    filter = new StringsFilter(model, this);
+    setModel(filter);
+    // The current item that the new query hides stops being current as it does when it is removed,
+    // with the signals that empty the result box and disable the row commands.
+    connect(filter, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        if (currentIndex().isValid() && !filter->isShown(itemOf(currentIndex())))
+            selectionModel()->clear();
+    });
+    // The tree model's rows decide the empty tree's hint, not the rows Find shows.
+    QWidget *area = viewport();
+    auto repaint = [area] { area->update(); };
+    connect(model, &QAbstractItemModel::rowsInserted, area, repaint);
+    connect(model, &QAbstractItemModel::rowsRemoved, area, repaint);
+    connect(model, &QAbstractItemModel::modelReset, area, repaint);
+}
+
+void StringsView::setLabelSink(StringsItemDelegate::LabelSink sink)
+{
+    // The editor's index is the view's; the edit is the tree model's.
+    labels->setLabelSink([this, sink = std::move(sink)](const QModelIndex &index, const QString &text) {
+        sink(itemOf(index), text);
+    });
+}
+
+void StringsView::showHintWhileEmpty(const QAction *action)
+{
+    insertChild = action;
+    viewport()->update();
+}
+
+QModelIndex StringsView::viewIndexOf(const QModelIndex &item) const
+{
+    return filter ? filter->mapFromSource(item) : item;
+}
+
+QModelIndex StringsView::itemOf(const QModelIndex &viewIndex) const
+{
+    return filter ? filter->mapToSource(viewIndex) : viewIndex;
+}
+
+void StringsView::setFindQuery(const QString &query)
+{
+    filter->setQuery(query);
+}
+
+bool StringsView::showsAnyItem() const
+{
+    return model() && model()->rowCount() > 0;
+}
+
+qsizetype StringsView::shownCount() const
+{
+    return filter ? filter->shownCount() : 0;
+}
+
+QModelIndex StringsView::firstMatch() const
+{
+    return filter ? itemOf(filter->firstMatch()) : QModelIndex();
+}
+
+QModelIndex StringsView::nextMatch(bool forward) const
+{
+    return filter ? itemOf(filter->nextMatch(currentIndex(), forward)) : QModelIndex();
+}
+
+QModelIndex StringsView::currentItem() const
+{
+    return itemOf(currentIndex());
+}
+
+void StringsView::setCurrentItem(const QModelIndex &item)
+{
+    const QModelIndex index = viewIndexOf(item);
+    if (index.isValid())
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    else
+        selectionModel()->clear();
+}
+
+void StringsView::showItem(const QModelIndex &item)
+{
+    const QModelIndex index = viewIndexOf(item);
+    if (!index.isValid())
+        return;
+    for (QModelIndex folder = index.parent(); folder.isValid(); folder = folder.parent())
+        expand(folder);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
+QWidget *StringsView::editItem(const QModelIndex &item, Qt::FocusReason reason)
+{
+    const QModelIndex index = viewIndexOf(item);
+    if (!index.isValid())
+        return nullptr;
+    scrollTo(index);
+    setFocus(reason);
+    QTreeView::edit(index);
+    return indexWidget(index);
+}
+
+QList<QPersistentModelIndex> StringsView::expandedItems() const
+{
+    // Only the open folders are walked: a closed one hides nothing that is open.
+    QList<QPersistentModelIndex> open;
+    if (!model())
+        return open;
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex folder = pending.takeLast();
+        for (int row = 0; row < model()->rowCount(folder); ++row) {
+            const QModelIndex child = model()->index(row, 0, folder);
+            if (isExpanded(child)) {
+                open.append(itemOf(child));
+                pending.append(child);
+            }
+        }
+    }
+    return open;
+}
+
+void StringsView::setExpandedItems(const QList<QPersistentModelIndex> &items)
+{
+    collapseAll();
+    for (const QPersistentModelIndex &item : items) {
+        if (item.isValid())
+            expand(viewIndexOf(item));
+    }
+}
+
+void StringsView::keyboardSearch(const QString &search)
+{
+    // What is no character (a control key's text) goes where it always went.
+    if (!tree || search.isEmpty() || !search.at(0).isPrint()) {
+        QTreeView::keyboardSearch(search);
+        return;
+    }
+    searchWholeTree(search);
+}
+
+void StringsView::searchWholeTree(const QString &text)
+{
+    // Walked in the tree model itself, where a step costs nothing; Find's filter would build its
+    // mapping of every folder the walk passes. Only the match, if it is shown, is mapped to the view.
+    const QModelIndex current = currentItem();
+    const bool continued
+            = sinceLastKey.isValid() && sinceLastKey.elapsed() <= QApplication::keyboardInputInterval();
+    sinceLastKey.start();
+    bool skipCurrent = false;
+    if (continued) {
+        typed += text;
+    } else {
+        typed = text;
+        skipCurrent = current.isValid();
+        openedBySearch.clear();
+        beforeTyping = currentIndex();
+    }
+    // "ppp" steps through the items that begin with "p".
+    const bool sameKey = typed.size() > 1 && typed.count(typed.back()) == typed.size();
+    if (sameKey)
+        skipCurrent = true;
+
+    QModelIndex start = current.isValid() ? current.siblingAtColumn(0) : tree->index(0, 0);
+    if (skipCurrent && start.isValid())
+        start = TreeSearch::nextInTree(*tree, start);
+    const auto shown = [this](const QModelIndex &item) { return filter->isShown(item); };
+    const QModelIndex match
+            = viewIndexOf(TreeSearch::findFrom(*tree, start, sameKey ? typed.left(1) : typed, shown));
+    if (!match.isValid()) {
+        // No partial match stays current: Make Morlix would work on an item nobody asked for.
+        for (const QPersistentModelIndex &folder : std::as_const(openedBySearch)) {
+            if (folder.isValid())
+                collapse(folder);
+        }
+        openedBySearch.clear();
+        if (currentIndex() != beforeTyping)
+            setCurrentIndex(beforeTyping);
+        return;
+    }
+
+    // Open the folders above the match; close again those this search opened for an earlier
+    // match, so that typing "paypal" leaves only the way to it open.
+    QList<QPersistentModelIndex> path;
+    for (QModelIndex folder = match.parent(); folder.isValid(); folder = folder.parent())
+        path.append(folder);
+    std::reverse(path.begin(), path.end());
+    // A set, so that a path thousands of folders deep is not compared folder by folder.
+    const QSet<QPersistentModelIndex> onPath(path.cbegin(), path.cend());
+    for (const QPersistentModelIndex &folder : std::as_const(openedBySearch)) {
+        if (folder.isValid() && !onPath.contains(folder))
+            collapse(folder);
+    }
+    openedBySearch.removeIf([&](const QPersistentModelIndex &folder) { return !onPath.contains(folder); });
+    for (const QPersistentModelIndex &folder : std::as_const(path)) {
+        if (!isExpanded(folder)) {
+            expand(folder);
+            openedBySearch << folder;
+        }
+    }
+    setCurrentIndex(match);
+}
+
+void StringsView::paintEvent(QPaintEvent *event)
+{
+    QTreeView::paintEvent(event);
+    // The tree model's rows, not the view's: Find showing no match says so itself.
+    if (!insertChild || !tree || tree->rowCount() > 0)
+        return;
+    const QString hint = QStringLiteral("%1 (%2) or right-click: add a public string")
+                                 .arg(insertChild->iconText(),
+                                      insertChild->shortcut().toString(QKeySequence::NativeText));
+    QWidget *area = viewport();
+    QPainter painter(area);
+    painter.setPen(area->palette().color(QPalette::PlaceholderText));
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 3;
+    // Wrapped rather than cut off when the font is large.
+    painter.drawText(area->rect().adjusted(margin, margin, -margin, -margin),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, hint);
+}
 
 bool StringsView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     if (trigger == SelectedClicked) {
         // The view opens the editor when its double-click interval has passed, through
-        // edit(index, AllEditTriggers): keys typed before then must reach the search first.
+        // edit(index, AllEditTriggers); a character typed before then goes to the search instead.
         const bool started = QTreeView::edit(index, trigger, event);
-        if (started) {
+        if (started)
             clickEdit = ClickEdit::Pending;
-            installEventFilter(this); // again: ahead of every filter installed since
-        }
         return started;
+    }
+    if (trigger == AnyKeyPressed && isTyping(event)) {
+        // The view asks before every character it hands to keyboardSearch.
+        if (clickEdit == ClickEdit::Pending)
+            clickEdit = ClickEdit::Cancelled;
+        return QTreeView::edit(index, trigger, event);
     }
     if (trigger == AllEditTriggers && event == nullptr && clickEdit != ClickEdit::None) {
         const bool cancelled = clickEdit == ClickEdit::Cancelled;
@@ -34,6 +275,8 @@ bool StringsView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
 
 bool StringsView::isTyping(const QEvent *event)
 {
+    if (!event)
+        return false;
     if (event->type() == QEvent::InputMethod)
         return !static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty();
     if (event->type() != QEvent::KeyPress)
@@ -65,11 +308,6 @@ void StringsView::handOverToSearch(QEvent *typed)
 
 bool StringsView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == this) {
-        if (clickEdit == ClickEdit::Pending && isTyping(event))
-            clickEdit = ClickEdit::Cancelled; // and the search goes on with the key
-        return false;
-    }
     if (watched != clickOpenedEditor)
         return QTreeView::eventFilter(watched, event);
     switch (event->type()) {

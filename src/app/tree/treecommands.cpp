@@ -1,13 +1,12 @@
 #include "app/tree/treecommands.h"
 
+#include "app/tree/stringsview.h"
 #include "app/tree/treeeditcommands.h"
-#include "app/tree/treehelpers.h"
 #include "app/widgets/messageboxes.h"
 #include "strings/treemodel.h"
 
 #include <QAction>
 #include <QLineEdit>
-#include <QTreeView>
 
 namespace {
 const QString newItemText = QStringLiteral("[No data]");
@@ -18,7 +17,7 @@ QString quotedLabel(const QModelIndex &index)
 }
 } // namespace
 
-TreeCommands::TreeCommands(QTreeView *view, const Actions &actions)
+TreeCommands::TreeCommands(StringsView *view, const Actions &actions)
     : QObject(view), view(view), actions(actions)
 {
     connect(&stack, &QUndoStack::indexChanged, this, &TreeCommands::updateUndoActions);
@@ -36,20 +35,20 @@ TreeCommands::~TreeCommands()
 TreeModel *TreeCommands::model() const
 {
     // On the tree model itself: while Find shows part of the tree, the view's rows are not the tree's.
-    return treeModelOf(view);
+    return view->treeModel();
 }
 
 void TreeCommands::updateActions()
 {
     updateEnabled();
-    const QModelIndex current = view->selectionModel()->currentIndex();
+    const QModelIndex current = view->currentIndex();
     if (current.isValid())
         view->closePersistentEditor(current);
 }
 
 void TreeCommands::updateEnabled()
 {
-    const bool hasCurrent = view->selectionModel()->currentIndex().isValid();
+    const bool hasCurrent = view->currentItem().isValid();
     actions.insertRow->setEnabled(hasCurrent);
     actions.removeRow->setEnabled(hasCurrent);
     actions.rename->setEnabled(hasCurrent);
@@ -74,9 +73,8 @@ void TreeCommands::push(QUndoCommand *command)
 
 bool TreeCommands::editItem(const QModelIndex &index, const QVariant &value, int role, const QString &name)
 {
-    const QModelIndex item = toTreeModel(index);
-    push(new TreeEdit::EditItem(model(), view, item, value, name, role));
-    return item.data(role) == value;
+    push(new TreeEdit::EditItem(model(), view, index, value, name, role));
+    return index.data(role) == value;
 }
 
 void TreeCommands::undo()
@@ -93,19 +91,13 @@ void TreeCommands::redo()
 
 void TreeCommands::editNewItem()
 {
-    const QModelIndex current = view->selectionModel()->currentIndex();
-    if (!current.isValid())
-        return;
-    view->scrollTo(current);
-    view->setFocus(Qt::OtherFocusReason);
-    view->edit(current);
-    if (auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(current)))
+    if (auto *editor = qobject_cast<QLineEdit *>(view->editItem(view->currentItem(), Qt::OtherFocusReason)))
         editor->selectAll();
 }
 
 void TreeCommands::insertChild()
 {
-    const QModelIndex parent = toTreeModel(view->selectionModel()->currentIndex());
+    const QModelIndex parent = view->currentItem();
     TreeModel *model = this->model();
 
     if (model->columnCount(parent) == 0 && !model->insertColumn(0, parent))
@@ -124,7 +116,7 @@ void TreeCommands::insertChild()
 
 void TreeCommands::insertRow()
 {
-    const QModelIndex current = toTreeModel(view->selectionModel()->currentIndex());
+    const QModelIndex current = view->currentItem();
     if (!current.isValid())
         return;
     const int before = stack.index();
@@ -146,7 +138,7 @@ bool TreeCommands::mayRemove(const QModelIndex &index)
 
 void TreeCommands::removeRow()
 {
-    const QModelIndex current = toTreeModel(view->selectionModel()->currentIndex());
+    const QModelIndex current = view->currentItem();
     if (!current.isValid() || !mayRemove(current))
         return;
     push(new TreeEdit::RemoveItem(model(), view, current,
@@ -155,16 +147,10 @@ void TreeCommands::removeRow()
 
 void TreeCommands::rename()
 {
-    const QModelIndex current = view->selectionModel()->currentIndex();
-    if (!current.isValid())
-        return;
-    view->scrollTo(current);
-    view->setFocus(Qt::ShortcutFocusReason);
-    view->edit(current);
+    view->editItem(view->currentItem(), Qt::ShortcutFocusReason);
 }
 
 void TreeCommands::commitLabel(const QModelIndex &index, const QString &text)
 {
-    const QModelIndex item = toTreeModel(index);
-    push(new TreeEdit::EditItem(model(), view, item, text, QStringLiteral("Rename ") + quotedLabel(item)));
+    push(new TreeEdit::EditItem(model(), view, index, text, QStringLiteral("Rename ") + quotedLabel(index)));
 }

@@ -5,8 +5,8 @@
 
 class QAction;
 class QModelIndex;
-class QTreeView;
 class QUndoCommand;
+class StringsView;
 class QVariant;
 class TreeModel;
 
@@ -28,7 +28,7 @@ public:
         QAction *redo;
     };
 
-    TreeCommands(QTreeView *view, const Actions &actions);
+    TreeCommands(StringsView *view, const Actions &actions);
     ~TreeCommands() override;
 
     void updateActions();
@@ -41,8 +41,7 @@ public:
     void commitLabel(const QModelIndex &index, const QString &text);
     // Any other edit of the tree (a site's settings, say): done now, and undoable like the rest.
     void push(QUndoCommand *command);
-    // The same for a new value of one item (the view's index or the model's) in one role; false
-    // when the model kept the old one.
+    // The same for a new value of one item in one role; false when the model kept the old one.
     bool editItem(const QModelIndex &index, const QVariant &value, int role, const QString &name);
     // For EditItem steps made the children of one command that edits many items; push it after.
     TreeModel *model() const;
@@ -60,7 +59,7 @@ private:
     void updateEnabled();
     void updateUndoActions();
 
-    QTreeView *view;
+    StringsView *view;
     Actions actions;
     QUndoStack stack;
 };

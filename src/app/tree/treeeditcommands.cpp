@@ -1,10 +1,7 @@
 #include "app/tree/treeeditcommands.h"
 
+#include "app/tree/stringsview.h"
 #include "strings/treemodel.h"
-
-#include "app/tree/treehelpers.h"
-
-#include <QAbstractItemView>
 
 namespace TreeEdit {
 
@@ -24,21 +21,17 @@ QModelIndex indexAt(const TreeModel *model, const Path &path)
     return index;
 }
 
-Command::Command(TreeModel *model, QAbstractItemView *view, const QString &text, QUndoCommand *parent)
+Command::Command(TreeModel *model, StringsView *view, const QString &text, QUndoCommand *parent)
     : QUndoCommand(text, parent), model(model), view(view)
 { }
 
 void Command::makeCurrent(const Path &path) const
 {
     // Hidden by Find's filter, or gone: nothing is current rather than another item.
-    const QModelIndex index = toView(view, indexAt(model, path));
-    if (index.isValid())
-        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    else
-        view->selectionModel()->clear();
+    view->setCurrentItem(indexAt(model, path));
 }
 
-EditItem::EditItem(TreeModel *model, QAbstractItemView *view, const QModelIndex &index, QVariant value,
+EditItem::EditItem(TreeModel *model, StringsView *view, const QModelIndex &index, QVariant value,
                    const QString &text, int role, QUndoCommand *parent)
     : Command(model, view, text, parent),
       path(pathOf(index)),
@@ -68,13 +61,13 @@ void EditItem::undo()
     makeCurrent(path);
 }
 
-InsertItem::InsertItem(TreeModel *model, QAbstractItemView *view, const QModelIndex &parent, int row,
+InsertItem::InsertItem(TreeModel *model, StringsView *view, const QModelIndex &parent, int row,
                        QVariant value, const QString &text)
     : Command(model, view, text),
       parentPath(pathOf(parent)),
       row(row),
       value(std::move(value)),
-      currentBefore(pathOf(toTreeModel(view->currentIndex())))
+      currentBefore(pathOf(view->currentItem()))
 { }
 
 void InsertItem::redo()
@@ -95,8 +88,7 @@ void InsertItem::undo()
     makeCurrent(currentBefore);
 }
 
-RemoveItem::RemoveItem(TreeModel *model, QAbstractItemView *view, const QModelIndex &index,
-                       const QString &text)
+RemoveItem::RemoveItem(TreeModel *model, StringsView *view, const QModelIndex &index, const QString &text)
     : Command(model, view, text), parentPath(pathOf(index.parent())), row(index.row())
 { }
 

@@ -6,16 +6,15 @@
 
 #include <memory>
 
-class QAbstractItemView;
 class QModelIndex;
+class StringsView;
 class TreeItem;
 class TreeModel;
 
 // The undoable edits of the strings tree, one small command per kind of edit. Each names its item
 // by its rows from the top: an undone Remove Row brings back other items than the ones it took
 // away, so a path, unlike a model index, still finds them, and the stack undoes in order. Each
-// makes its item the current one, so the user sees what was undone or done again. Indexes given to
-// them are the tree model's, not the view's.
+// makes its item the current one, so the user sees what was undone or done again.
 namespace TreeEdit {
 
 using Path = QList<int>;
@@ -26,11 +25,11 @@ QModelIndex indexAt(const TreeModel *model, const Path &path);
 class Command : public QUndoCommand
 {
 protected:
-    Command(TreeModel *model, QAbstractItemView *view, const QString &text, QUndoCommand *parent = nullptr);
+    Command(TreeModel *model, StringsView *view, const QString &text, QUndoCommand *parent = nullptr);
     void makeCurrent(const Path &path) const;
 
     TreeModel *model;
-    QAbstractItemView *view; // shows the model, maybe through Find's filter
+    StringsView *view;
 };
 
 // A new value for one item in one role: a rename, or another edit of what a site keeps. Pushed with
@@ -39,7 +38,7 @@ class EditItem : public Command
 {
 public:
     // With a parent, one step of a command that edits many items at once.
-    EditItem(TreeModel *model, QAbstractItemView *view, const QModelIndex &index, QVariant value,
+    EditItem(TreeModel *model, StringsView *view, const QModelIndex &index, QVariant value,
              const QString &text, int role = Qt::EditRole, QUndoCommand *parent = nullptr);
     void redo() override;
     void undo() override;
@@ -57,7 +56,7 @@ private:
 class InsertItem : public Command
 {
 public:
-    InsertItem(TreeModel *model, QAbstractItemView *view, const QModelIndex &parent, int row, QVariant value,
+    InsertItem(TreeModel *model, StringsView *view, const QModelIndex &parent, int row, QVariant value,
                const QString &text);
     void redo() override;
     void undo() override;
@@ -73,7 +72,7 @@ private:
 class RemoveItem : public Command
 {
 public:
-    RemoveItem(TreeModel *model, QAbstractItemView *view, const QModelIndex &index, const QString &text);
+    RemoveItem(TreeModel *model, StringsView *view, const QModelIndex &index, const QString &text);
     ~RemoveItem() override;
     void redo() override;
     void undo() override;

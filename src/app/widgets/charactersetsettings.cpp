@@ -1,6 +1,6 @@
 #include "app/widgets/charactersetsettings.h"
 
-#include "app/widgets/fittedlayout.h"
+#include "app/widgets/charactersetfit.h"
 #include "ui_charactersetsettings.h"
 
 #include <QEvent>

@@ -63,7 +63,7 @@ Box settingsNotReadWhole(const QString &problem);
 Box overwriteChangedStrings(const QString &reason);
 Box overwriteUnreadStrings(const QString &problem);
 Box stringsSaved();
-// A failed save's box keeps its designed text; detail says why.
+// A failed save's box keeps its own text; detail says why.
 Box stringsNotOpened(const QString &detail);
 Box stringsNotWritten(const QString &detail);
 

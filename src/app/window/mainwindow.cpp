@@ -8,13 +8,12 @@
 #include "app/tree/stringsfind.h"
 #include "app/tree/stringsitemdelegate.h"
 #include "app/tree/treecommands.h"
-#include "app/tree/treehelpers.h"
 #include "app/widgets/charactersetsettings.h"
-#include "app/widgets/fittedlayout.h"
 #include "app/widgets/focusedwheel.h"
 #include "app/widgets/messageboxes.h"
 #include "app/window/filesession.h"
 #include "app/window/keyboardcommands.h"
+#include "app/window/mainwindowfit.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
 #include "io/portablefolder.h"
@@ -82,10 +81,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     files = new FileSession(this, [this] { return currentSettings(); });
     auto *model = new TreeModel(headers, files->readStrings()); // no parent: lives until the process ends
 
-    // Before the column is sized: the delegate measures a long label by its start only.
-    stringsDelegate = new StringsItemDelegate(ui.qtwStrings);
-    ui.qtwStrings->setItemDelegate(stringsDelegate);
-    stringsFind = new StringsFind(ui.qtwStrings, model, ui.findAction, ui.centralwidget);
+    // The view's delegate measures a long label by its start only when the column is sized.
+    stringsDelegate = ui.qtwStrings->labelDelegate();
+    ui.qtwStrings->setTreeModel(model);
+    stringsFind = new StringsFind(ui.qtwStrings, ui.findAction, ui.centralwidget);
     treeCommands = new TreeCommands(
             ui.qtwStrings,
             {ui.insertRowAction, ui.removeRowAction, ui.renameAction, ui.undoAction, ui.redoAction});
@@ -130,8 +129,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     fitMainWindowForm(ui, this, stringsFind->field(), clipboardLine);
     installKeyboardCommands(ui, this);
     takeWheelOnlyWithFocus(ui.qcbHashAlgo);
-    showHintWhileEmpty(ui.qtwStrings, ui.insertChildAction);
-    searchWholeTreeWhileTyping(ui.qtwStrings);
+    ui.qtwStrings->showHintWhileEmpty(ui.insertChildAction);
 
     siteCommands = new SiteCommands(this, ui, characterSetDialog, secretClipboard, files, treeCommands);
     connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
@@ -142,7 +140,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     // An editor still open when the window goes is committed while the window is being destroyed:
     // the sink holds no pointer to the window, and none to the commands once they are gone.
-    stringsDelegate->setLabelSink(
+    ui.qtwStrings->setLabelSink(
             [commands = QPointer<TreeCommands>(treeCommands)](const QModelIndex &index, const QString &text) {
                 if (commands)
                     commands->commitLabel(index, text);
@@ -187,7 +185,7 @@ void MainWindow::connectChangeTracking()
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, check);
     connect(ui.clearClipboardAction, &QAction::toggled, this, check);
 
-    const QAbstractItemModel *model = treeModelOf(ui.qtwStrings);
+    const QAbstractItemModel *model = ui.qtwStrings->treeModel();
 
     // A result stays only while it belongs to what the window shows: the public string, its text,
     // the hash function, the character set and the master password.
@@ -203,7 +201,7 @@ void MainWindow::connectChangeTracking()
 
 void MainWindow::handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
-    const QModelIndex current = toTreeModel(ui.qtwStrings->selectionModel()->currentIndex());
+    const QModelIndex current = ui.qtwStrings->currentItem();
     if (current.isValid() && QItemSelectionRange(topLeft, bottomRight).contains(current))
         ui.qteHashPassword->clear();
 }
@@ -327,7 +325,7 @@ void MainWindow::handleMakeMorlixButtonClick()
     // The current item's own settings over the window's; the combo box and the dialog stay as they are.
     // A stretched site's password comes later, through SiteCommands::made.
     const std::optional<Derivation::Result> made
-            = siteCommands->make(ui.qtwStrings->selectionModel()->currentIndex(), ui.qlePassword->text());
+            = siteCommands->make(ui.qtwStrings->currentItem(), ui.qlePassword->text());
     if (made)
         showMade(*made);
 }
