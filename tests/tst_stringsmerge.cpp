@@ -413,11 +413,11 @@ void TestStringsMerge::oneItemChangeFindsItsPath()
 {
     const QList<StringsFile::Line> lines = linesOf("Mail\n    x\n    x\n    y\tnote\n");
     const ItemPath second{{QStringLiteral("Mail"), 0}, {QStringLiteral("x"), 1}};
-    QCOMPARE(StringsMerge::bytesOf(
+    QCOMPARE(StringsFile::bytesOf(
                      *StringsMerge::withExtraText(lines, second, QStringLiteral("morlix/1 counter=2"))),
              QByteArray("Mail\n    x\n    x\tmorlix/1 counter=2\n    y\tnote\n"));
     const ItemPath y{{QStringLiteral("Mail"), 0}, {QStringLiteral("y"), 0}};
-    QCOMPARE(StringsMerge::bytesOf(*StringsMerge::withExtraText(lines, y, QString())),
+    QCOMPARE(StringsFile::bytesOf(*StringsMerge::withExtraText(lines, y, QString())),
              QByteArray("Mail\n    x\n    x\n    y\n"));
     const ItemPath third{{QStringLiteral("Mail"), 0}, {QStringLiteral("x"), 2}};
     QVERIFY(!StringsMerge::withExtraText(lines, third, QString()));

@@ -155,31 +155,6 @@ std::optional<QList<StringsFile::Line>> withExtraText(const QList<StringsFile::L
     return changed;
 }
 
-QByteArray bytesOf(const QList<StringsFile::Line> &lines)
-{
-    QByteArray out;
-    const auto append = [&out](QStringView text) {
-        const qsizetype start = out.size();
-        out.resize(start + text.size());
-        char *byte = out.data() + start;
-        for (const QChar c : text)
-            *byte++ = c.unicode() <= 0xFF ? char(c.unicode()) : '?';
-    };
-    for (const StringsFile::Line &line : lines) {
-        for (int i = 0; i < line.depth; ++i)
-            out.append("    ", 4);
-        // TABs in a row separate like one, as the window reads them and saves them again.
-        const QString extra = line.extraText();
-        append(line.firstText());
-        if (!extra.isEmpty()) {
-            out.append('\t');
-            append(extra);
-        }
-        out.append('\n');
-    }
-    return out;
-}
-
 // The merged tree: each item with the item of ours it continues, and what the merge did there.
 struct MergedNode
 {
@@ -635,7 +610,7 @@ QList<StringsFile::Line> Result::lines() const
 
 QByteArray Result::bytes() const
 {
-    return bytesOf(lines());
+    return StringsFile::bytesOf(lines());
 }
 
 QStringList Result::changes() const

@@ -71,7 +71,7 @@ public:
 
     // The merged tree; a conflict without an answer takes ours.
     QList<StringsFile::Line> lines() const;
-    // The lines as Save Strings writes them.
+    // The lines as Save Strings writes them (StringsFile::bytesOf).
     QByteArray bytes() const;
 
     // What the merge does to ours, in the user's words and the tree's order.
@@ -90,9 +90,5 @@ private:
 // different lines for is a conflict.
 Result merge(const QList<StringsFile::Line> *base, const QList<StringsFile::Line> &ours,
              const QList<StringsFile::Line> &theirs, const Wording &wording = {});
-
-// The bytes Save Strings writes for these lines: four spaces per level, the label, a TAB and the
-// extra text when there is one, LF; one Latin-1 byte per character, "?" above.
-QByteArray bytesOf(const QList<StringsFile::Line> &lines);
 
 } // namespace StringsMerge
