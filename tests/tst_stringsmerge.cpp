@@ -2,8 +2,8 @@
 #include "strings/treemodel.h"
 
 #include "cputimer.h"
+#include "distantedits.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -424,80 +424,6 @@ void TestStringsMerge::oneItemChangeFindsItsPath()
     QVERIFY(!StringsMerge::withExtraText(lines, {}, QString()));
 }
 
-namespace {
-
-// A random strings file as Save Strings writes it, each label unique, some with records or notes.
-struct RandomFile
-{
-    QList<int> depths;
-    QStringList contents;
-
-    QByteArray bytes() const
-    {
-        QByteArray out;
-        for (qsizetype i = 0; i < depths.size(); ++i)
-            out += QByteArray(4 * depths[i], ' ') + contents[i].toLatin1() + '\n';
-        return out;
-    }
-    bool isLeaf(qsizetype i) const { return i + 1 == depths.size() || depths[i + 1] <= depths[i]; }
-};
-
-QString randomExtra(QRandomGenerator &random)
-{
-    switch (random.bounded(5)) {
-    case 0:
-        return QStringLiteral("\tmorlix/1 counter=%1").arg(random.bounded(1, 9));
-    case 1:
-        return QStringLiteral("\tmorlix/1 hash=SHA-256 len=%1").arg(random.bounded(8, 30));
-    case 2:
-        return QStringLiteral("\tnote %1").arg(random.bounded(100));
-    default:
-        return {};
-    }
-}
-
-// One side's edits at the given lines: a new record or note, a rename of a leaf, a leaf removed, an
-// item inserted after the line where it captures none of the lines below.
-RandomFile edited(const RandomFile &base, const QList<qsizetype> &sites, QRandomGenerator &random, int &fresh)
-{
-    RandomFile out = base;
-    // From the last line up, so that earlier positions stay valid.
-    for (auto site = sites.rbegin(); site != sites.rend(); ++site) {
-        const qsizetype i = *site;
-        const QString label = base.contents[i].section(QLatin1Char('\t'), 0, 0);
-        switch (random.bounded(4)) {
-        case 0:
-            out.contents[i] = label + randomExtra(random);
-            if (out.contents[i] == base.contents[i])
-                out.contents[i] = label + QStringLiteral("\tmorlix/1 counter=99");
-            break;
-        case 1:
-            if (base.isLeaf(i)) {
-                out.contents[i]
-                        = QStringLiteral("renamed%1").arg(fresh++) + base.contents[i].sliced(label.size());
-                break;
-            }
-            Q_FALLTHROUGH();
-        case 2:
-            if (base.isLeaf(i)) {
-                out.depths.removeAt(i);
-                out.contents.removeAt(i);
-                break;
-            }
-            Q_FALLTHROUGH();
-        default: {
-            const int lowest = i + 1 < base.depths.size() ? base.depths[i + 1] : 0;
-            const int depth = int(random.bounded(lowest, base.depths[i] + 2));
-            out.depths.insert(i + 1, depth);
-            out.contents.insert(i + 1, QStringLiteral("new%1").arg(fresh++) + randomExtra(random));
-        }
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 void TestStringsMerge::equalsGitMergeFileForDistantEdits()
 {
     // Where the two sides edit lines at least two unchanged lines apart, a merge of lines and a merge
@@ -506,41 +432,14 @@ void TestStringsMerge::equalsGitMergeFileForDistantEdits()
     QVERIFY(dir.isValid());
     QRandomGenerator random(29);
     for (int round = 0; round < 150; ++round) {
-        RandomFile base;
-        const int size = int(random.bounded(8, 60));
-        for (int i = 0; i < size; ++i) {
-            base.depths << (i == 0 ? 0 : int(random.bounded(0, base.depths.last() + 2)));
-            base.contents << QStringLiteral("site%1.example").arg(i) + randomExtra(random);
-        }
-        QList<qsizetype> oursSites, theirsSites;
-        for (qsizetype i = random.bounded(3); i < size; i += 3 + random.bounded(3))
-            (random.bounded(2) ? oursSites : theirsSites) << i;
-        int fresh = 0;
-        const QByteArray b = base.bytes();
-        const QByteArray o = edited(base, oursSites, random, fresh).bytes();
-        const QByteArray t = edited(base, theirsSites, random, fresh).bytes();
-
-        const auto write = [&](const char *name, const QByteArray &bytes) {
-            QFile file(dir.filePath(QLatin1String(name)));
-            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-        };
-        QVERIFY(write("base", b) && write("ours", o) && write("theirs", t));
-        QProcess git;
-        git.start(QStringLiteral("git"),
-                  {QStringLiteral("merge-file"), QStringLiteral("-p"), dir.filePath("ours"),
-                   dir.filePath("base"), dir.filePath("theirs")});
-        QVERIFY(git.waitForFinished(30000));
-        QCOMPARE(git.exitCode(), 0);
-        const QByteArray expected = git.readAllStandardOutput();
-
-        const StringsMerge::Result result = mergeOf(b, o, t);
+        const DistantEdits::Files files = DistantEdits::make(random);
+        const std::optional<QByteArray> expected = DistantEdits::gitMerge(dir, files);
+        QVERIFY(expected);
+        const StringsMerge::Result result = mergeOf(files.base, files.ours, files.theirs);
         QVERIFY(result.conflicts().isEmpty());
-        if (result.bytes() != expected)
-            qWarning().noquote() << "round" << round << "\nbase\n"
-                                 << b << "\nours\n"
-                                 << o << "\ntheirs\n"
-                                 << t;
-        QCOMPARE(result.bytes(), expected);
+        if (result.bytes() != *expected)
+            qWarning().noquote() << "round" << round << '\n' << DistantEdits::describe(files);
+        QCOMPARE(result.bytes(), *expected);
     }
 }
 
