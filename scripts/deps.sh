@@ -9,7 +9,8 @@ declare -A extra=(
     # parcellite: a real clipboard manager for the clipboard-clearing test; git: its merge-file is
     # the line merge the strings merge is checked against.
     [test]="xvfb xdotool xclip parcellite libbenchmark-dev fonts-liberation2 clang-format git"
-    [bench]="libbenchmark-dev"
+    # The start-up figure: the window and the floor on Xvfb, timed by an xcb probe.
+    [bench]="libbenchmark-dev xvfb libxcb1-dev"
     [fuzz]="clang libclang-rt-14-dev"
     [screenshots]="xvfb xdotool imagemagick"
     # The portable archive: patchelf sets the bundled files' search paths; qt6-wayland's plugins go in.

@@ -56,6 +56,26 @@ qint64 stretchedMilliseconds()
     return best;
 }
 
+// What the old/new view's new side holds the moment the view shows.
+class NewSideAtOpen : public QObject
+{
+public:
+    NewSideAtOpen() { qApp->installEventFilter(this); }
+    QString text;
+    QString placeholder;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("PasswordChangeDialog")) {
+            const auto *line = watched->findChild<QLineEdit *>(QStringLiteral("qleNewPassword"));
+            text = line->text();
+            placeholder = line->placeholderText();
+        }
+        return false;
+    }
+};
+
 struct Window
 {
     MainWindow window;
@@ -217,7 +237,8 @@ void TestStretchedWindow::moveToStretchedShowsOldAndNew()
     QCOMPARE(newPassword.size(), 20);
 
     QString shownOld, shownNew;
-    const auto move = [&](const QString &answer) {
+    NewSideAtOpen atOpen;
+    const auto move = [&](const QString &answer, bool waitForNew = true) {
         return workDialogs([&] { widget<QAction>(w.window, "moveToStretchedAction")->trigger(); },
                            {[&](QDialog *d) {
                                 // Stretched, from its starting values; the hash function is not its.
@@ -230,16 +251,29 @@ void TestStretchedWindow::moveToStretchedShowsOldAndNew()
                                 d->accept();
                             },
                             [&](QDialog *d) {
+                                // The stretched side arrives while the view is open.
+                                auto *newSide = widget<QLineEdit>(*d, "qleNewPassword");
+                                if (waitForNew)
+                                    QTRY_VERIFY_WITH_TIMEOUT(!newSide->text().isEmpty(), 10000);
                                 shownOld = widget<QLineEdit>(*d, "qleOldPassword")->text();
-                                shownNew = widget<QLineEdit>(*d, "qleNewPassword")->text();
+                                shownNew = newSide->text();
                                 pressButton(d, answer);
                             }});
     };
+    // Closed before its stretched side arrives: nothing reaches the view once it is gone.
+    QCOMPARE(move(QStringLiteral("Cancel"), false),
+             (QStringList{"Site Settings: fast.example", "Site Password Changes"}));
+    QTest::qWait(int(3 * stretchedMilliseconds()) + 300);
+    QCOMPARE(site.data(TreeModel::ExtraTextRole).toString(), QString());
+
     // Nothing moves by itself: Cancel in the side-by-side view keeps the fast password.
     QCOMPARE(move(QStringLiteral("Cancel")),
              (QStringList{"Site Settings: fast.example", "Site Password Changes"}));
     QCOMPARE(shownOld, oldPassword);
     QCOMPARE(shownNew, newPassword);
+    // It opened at once: the fast side made, the stretched one still being made.
+    QCOMPARE(atOpen.text, QString());
+    QCOMPARE(atOpen.placeholder, QStringLiteral("Making…"));
     QCOMPARE(site.data(TreeModel::ExtraTextRole).toString(), QString());
 
     move(QStringLiteral("Keep the new password"));

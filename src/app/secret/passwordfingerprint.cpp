@@ -1,6 +1,7 @@
 #include "app/secret/passwordfingerprint.h"
 
 #include "app/secret/fingerprintstrip.h"
+#include "app/widgets/latestworker.h"
 #include "app/widgets/symbolicons.h"
 #include "derive/derivation.h"
 
@@ -8,7 +9,8 @@
 #include <QEvent>
 #include <QLineEdit>
 
-PasswordFingerprint::PasswordFingerprint(QLineEdit *field) : QObject(field), field(field)
+PasswordFingerprint::PasswordFingerprint(QLineEdit *field)
+    : QObject(field), field(field), worker(new LatestWorker(this))
 {
     questionMarksAction = new QAction(SymbolIcons::warning(), tr("Characters that count as \"?\""), this);
     questionMarksAction->setObjectName(QStringLiteral("questionMarksAction"));
@@ -26,21 +28,11 @@ PasswordFingerprint::PasswordFingerprint(QLineEdit *field) : QObject(field), fie
                                    "password: the same password always shows the same symbols, so "
                                    "unfamiliar ones mean a typing error.")));
 
-    // One worker is enough: a queued job for an older text is skipped when its turn comes.
-    pool.setMaxThreadCount(1);
     debounce.setSingleShot(true);
     debounce.setInterval(debounceMilliseconds);
     connect(&debounce, &QTimer::timeout, this, &PasswordFingerprint::startComputing);
     connect(field, &QLineEdit::textChanged, this, &PasswordFingerprint::handleTextChanged);
     handleTextChanged(field->text());
-}
-
-PasswordFingerprint::~PasswordFingerprint()
-{
-    // A running job posts its result to this object: it must end while the object is alive.
-    ++generation;
-    pool.clear();
-    pool.waitForDone();
 }
 
 QString PasswordFingerprint::wrapped(const QString &text, int columns)
@@ -61,7 +53,7 @@ QString PasswordFingerprint::wrapped(const QString &text, int columns)
 
 void PasswordFingerprint::handleTextChanged(const QString &text)
 {
-    ++generation;
+    worker->cancel();
     shown.reset();
     questionMarksAction->setVisible(questionMarksCount && Derivation::countsUnitsAsQuestionMarks(text));
     if (text.isEmpty())
@@ -79,21 +71,12 @@ void PasswordFingerprint::setQuestionMarksCount(bool count)
 
 void PasswordFingerprint::startComputing()
 {
-    const quint64 job = generation;
-    const QString text = field->text();
-    pool.start([this, job, text] {
-        if (job != generation)
-            return;
-        const Fingerprint::Symbols symbols = Fingerprint::of(text);
-        QMetaObject::invokeMethod(
-                this, [this, job, symbols] { showResult(job, symbols); }, Qt::QueuedConnection);
-    });
+    worker->start([text = field->text()] { return Fingerprint::of(text); },
+                  [this](const Fingerprint::Symbols &symbols) { showResult(symbols); });
 }
 
-void PasswordFingerprint::showResult(quint64 job, const Fingerprint::Symbols &symbols)
+void PasswordFingerprint::showResult(const Fingerprint::Symbols &symbols)
 {
-    if (job != generation)
-        return;
     shown = symbols;
     showSymbols();
     emit symbolsShown(symbols);

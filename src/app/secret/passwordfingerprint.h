@@ -3,13 +3,12 @@
 #include "derive/fingerprint.h"
 
 #include <QObject>
-#include <QThreadPool>
 #include <QTimer>
 
-#include <atomic>
 #include <optional>
 
 class FingerprintStrip;
+class LatestWorker;
 class QAction;
 class QLineEdit;
 
@@ -24,7 +23,6 @@ public:
     static constexpr int debounceMilliseconds = 400;
 
     explicit PasswordFingerprint(QLineEdit *field);
-    ~PasswordFingerprint() override;
 
     // Greedy word wrap at `columns` characters a line: the toolkit shows a plain tool tip as one line
     // however long it is.
@@ -40,7 +38,7 @@ signals:
 private:
     void handleTextChanged(const QString &text);
     void startComputing();
-    void showResult(quint64 generation, const Fingerprint::Symbols &symbols);
+    void showResult(const Fingerprint::Symbols &symbols);
     void showSymbols();
 
     QLineEdit *field;
@@ -49,8 +47,6 @@ private:
     bool questionMarksCount = true;
     QTimer debounce;
     std::optional<Fingerprint::Symbols> shown;
-    // Bumped by every change of the text: a result computed for an older value is dropped, and a
-    // job that has not started yet is skipped.
-    std::atomic<quint64> generation = 0;
-    QThreadPool pool;
+    // Every change of the text cancels it: a result computed for an older value is dropped.
+    LatestWorker *worker;
 };

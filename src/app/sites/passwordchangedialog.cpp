@@ -29,8 +29,10 @@ PasswordChangeDialog::PasswordChangeDialog(const QString &label, const Side &old
     layout->addWidget(text);
 
     auto *form = new QFormLayout;
-    addRow(form, QStringLiteral("Old password:"), QStringLiteral("Old"), oldSide);
-    addRow(form, QStringLiteral("New password:"), QStringLiteral("New"), newSide);
+    addRow(form, QStringLiteral("Old password:"), QStringLiteral("Old"), Old);
+    addRow(form, QStringLiteral("New password:"), QStringLiteral("New"), New);
+    showSide(Old, oldSide);
+    showSide(New, newSide);
     layout->addLayout(form);
     if (!remark.isEmpty()) {
         auto *note = new QLabel(remark, this);
@@ -53,43 +55,45 @@ PasswordChangeDialog::PasswordChangeDialog(const QString &label, const Side &old
 
 PasswordChangeDialog::~PasswordChangeDialog()
 {
-    for (QString &password : shown)
+    for (QString &password : passwords)
         wipe(password);
 }
 
-void PasswordChangeDialog::addRow(QFormLayout *form, const QString &title, const QString &name,
-                                  const Side &side)
+void PasswordChangeDialog::addRow(QFormLayout *form, const QString &title, const QString &name, Which which)
 {
-    auto *row = new QHBoxLayout;
-    auto *password = new QLineEdit(this);
-    password->setObjectName(QStringLiteral("qle%1Password").arg(name));
-    password->setReadOnly(true);
-    password->setEchoMode(QLineEdit::Password);
-    password->setMinimumWidth(password->fontMetrics().averageCharWidth() * 24);
-    auto *show = new QCheckBox(QStringLiteral("Show"), this);
-    show->setObjectName(QStringLiteral("qcbShow%1").arg(name));
-    auto *copy = new QPushButton(QStringLiteral("Copy"), this);
-    copy->setObjectName(QStringLiteral("qpbCopy%1").arg(name));
-    copy->setAutoDefault(false);
-    row->addWidget(password, 1);
-    row->addWidget(show);
-    row->addWidget(copy);
-    form->addRow(title, row);
+    auto *layout = new QHBoxLayout;
+    Row &row = rows[which];
+    row.password = new QLineEdit(this);
+    row.password->setObjectName(QStringLiteral("qle%1Password").arg(name));
+    row.password->setReadOnly(true);
+    row.password->setMinimumWidth(row.password->fontMetrics().averageCharWidth() * 24);
+    row.show = new QCheckBox(QStringLiteral("Show"), this);
+    row.show->setObjectName(QStringLiteral("qcbShow%1").arg(name));
+    row.copy = new QPushButton(QStringLiteral("Copy"), this);
+    row.copy->setObjectName(QStringLiteral("qpbCopy%1").arg(name));
+    row.copy->setAutoDefault(false);
+    layout->addWidget(row.password, 1);
+    layout->addWidget(row.show);
+    layout->addWidget(row.copy);
+    form->addRow(title, layout);
 
-    if (side.password.isEmpty()) {
-        password->setEchoMode(QLineEdit::Normal);
-        password->setPlaceholderText(side.missing);
-        password->setToolTip(side.missing);
-        show->setEnabled(false);
-        copy->setEnabled(false);
-        return;
-    }
-    shown << side.password;
-    password->setText(side.password);
-    password->setCursorPosition(0);
-    connect(show, &QCheckBox::toggled, password, [password](bool visible) {
+    connect(row.show, &QCheckBox::toggled, row.password, [password = row.password](bool visible) {
         password->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
     });
-    const qsizetype at = shown.size() - 1;
-    connect(copy, &QPushButton::clicked, this, [this, at] { clipboard->copy(shown.at(at)); });
+    connect(row.copy, &QPushButton::clicked, this, [this, which] { clipboard->copy(passwords[which]); });
+}
+
+void PasswordChangeDialog::showSide(Which which, const Side &side)
+{
+    const Row &row = rows[which];
+    wipe(passwords[which]);
+    passwords[which] = side.password;
+    const bool missing = side.password.isEmpty();
+    row.show->setEnabled(!missing);
+    row.copy->setEnabled(!missing);
+    row.password->setEchoMode(missing || row.show->isChecked() ? QLineEdit::Normal : QLineEdit::Password);
+    row.password->setPlaceholderText(side.missing);
+    row.password->setToolTip(side.missing);
+    row.password->setText(side.password);
+    row.password->setCursorPosition(0);
 }

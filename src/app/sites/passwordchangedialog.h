@@ -2,7 +2,12 @@
 
 #include <QDialog>
 
+#include <array>
+
+class QCheckBox;
 class QFormLayout;
+class QLineEdit;
+class QPushButton;
 class SecretClipboard;
 
 // Shows a site's old and new password side by side before a change of its settings is kept, so that
@@ -19,14 +24,27 @@ public:
         QString missing; // why there is none, when password is empty
     };
 
+    enum Which { Old, New };
+
     // remark: what else the change does, shown under the passwords (a note it replaces).
     PasswordChangeDialog(const QString &label, const Side &oldSide, const Side &newSide,
                          SecretClipboard *clipboard, const QString &remark = {}, QWidget *parent = nullptr);
     ~PasswordChangeDialog() override;
 
+    // Replaces what one side shows: a slow scheme's password arrives while the dialog is open.
+    void showSide(Which which, const Side &side);
+
 private:
-    void addRow(QFormLayout *form, const QString &title, const QString &name, const Side &side);
+    struct Row
+    {
+        QLineEdit *password;
+        QCheckBox *show;
+        QPushButton *copy;
+    };
+
+    void addRow(QFormLayout *form, const QString &title, const QString &name, Which which);
 
     SecretClipboard *clipboard;
-    QStringList shown; // the passwords, wiped when the dialog ends
+    std::array<Row, 2> rows;
+    std::array<QString, 2> passwords; // wiped when replaced and when the dialog ends
 };

@@ -3,53 +3,46 @@
 #include "app/sites/passwordchangedialog.h"
 #include "app/sites/sitesettingsdialog.h"
 #include "app/sites/stretchedmaker.h"
+#include "app/tree/stringsview.h"
 #include "app/tree/treecommands.h"
 #include "app/tree/treeeditcommands.h"
 #include "app/widgets/charactersetsettings.h"
+#include "app/widgets/latestworker.h"
 #include "app/widgets/messageboxes.h"
-#include "app/window/filesession.h"
 #include "derive/clipboardtext.h"
 #include "secure/wipe.h"
 #include "strings/treemodel.h"
-#include "ui_mainwindow.h"
 
-#include <QEventLoop>
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
-#include <QThread>
+
+#include <array>
 
 namespace {
 
-// The side-by-side view opens with both passwords. The stretched scheme's takes about 0.1 s and 64 MiB:
-// never on the GUI thread. The window keeps painting meanwhile but takes no input, so nothing it
-// shows changes under the computation.
-Derivation::Result deriveOffThread(const QString &label, const QString &masterPassword,
-                                   const SiteRecord::Settings &settings)
-{
-    if (settings.scheme == SiteRecord::Scheme::Fast)
-        return SiteRecord::derive(label, masterPassword, settings);
-    Derivation::Result result;
-    QEventLoop loop;
-    QThread *worker = QThread::create([&] { result = SiteRecord::derive(label, masterPassword, settings); });
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
-    delete worker;
-    return result;
-}
+using Side = PasswordChangeDialog::Side;
 
-// What the side-by-side view shows for one side.
-PasswordChangeDialog::Side sideOf(const QString &label, const QString &masterPassword,
-                                  const SiteRecord::Effect &effect)
+// Why a side of the old/new view has no password, before any is made; empty when one can be.
+QString missingBeforeMaking(const QString &masterPassword, const SiteRecord::Effect &effect)
 {
     if (SiteRecord::makesNoPassword(effect.kind))
-        return {{}, QStringLiteral("none: these settings make no password")};
+        return QStringLiteral("none: these settings make no password");
     if (masterPassword.isEmpty())
-        return {{}, QStringLiteral("type the master password in the window to see it")};
-    Derivation::Result result = deriveOffThread(label, masterPassword, effect.settings);
+        return QStringLiteral("type the master password in the window to see it");
+    return {};
+}
+
+Side sideOf(Derivation::Result &result)
+{
     if (result.refusal != Derivation::Refusal::None)
         return {{}, MessageBoxes::refusal(result.refusal).text};
-    PasswordChangeDialog::Side side{clipboardText(result), {}};
+    Side side{clipboardText(result), {}};
     wipe(result.password);
     return side;
 }
@@ -72,58 +65,69 @@ void forEachIndex(const QAbstractItemModel *model, Visit visit)
 
 } // namespace
 
-SiteCommands::SiteCommands(QWidget *window, const Ui_MainWindow &ui, CharacterSetSettings *characterSets,
-                           SecretClipboard *clipboard, FileSession *files, TreeCommands *treeCommands)
-    : QObject(window),
-      window(window),
-      ui(ui),
+SiteCommands::SiteCommands(const Widgets &widgets, CharacterSetSettings *characterSets,
+                           SecretClipboard *clipboard, TreeCommands *treeCommands)
+    : QObject(widgets.window),
+      ui(widgets),
       characterSets(characterSets),
       clipboard(clipboard),
-      files(files),
       treeCommands(treeCommands)
 {
     // Beside the hash function, where the eye looks for what Make uses; placed with the combo box.
-    siteLine = new QLabel(ui.centralwidget);
+    siteLine = new QLabel(ui.hashBox->parentWidget());
     siteLine->setObjectName(QStringLiteral("qlSiteSettings"));
     siteLine->setTextFormat(Qt::PlainText);
     siteLine->hide();
-    ui.qcbHashAlgo->installEventFilter(this);
+    ui.hashBox->installEventFilter(this);
 
-    connect(ui.siteSettingsAction, &QAction::triggered, this, &SiteCommands::editSiteSettings);
-    connect(ui.newSitePasswordAction, &QAction::triggered, this, &SiteCommands::newSitePassword);
-    connect(ui.moveToStretchedAction, &QAction::triggered, this, &SiteCommands::moveToStretched);
-    connect(ui.pinSettingsAction, &QAction::triggered, this, &SiteCommands::pinWindowSettings);
-    connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &SiteCommands::showCurrentSite);
-    connect(ui.qtwStrings->treeModel(), &QAbstractItemModel::dataChanged, this,
-            &SiteCommands::showCurrentSite);
-    connect(ui.qtwStrings->treeModel(), &QAbstractItemModel::modelReset, this,
-            &SiteCommands::showCurrentSite);
-    connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, &SiteCommands::showCurrentSite);
+    connect(ui.siteSettings, &QAction::triggered, this, &SiteCommands::editSiteSettings);
+    connect(ui.newSitePassword, &QAction::triggered, this, &SiteCommands::newSitePassword);
+    connect(ui.moveToStretched, &QAction::triggered, this, &SiteCommands::moveToStretched);
+    connect(ui.pinSettings, &QAction::triggered, this, &SiteCommands::pinWindowSettings);
+    const QItemSelectionModel *selection = ui.tree->selectionModel();
+    const QAbstractItemModel *model = ui.tree->treeModel();
+    connect(selection, &QItemSelectionModel::currentChanged, this, &SiteCommands::showCurrentSite);
+    connect(model, &QAbstractItemModel::dataChanged, this, &SiteCommands::showCurrentSite);
+    connect(model, &QAbstractItemModel::modelReset, this, &SiteCommands::showCurrentSite);
+    connect(ui.hashBox, &QComboBox::currentIndexChanged, this, &SiteCommands::showCurrentSite);
 
-    // A stretched password belongs to the password, the item and the record it was asked for: any
-    // change drops it, as the result box is emptied.
     maker = new StretchedMaker(this);
-    connect(maker, &StretchedMaker::made, this, &SiteCommands::made);
+    viewMaker = new LatestWorker(this);
+    connect(maker, &StretchedMaker::made, this, &SiteCommands::deliver);
     connect(maker, &StretchedMaker::workingChanged, this, &SiteCommands::showWorking);
-    connect(ui.qlePassword, &QLineEdit::textChanged, maker, &StretchedMaker::cancel);
-    connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::currentChanged, maker,
-            &StretchedMaker::cancel);
-    connect(ui.qtwStrings->treeModel(), &QAbstractItemModel::dataChanged, this,
-            &SiteCommands::handleDataChanged);
-    connect(ui.qtwStrings->treeModel(), &QAbstractItemModel::modelReset, maker, &StretchedMaker::cancel);
+
+    // A made password belongs to the master password, the item, its record and the window's
+    // settings it was made with: a change of any drops it, shown or still being made. The character
+    // set dialog says so through characterSetChanged().
+    connect(ui.masterPassword, &QLineEdit::textChanged, this, &SiteCommands::dropMade);
+    connect(selection, &QItemSelectionModel::currentChanged, this, &SiteCommands::dropMade);
+    connect(model, &QAbstractItemModel::dataChanged, this, &SiteCommands::handleDataChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &SiteCommands::dropMade);
+    connect(ui.hashBox, &QComboBox::currentIndexChanged, this, &SiteCommands::dropMade);
 }
 
 void SiteCommands::handleDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
     const QModelIndex current = currentIndex();
     if (current.isValid() && QItemSelectionRange(topLeft, bottomRight).contains(current))
-        maker->cancel();
+        dropMade();
+}
+
+void SiteCommands::characterSetChanged()
+{
+    dropMade();
+    showCurrentSite();
+}
+
+void SiteCommands::dropMade()
+{
+    maker->cancel();
+    emit madeDropped();
 }
 
 void SiteCommands::showWorking(bool working)
 {
-    QPushButton *button = ui.qpbMakeMorlix;
+    QPushButton *button = ui.makeButton;
     if (working) {
         makeText = button->text();
         button->setText(QStringLiteral("Making…"));
@@ -137,10 +141,10 @@ void SiteCommands::showWorking(bool working)
 
 bool SiteCommands::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui.qcbHashAlgo && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-        const QRect combo = ui.qcbHashAlgo->geometry();
+    if (watched == ui.hashBox && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        const QRect combo = ui.hashBox->geometry();
         const int left = combo.right() + 1 + combo.height() / 3;
-        const int right = ui.qtwStrings->geometry().right();
+        const int right = ui.tree->geometry().right();
         siteLine->setGeometry(left, combo.y(), std::max(0, right - left + 1), combo.height());
     }
     return QObject::eventFilter(watched, event);
@@ -148,20 +152,20 @@ bool SiteCommands::eventFilter(QObject *watched, QEvent *event)
 
 QModelIndex SiteCommands::currentIndex() const
 {
-    return ui.qtwStrings->currentItem();
+    return ui.tree->currentItem();
 }
 
 SiteRecord::Settings SiteCommands::windowSettings() const
 {
     SiteRecord::Settings settings;
-    settings.hashIndex = ui.qcbHashAlgo->currentIndex();
+    settings.hashIndex = ui.hashBox->currentIndex();
     settings.choice = characterSets->getState();
     return settings;
 }
 
 SiteRecord::Effect SiteCommands::effectOf(const QString &extraText) const
 {
-    return SiteRecord::effectOf(SiteRecord::read(extraText), ui.qcbHashAlgo->currentIndex(),
+    return SiteRecord::effectOf(SiteRecord::read(extraText), ui.hashBox->currentIndex(),
                                 characterSets->getState());
 }
 
@@ -170,19 +174,37 @@ SiteRecord::Effect SiteCommands::effectOf(const QModelIndex &index) const
     return effectOf(index.data(TreeModel::ExtraTextRole).toString());
 }
 
-std::optional<Derivation::Result> SiteCommands::make(const QModelIndex &index, const QString &masterPassword)
+void SiteCommands::refuse(const MessageBoxes::Box &box)
 {
+    MessageBoxes::exec(box, ui.window);
+}
+
+void SiteCommands::make()
+{
+    const QModelIndex index = currentIndex();
     const QString label = index.data(Qt::DisplayRole).toString();
     const SiteRecord::Effect effect = effectOf(index);
     if (!label.isEmpty() && SiteRecord::makesNoPassword(effect.kind)) {
-        MessageBoxes::exec(MessageBoxes::siteRefused(SiteRecord::refusalText(label, effect)), window);
-        return std::nullopt;
+        refuse(MessageBoxes::siteRefused(SiteRecord::refusalText(label, effect)));
+        return;
     }
+    QString masterPassword = ui.masterPassword->text();
+    const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
     if (effect.settings.scheme == SiteRecord::Scheme::Stretched) {
         maker->start({label, masterPassword, effect.settings});
-        return std::nullopt;
+        return;
     }
-    return SiteRecord::derive(label, masterPassword, effect.settings);
+    Derivation::Result result = SiteRecord::derive(label, masterPassword, effect.settings);
+    deliver(result);
+    wipe(result.password);
+}
+
+void SiteCommands::deliver(const Derivation::Result &result)
+{
+    if (result.refusal != Derivation::Refusal::None)
+        refuse(MessageBoxes::refusal(result.refusal));
+    else
+        emit made(result);
 }
 
 bool SiteCommands::change(const QModelIndex &index, const QString &extraText, const QString &command,
@@ -192,24 +214,65 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
     if (old == extraText)
         return true;
     const QString label = index.data(Qt::DisplayRole).toString();
-    const SiteRecord::Effect before = effectOf(old);
-    const SiteRecord::Effect after = effectOf(extraText);
-    QString masterPassword = ui.qlePassword->text();
+    const std::array<SiteRecord::Effect, 2> effects{effectOf(old), effectOf(extraText)};
+    QString masterPassword = ui.masterPassword->text();
     const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
 
-    bool same = SiteRecord::sameSettings(before, after);
-    PasswordChangeDialog::Side oldSide;
-    PasswordChangeDialog::Side newSide;
-    if (!same) {
-        oldSide = sideOf(label, masterPassword, before);
-        newSide = sideOf(label, masterPassword, after);
-        same = !oldSide.password.isEmpty() && oldSide.password == newSide.password;
+    if (SiteRecord::sameSettings(effects[0], effects[1]))
+        return treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
+                                      command + QStringLiteral(" “%1”").arg(label));
+
+    // A fast side is made here; a stretched one takes about 0.1 s and 64 MiB, so the view opens at
+    // once and shows it when the worker is done.
+    std::array<Side, 2> sides;
+    QList<PasswordChangeDialog::Which> slow;
+    for (PasswordChangeDialog::Which which : {PasswordChangeDialog::Old, PasswordChangeDialog::New}) {
+        const SiteRecord::Effect &effect = effects[which];
+        sides[which].missing = missingBeforeMaking(masterPassword, effect);
+        if (!sides[which].missing.isEmpty())
+            continue;
+        if (effect.settings.scheme == SiteRecord::Scheme::Fast) {
+            Derivation::Result result = SiteRecord::derive(label, masterPassword, effect.settings);
+            sides[which] = sideOf(result);
+        } else {
+            sides[which].missing = QStringLiteral("Making…");
+            slow << which;
+        }
     }
-    if (!same) {
-        PasswordChangeDialog dialog(label, oldSide, newSide, clipboard, remark, window);
+    const auto wipeSides = qScopeGuard([&] {
+        for (Side &side : sides)
+            wipe(side.password);
+    });
+    const bool samePassword
+            = slow.isEmpty() && !sides[0].password.isEmpty() && sides[0].password == sides[1].password;
+    if (!samePassword) {
+        PasswordChangeDialog dialog(label, sides[0], sides[1], clipboard, remark, ui.window);
+        if (!slow.isEmpty()) {
+            using Results = QList<std::pair<PasswordChangeDialog::Which, Derivation::Result>>;
+            viewMaker->start(
+                    [slow, label, masterPassword, effects] {
+                        Results results;
+                        for (PasswordChangeDialog::Which which : slow)
+                            results.append(
+                                    {which,
+                                     SiteRecord::derive(label, masterPassword, effects[which].settings)});
+                        return results;
+                    },
+                    [&dialog](Results &results) {
+                        for (auto &[which, result] : results) {
+                            Side side = sideOf(result);
+                            dialog.showSide(which, side);
+                            wipe(side.password);
+                        }
+                    },
+                    [](Results &results) {
+                        for (auto &made : results)
+                            wipe(made.second.password);
+                    });
+        }
         const bool keep = dialog.exec() == QDialog::Accepted;
-        wipe(oldSide.password);
-        wipe(newSide.password);
+        // The dialog is gone before a late password could reach it.
+        viewMaker->cancel();
         if (!keep)
             return false;
     }
@@ -234,8 +297,8 @@ void SiteCommands::openSiteSettings(bool stretched)
         return;
     const QString label = index.data(Qt::DisplayRole).toString();
     const QString old = index.data(TreeModel::ExtraTextRole).toString();
-    SiteSettingsDialog dialog(label, old, ui.qcbHashAlgo->currentIndex(), characterSets->getState(), window);
-    dialog.setWindowIcon(window->windowIcon());
+    SiteSettingsDialog dialog(label, old, ui.hashBox->currentIndex(), characterSets->getState(), ui.window);
+    dialog.setWindowIcon(ui.window->windowIcon());
     if (stretched)
         dialog.chooseStretched();
     if (dialog.exec() != QDialog::Accepted)
@@ -258,7 +321,7 @@ void SiteCommands::newSitePassword()
     const SiteRecord::Reading reading = SiteRecord::read(old);
     const SiteRecord::Effect effect = effectOf(old);
     if (SiteRecord::makesNoPassword(effect.kind)) {
-        MessageBoxes::exec(MessageBoxes::siteRefused(SiteRecord::refusalText(label, effect)), window);
+        refuse(MessageBoxes::siteRefused(SiteRecord::refusalText(label, effect)));
         return;
     }
     // A site that follows the window gets its settings pinned with the counter, as Site Settings does.
@@ -266,7 +329,7 @@ void SiteCommands::newSitePassword()
             = reading.kind == SiteRecord::Kind::Valid ? reading.record : SiteRecord::pinned(windowSettings());
     const quint32 counter = record.counter.value_or(0);
     if (counter == 0xFFFFFFFFu) {
-        MessageBoxes::exec(MessageBoxes::counterAtItsHighest(label), window);
+        refuse(MessageBoxes::counterAtItsHighest(label));
         return;
     }
     record.counter = counter + 1;
@@ -283,9 +346,9 @@ qsizetype SiteCommands::pinAll(const SiteRecord::Settings &settings)
     // not show.
     auto *pin = new QUndoCommand(QStringLiteral("Pin Window Settings to All Sites"));
     qsizetype pinned = 0;
-    forEachIndex(ui.qtwStrings->treeModel(), [&](const QModelIndex &index) {
+    forEachIndex(ui.tree->treeModel(), [&](const QModelIndex &index) {
         if (index.data(TreeModel::ExtraTextRole).toString().isEmpty()) {
-            new TreeEdit::EditItem(treeCommands->model(), ui.qtwStrings, index, record, {},
+            new TreeEdit::EditItem(treeCommands->model(), ui.tree, index, record, {},
                                    TreeModel::ExtraTextRole, pin);
             ++pinned;
         }
@@ -302,49 +365,23 @@ void SiteCommands::pinWindowSettings()
     pinAll(windowSettings());
 }
 
-bool SiteCommands::maySaveSettings()
+SiteCommands::FollowingSites SiteCommands::followingSites() const
 {
-    const SettingsFile::Settings onFile = files->settingsOnFile();
-    const CharacterSets::Choice fileSet = CharacterSets::resolve(onFile.characterSet);
-    const CharacterSets::Choice windowSet = CharacterSets::resolve(characterSets->getState());
-    if (onFile.hashIndex == ui.qcbHashAlgo->currentIndex() && fileSet.output == windowSet.output
-        && fileSet.set == windowSet.set)
-        return true;
-
-    qsizetype sites = 0;
-    qsizetype notes = 0;
-    forEachIndex(ui.qtwStrings->treeModel(), [&](const QModelIndex &index) {
+    FollowingSites following;
+    forEachIndex(ui.tree->treeModel(), [&](const QModelIndex &index) {
         const SiteRecord::Kind kind = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
-        sites += SiteRecord::followsWindow(kind);
-        notes += kind == SiteRecord::Kind::Note;
+        following.sites += SiteRecord::followsWindow(kind);
+        following.notes += kind == SiteRecord::Kind::Note;
     });
-    if (sites == 0)
-        return true;
-    switch (MessageBoxes::exec(MessageBoxes::pinBeforeSavingSettings(sites, notes), window)) {
-    case MessageBoxes::Answer::Save:
-        return true;
-    case MessageBoxes::Answer::Pin: {
-        SiteRecord::Settings present;
-        present.hashIndex = onFile.hashIndex;
-        present.choice = onFile.characterSet;
-        pinAll(present);
-        files->saveStrings();
-        // The settings only once the pins are on disk: otherwise those sites would change after all.
-        if (!files->stringsModified())
-            files->saveSettings();
-        return false;
-    }
-    default:
-        return false;
-    }
+    return following;
 }
 
 void SiteCommands::updateActions()
 {
     const bool current = currentIndex().isValid();
-    ui.siteSettingsAction->setEnabled(current);
-    ui.newSitePasswordAction->setEnabled(current);
-    ui.moveToStretchedAction->setEnabled(current);
+    ui.siteSettings->setEnabled(current);
+    ui.newSitePassword->setEnabled(current);
+    ui.moveToStretched->setEnabled(current);
 }
 
 void SiteCommands::showCurrentSite()

@@ -3,47 +3,79 @@
 #include "derive/siterecord.h"
 
 #include <QObject>
-#include <QPointer>
+
+#include <functional>
 
 class CharacterSetSettings;
-class FileSession;
+class LatestWorker;
 class StretchedMaker;
+class QAction;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QModelIndex;
+class QPushButton;
 class SecretClipboard;
+class StringsView;
 class TreeCommands;
-class Ui_MainWindow;
+
+namespace MessageBoxes {
+struct Box;
+}
 
 // The commands and views of sites with their own settings: Site Settings, New Password for This
-// Site, Pin Window Settings to All Sites, the pin question before Save Settings, what Make uses for
-// the current item, and the line beside the hash function that shows it. The global combo box and
-// character set dialog are never changed here: they stay what Save Settings writes.
+// Site, Pin Window Settings to All Sites, what Make uses for the current item, and the line beside
+// the hash function that shows it. The global combo box and character set dialog are never changed
+// here: they stay what Save Settings writes.
 class SiteCommands : public QObject
 {
     Q_OBJECT
 
 public:
+    // What the commands read and drive; the window owns all of it.
+    struct Widgets
+    {
+        QWidget *window; // over which boxes and dialogs open
+        StringsView *tree;
+        QComboBox *hashBox;
+        QLineEdit *masterPassword;
+        QPushButton *makeButton;
+        QAction *siteSettings;
+        QAction *newSitePassword;
+        QAction *moveToStretched;
+        QAction *pinSettings;
+    };
+
+    // The sites a change of the window's settings would move, and the notes among them.
+    struct FollowingSites
+    {
+        qsizetype sites = 0;
+        qsizetype notes = 0;
+    };
+
     // Every change of a site's line goes through treeCommands, so that Undo takes it back.
-    SiteCommands(QWidget *window, const Ui_MainWindow &ui, CharacterSetSettings *characterSets,
-                 SecretClipboard *clipboard, FileSession *files, TreeCommands *treeCommands);
+    SiteCommands(const Widgets &widgets, CharacterSetSettings *characterSets, SecretClipboard *clipboard,
+                 TreeCommands *treeCommands);
 
     // What the item's record does over the window's current settings.
     SiteRecord::Effect effectOf(const QModelIndex &index) const;
     SiteRecord::Effect effectOf(const QString &extraText) const;
 
-    // The password Make shows for the item. A stretched site's is made on a worker thread and comes
-    // through made(), unless a change of the password, the item or its record drops it first; then
-    // this answers nothing. A site whose settings make none is refused with the box that says why.
-    std::optional<Derivation::Result> make(const QModelIndex &index, const QString &masterPassword);
+    // Make for the current item with the master password in its field: the password comes through
+    // made(), at once or, for a stretched site, from a worker thread unless a change drops it first.
+    // A refusal shows its box instead.
+    void make();
+    // After the character set dialog changed the window's set, which it announces no other way.
+    void characterSetChanged();
 
     void editSiteSettings();
     void newSitePassword();
     // Site Settings with the stretched scheme chosen; its side-by-side view is the move.
     void moveToStretched();
     void pinWindowSettings();
-    // Before Save Settings writes another hash function or character set than the file holds: the
-    // pin question; false when the user cancelled, or when Pin and Save has saved everything already.
-    bool maySaveSettings();
+    // Pins settings to every item that follows the window and has no note; returns how many.
+    qsizetype pinAll(const SiteRecord::Settings &settings);
+    FollowingSites followingSites() const;
 
     void updateActions();
     // The line beside the hash function: the current site's own settings, or nothing.
@@ -51,6 +83,8 @@ public:
 
 signals:
     void made(const Derivation::Result &result);
+    // The made password is no longer valid: the result box empties.
+    void madeDropped();
     // The current item is on the stretched scheme (or no longer is).
     void currentSiteStretched(bool stretched);
 
@@ -62,6 +96,12 @@ private:
     // The Make button says that it is working, and takes no second click meanwhile.
     void showWorking(bool working);
     void handleDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    // Drops the made password, shown or still being made, when it no longer belongs to what the
+    // window shows: the constructor lists every change that does.
+    void dropMade();
+    void deliver(const Derivation::Result &result);
+    // The one place a command's refusal is shown.
+    void refuse(const MessageBoxes::Box &box);
     // Sets the item's extra text after showing the old and the new password when they differ;
     // remark is shown with them. False when the user kept the old one.
     // command names the change for Undo.
@@ -69,16 +109,13 @@ private:
                 const QString &remark = {});
     QModelIndex currentIndex() const;
     SiteRecord::Settings windowSettings() const;
-    // Pins settings to every item that follows the window and has no note; returns how many.
-    qsizetype pinAll(const SiteRecord::Settings &settings);
 
-    QWidget *window;
-    const Ui_MainWindow &ui;
+    Widgets ui;
     CharacterSetSettings *characterSets;
     SecretClipboard *clipboard;
-    FileSession *files;
     TreeCommands *treeCommands;
     QLabel *siteLine;
     StretchedMaker *maker;
+    LatestWorker *viewMaker; // the stretched sides of the old/new view
     QString makeText; // the Make button's own text, while it says "Making…"
 };

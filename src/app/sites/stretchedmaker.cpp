@@ -1,51 +1,27 @@
 #include "app/sites/stretchedmaker.h"
 
-StretchedMaker::StretchedMaker(QObject *parent) : QObject(parent)
-{
-    // One at a time: each takes 64 MiB, and a queued job that is out of date is skipped.
-    pool.setMaxThreadCount(1);
-}
+#include "app/widgets/latestworker.h"
+#include "secure/wipe.h"
 
-StretchedMaker::~StretchedMaker()
+StretchedMaker::StretchedMaker(QObject *parent) : QObject(parent), worker(new LatestWorker(this))
 {
-    // A running job posts its result to this object: it must end while the object is alive.
-    ++generation;
-    pool.clear();
-    pool.waitForDone();
+    connect(worker, &LatestWorker::workingChanged, this, &StretchedMaker::workingChanged);
 }
 
 void StretchedMaker::start(const Request &request)
 {
-    const quint64 job = ++generation;
-    setWorking(true);
-    pool.start([this, job, request] {
-        if (job != generation)
-            return;
-        Derivation::Result result
-                = SiteRecord::derive(request.label, request.masterPassword, request.settings);
-        QMetaObject::invokeMethod(
-                this, [this, job, result] { deliver(job, result); }, Qt::QueuedConnection);
-    });
+    worker->start(
+            [request] { return SiteRecord::derive(request.label, request.masterPassword, request.settings); },
+            [this](const Derivation::Result &result) { emit made(result); },
+            [](Derivation::Result &result) { wipe(result.password); });
 }
 
 void StretchedMaker::cancel()
 {
-    ++generation;
-    setWorking(false);
+    worker->cancel();
 }
 
-void StretchedMaker::deliver(quint64 job, const Derivation::Result &result)
+bool StretchedMaker::isWorking() const
 {
-    if (job != generation)
-        return;
-    setWorking(false);
-    emit made(result);
-}
-
-void StretchedMaker::setWorking(bool value)
-{
-    if (working == value)
-        return;
-    working = value;
-    emit workingChanged(working);
+    return worker->isWorking();
 }

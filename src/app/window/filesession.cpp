@@ -1,6 +1,8 @@
 #include "app/window/filesession.h"
 
+#include "app/sites/sitecommands.h"
 #include "app/widgets/messageboxes.h"
+#include "charset/charactersets.h"
 #include "io/portablefolder.h"
 #include "settings/settingschanges.h"
 #include "strings/stringsfile.h"
@@ -161,6 +163,40 @@ void FileSession::saveSettings()
         MessageBoxes::exec(MessageBoxes::settingsSaved(changes), window);
     } else {
         MessageBoxes::exec(MessageBoxes::settingsNotWritten(failureDetail(outcome)), window);
+    }
+}
+
+void FileSession::saveSettingsAskingToPin(SiteCommands *sites)
+{
+    const SettingsFile::Settings onFile = settingsOnFile();
+    const SettingsFile::Settings now = currentSettings();
+    const CharacterSets::Choice fileSet = CharacterSets::resolve(onFile.characterSet);
+    const CharacterSets::Choice windowSet = CharacterSets::resolve(now.characterSet);
+    const bool movesSites = onFile.hashIndex != now.hashIndex || fileSet.output != windowSet.output
+            || fileSet.set != windowSet.set;
+    const SiteCommands::FollowingSites following
+            = movesSites ? sites->followingSites() : SiteCommands::FollowingSites();
+    if (following.sites == 0) {
+        saveSettings();
+        return;
+    }
+    switch (MessageBoxes::exec(MessageBoxes::pinBeforeSavingSettings(following.sites, following.notes),
+                               window)) {
+    case MessageBoxes::Answer::Save:
+        saveSettings();
+        break;
+    case MessageBoxes::Answer::Pin: {
+        SiteRecord::Settings present;
+        present.hashIndex = onFile.hashIndex;
+        present.choice = onFile.characterSet;
+        sites->pinAll(present);
+        saveStrings();
+        if (!stringsModified())
+            saveSettings();
+        break;
+    }
+    default:
+        break;
     }
 }
 

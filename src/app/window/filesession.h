@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class SiteCommands;
 class TreeModel;
 class QWidget;
 
@@ -42,6 +43,10 @@ public:
     // Each asks before replacing bytes the window did not read, and tells how it went.
     void saveStrings();
     void saveSettings();
+    // Save Settings as the command: when the window's hash function or character set differs from
+    // the file's, the sites that follow the window would change with it, so it first asks whether to
+    // pin them. Pin and Save saves the pins, and the settings only once the pins are on disk.
+    void saveSettingsAskingToPin(SiteCommands *sites);
     // The closing question, when something is unsaved: true when the window may close. Its Save
     // runs saveSettingsCommand, the window's Save Settings with every question that command asks.
     bool mayClose(const std::function<void()> &saveSettingsCommand);

@@ -27,7 +27,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QItemSelectionRange>
 #include <QMenu>
 #include <QPointer>
 #include <QUrl>
@@ -131,8 +130,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     takeWheelOnlyWithFocus(ui.qcbHashAlgo);
     ui.qtwStrings->showHintWhileEmpty(ui.insertChildAction);
 
-    siteCommands = new SiteCommands(this, ui, characterSetDialog, secretClipboard, files, treeCommands);
+    siteCommands = new SiteCommands({this, ui.qtwStrings, ui.qcbHashAlgo, ui.qlePassword, ui.qpbMakeMorlix,
+                                     ui.siteSettingsAction, ui.newSitePasswordAction,
+                                     ui.moveToStretchedAction, ui.pinSettingsAction},
+                                    characterSetDialog, secretClipboard, treeCommands);
     connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
+    connect(siteCommands, &SiteCommands::madeDropped, ui.qteHashPassword, &QPlainTextEdit::clear);
     connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
             [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
     updateActions();
@@ -185,25 +188,8 @@ void MainWindow::connectChangeTracking()
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, check);
     connect(ui.clearClipboardAction, &QAction::toggled, this, check);
 
-    const QAbstractItemModel *model = ui.qtwStrings->treeModel();
-
-    // A result stays only while it belongs to what the window shows: the public string, its text,
-    // the hash function, the character set and the master password.
-    connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::handleStringsDataChanged);
-    connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::currentChanged, ui.qteHashPassword,
-            &QPlainTextEdit::clear);
-    connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, ui.qteHashPassword, &QPlainTextEdit::clear);
-    connect(ui.qlePassword, &QLineEdit::textChanged, ui.qteHashPassword, &QPlainTextEdit::clear);
-
     connect(stringsDelegate, &StringsItemDelegate::editRefused, this, &MainWindow::showRefusedEdit,
             Qt::QueuedConnection);
-}
-
-void MainWindow::handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
-{
-    const QModelIndex current = ui.qtwStrings->currentItem();
-    if (current.isValid() && QItemSelectionRange(topLeft, bottomRight).contains(current))
-        ui.qteHashPassword->clear();
 }
 
 SettingsFile::Settings MainWindow::currentSettings() const
@@ -250,8 +236,7 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::saveSettings()
 {
-    if (siteCommands->maySaveSettings())
-        files->saveSettings();
+    files->saveSettingsAskingToPin(siteCommands);
 }
 
 void MainWindow::applyClearClipboardChoice()
@@ -306,9 +291,8 @@ void MainWindow::handleCharacterSetOptions()
         characterSetDialog->setState(snapshot);
     updateNumCharLabel();
     if (characterSetDialog->getState() != snapshot) {
-        ui.qteHashPassword->clear();
         files->scheduleModifiedCheck();
-        siteCommands->showCurrentSite();
+        siteCommands->characterSetChanged();
     }
 }
 
@@ -323,19 +307,12 @@ void MainWindow::handleMakeMorlixButtonClick()
     if (!commitOpenEdit())
         return;
     // The current item's own settings over the window's; the combo box and the dialog stay as they are.
-    // A stretched site's password comes later, through SiteCommands::made.
-    const std::optional<Derivation::Result> made
-            = siteCommands->make(ui.qtwStrings->currentItem(), ui.qlePassword->text());
-    if (made)
-        showMade(*made);
+    // The password comes through SiteCommands::made, a stretched site's a moment later.
+    siteCommands->make();
 }
 
 void MainWindow::showMade(const Derivation::Result &result)
 {
-    if (result.refusal != Derivation::Refusal::None) {
-        MessageBoxes::exec(MessageBoxes::refusal(result.refusal), this);
-        return;
-    }
     if (result.output == CharacterSets::Output::Mapped)
         ui.qteHashPassword->appendPlainText(result.password);
     else

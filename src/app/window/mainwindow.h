@@ -72,8 +72,7 @@ private:
     // Commits an item editor that is still open, as Return would; false when its text was refused.
     bool commitOpenEdit();
     void showRefusedEdit(const QPersistentModelIndex &index, const QString &text);
-    void handleStringsDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
-    // Into the result box, or the box that says why there is none.
+    // Into the result box.
     void showMade(const Derivation::Result &result);
 
     Ui_MainWindow ui;
