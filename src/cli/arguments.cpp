@@ -62,6 +62,12 @@ constexpr CommandEntry commands[] = {
          false,
          "print the master password's fingerprint, the three symbols that the\n"
          "window shows in its password field, in words"},
+        {Command::Merge, QLatin1StringView("merge"), QLatin1StringView("BASE OURS THEIRS"), 3, false,
+         QLatin1StringView("takes three strings files: BASE OURS THEIRS"), false, false,
+         "merge two strings files changed from BASE item by item, as the window\n"
+         "merges a file changed on disk; the result goes to standard output, or\n"
+         "to FILE with --output; an item changed both ways is listed and nothing\n"
+         "is written (exit status 2)"},
 };
 
 QString usageOf(const CommandEntry &entry)
@@ -166,8 +172,9 @@ std::variant<Invocation, int> parseArguments(const QList<QByteArray> &arguments,
                            "files.\n\nCommands:\n")
             + commandsHelp()
             + QStringLiteral(
-                    "\nExit status: 0 done; 2 no password can be made; 64 usage error; 66 a file named\n"
-                    "with --strings or --settings cannot be read; 74 the output could not be written."));
+                    "\nExit status: 0 done; 2 no password can be made, or merge found items changed\n"
+                    "both ways; 64 usage error; 66 a file named with --strings or --settings, or\n"
+                    "given to merge, cannot be read; 74 the output could not be written."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help."));
     const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Show the version."));
@@ -210,8 +217,14 @@ std::variant<Invocation, int> parseArguments(const QList<QByteArray> &arguments,
             QStringLiteral("Make the password on this scheme for this call: fast (a hash function, as "
                            "ever) or a1 (stretched with Argon2id, about 0.1 s; needs a length of 1 to 128)."),
             QStringLiteral("SCHEME"));
+    const QCommandLineOption outputOption(
+            QStringLiteral("output"),
+            QStringLiteral("merge: write the merged strings to FILE (saved as the window saves) instead "
+                           "of standard output."),
+            QStringLiteral("FILE"));
     parser.addOptions({helpOption, versionOption, stringsOption, settingsOption, hashOption, charsetOption,
-                       stdinOption, unlistedOption, pathOption, counterOption, lengthOption, schemeOption});
+                       stdinOption, unlistedOption, pathOption, counterOption, lengthOption, schemeOption,
+                       outputOption});
     parser.addPositionalArgument(QStringLiteral("command"), commandNames());
 
     if (!parser.parse(texts)) {
@@ -305,9 +318,15 @@ std::variant<Invocation, int> parseArguments(const QList<QByteArray> &arguments,
                           QStringLiteral("the folder morlix-cli runs from is not valid UTF-8, so its files "
                                          "cannot be found there; name them with --strings and --settings"));
     }
+    if (parser.isSet(outputOption) && entry->command != Command::Merge)
+        return usageError(io, QStringLiteral("--output is for merge"));
+    if (parser.isSet(outputOption))
+        options.output = parser.value(outputOption);
     call.command = entry->command;
     if (entry->takesPublicString)
         call.publicString = positional.value(1);
+    if (entry->command == Command::Merge)
+        call.files = positional.mid(1);
     return call;
 }
 

@@ -28,9 +28,10 @@ struct Options
     std::optional<quint32> counter{}; // --counter
     std::optional<quint32> length{}; // --length
     std::optional<SiteRecord::Scheme> scheme{}; // --scheme fast|a1
+    std::optional<QString> output{}; // --output: where merge writes, instead of standard output
 };
 
-enum class Command { List, Make, Show, Fingerprint };
+enum class Command { List, Make, Show, Fingerprint, Merge };
 
 // One call as its command line asks for it.
 struct Invocation
@@ -38,6 +39,7 @@ struct Invocation
     Command command = Command::List;
     Options options;
     QString publicString; // make and show; empty when --path alone names the item
+    QStringList files; // merge: BASE, OURS and THEIRS
 };
 
 // The arguments as the process got them, the program name first: what to run, or the exit status
