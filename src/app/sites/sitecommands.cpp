@@ -1,5 +1,6 @@
 #include "app/sites/sitecommands.h"
 
+#include "app/sites/mergeconflictdialog.h"
 #include "app/sites/passwordchangedialog.h"
 #include "app/sites/sitesettingsdialog.h"
 #include "app/sites/stretchedmaker.h"
@@ -11,6 +12,7 @@
 #include "app/widgets/messageboxes.h"
 #include "derive/clipboardtext.h"
 #include "secure/wipe.h"
+#include "strings/itempath.h"
 #include "strings/treemodel.h"
 
 #include <QAction>
@@ -121,6 +123,8 @@ void SiteCommands::characterSetChanged()
 
 void SiteCommands::dropMade()
 {
+    if (holdMade)
+        return;
     maker->cancel();
     emit madeDropped();
 }
@@ -207,6 +211,113 @@ void SiteCommands::deliver(const Derivation::Result &result)
         emit made(result);
 }
 
+QList<int> SiteCommands::makeFastSides(const std::array<QString, 2> &labels,
+                                       const std::array<SiteRecord::Effect, 2> &effects,
+                                       const QString &masterPassword, std::array<Side, 2> &sides) const
+{
+    // A fast side is made here; a stretched one takes about 0.1 s and 64 MiB, so the view opens at
+    // once and shows it when the worker is done.
+    QList<int> slow;
+    for (int which = 0; which < 2; ++which) {
+        const SiteRecord::Effect &effect = effects[which];
+        sides[which].missing = missingBeforeMaking(masterPassword, effect);
+        if (!sides[which].missing.isEmpty())
+            continue;
+        if (effect.settings.scheme == SiteRecord::Scheme::Fast) {
+            Derivation::Result result = SiteRecord::derive(labels[which], masterPassword, effect.settings);
+            sides[which] = sideOf(result);
+        } else {
+            sides[which].missing = QStringLiteral("Making…");
+            slow << which;
+        }
+    }
+    return slow;
+}
+
+void SiteCommands::makeSlowSides(const QList<int> &slow, const std::array<QString, 2> &labels,
+                                 const std::array<SiteRecord::Effect, 2> &effects,
+                                 const QString &masterPassword,
+                                 const std::function<void(int, const Side &)> &show)
+{
+    if (slow.isEmpty())
+        return;
+    using Results = QList<std::pair<int, Derivation::Result>>;
+    viewMaker->start(
+            [slow, labels, masterPassword, effects] {
+                Results results;
+                for (int which : slow)
+                    results.append(
+                            {which,
+                             SiteRecord::derive(labels[which], masterPassword, effects[which].settings)});
+                return results;
+            },
+            [show](Results &results) {
+                for (auto &[which, result] : results) {
+                    Side side = sideOf(result);
+                    show(which, side);
+                    wipe(side.password);
+                }
+            },
+            [](Results &results) {
+                for (auto &made : results)
+                    wipe(made.second.password);
+            });
+}
+
+std::optional<StringsMerge::Side> SiteCommands::askMergeConflict(const StringsMerge::Conflict &conflict,
+                                                                 const QString &fileName)
+{
+    const std::array<QString, 2> labels{conflict.oursLabel, conflict.theirsLabel};
+    const std::array<SiteRecord::Effect, 2> effects{effectOf(conflict.oursExtra),
+                                                    effectOf(conflict.theirsExtra)};
+    QString masterPassword = ui.masterPassword->text();
+    const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
+    QStringList fields;
+    for (const RecordMerge::FieldConflict &field : conflict.fields) {
+        fields << QStringLiteral("%1: %2 here, %3 in %4")
+                          .arg(RecordMerge::fieldName(field.field),
+                               RecordMerge::valueWords(field.field, field.ours),
+                               RecordMerge::valueWords(field.field, field.theirs), fileName);
+    }
+    std::array<Side, 2> sides;
+    const QList<int> slow = makeFastSides(labels, effects, masterPassword, sides);
+    const auto wipeSides = qScopeGuard([&] {
+        for (Side &side : sides)
+            wipe(side.password);
+    });
+    MergeConflictDialog dialog(conflict.oursLabel, fileName, fields, sides[0], sides[1], clipboard,
+                               ui.window);
+    makeSlowSides(slow, labels, effects, masterPassword, [&dialog](int which, const Side &side) {
+        dialog.showSide(MergeConflictDialog::Which(which), side);
+    });
+    const int answer = dialog.exec();
+    viewMaker->cancel();
+    if (answer == MergeConflictDialog::KeepMine)
+        return StringsMerge::Side::Ours;
+    if (answer == MergeConflictDialog::TakeTheirs)
+        return StringsMerge::Side::Theirs;
+    return std::nullopt;
+}
+
+void SiteCommands::replaceTree(const std::function<void()> &replace)
+{
+    const auto lineOf = [](const QModelIndex &index) {
+        return index.data(Qt::DisplayRole).toString() + QLatin1Char('\t')
+                + index.data(TreeModel::ExtraTextRole).toString();
+    };
+    const QModelIndex before = currentIndex();
+    const QString line = before.isValid() ? lineOf(before) : QString();
+    const ItemPath path = before.isValid() ? pathOf(*ui.tree->treeModel(), before) : ItemPath();
+    holdMade = true;
+    replace();
+    holdMade = false;
+    const QModelIndex after = currentIndex();
+    if (!before.isValid() || !after.isValid() || lineOf(after) != line
+        || pathOf(*ui.tree->treeModel(), after) != path)
+        dropMade();
+    showCurrentSite();
+}
+
 bool SiteCommands::change(const QModelIndex &index, const QString &extraText, const QString &command,
                           const QString &remark)
 {
@@ -222,23 +333,8 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
         return treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
                                       command + QStringLiteral(" “%1”").arg(label));
 
-    // A fast side is made here; a stretched one takes about 0.1 s and 64 MiB, so the view opens at
-    // once and shows it when the worker is done.
     std::array<Side, 2> sides;
-    QList<PasswordChangeDialog::Which> slow;
-    for (PasswordChangeDialog::Which which : {PasswordChangeDialog::Old, PasswordChangeDialog::New}) {
-        const SiteRecord::Effect &effect = effects[which];
-        sides[which].missing = missingBeforeMaking(masterPassword, effect);
-        if (!sides[which].missing.isEmpty())
-            continue;
-        if (effect.settings.scheme == SiteRecord::Scheme::Fast) {
-            Derivation::Result result = SiteRecord::derive(label, masterPassword, effect.settings);
-            sides[which] = sideOf(result);
-        } else {
-            sides[which].missing = QStringLiteral("Making…");
-            slow << which;
-        }
-    }
+    const QList<int> slow = makeFastSides({label, label}, effects, masterPassword, sides);
     const auto wipeSides = qScopeGuard([&] {
         for (Side &side : sides)
             wipe(side.password);
@@ -247,29 +343,9 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
             = slow.isEmpty() && !sides[0].password.isEmpty() && sides[0].password == sides[1].password;
     if (!samePassword) {
         PasswordChangeDialog dialog(label, sides[0], sides[1], clipboard, remark, ui.window);
-        if (!slow.isEmpty()) {
-            using Results = QList<std::pair<PasswordChangeDialog::Which, Derivation::Result>>;
-            viewMaker->start(
-                    [slow, label, masterPassword, effects] {
-                        Results results;
-                        for (PasswordChangeDialog::Which which : slow)
-                            results.append(
-                                    {which,
-                                     SiteRecord::derive(label, masterPassword, effects[which].settings)});
-                        return results;
-                    },
-                    [&dialog](Results &results) {
-                        for (auto &[which, result] : results) {
-                            Side side = sideOf(result);
-                            dialog.showSide(which, side);
-                            wipe(side.password);
-                        }
-                    },
-                    [](Results &results) {
-                        for (auto &made : results)
-                            wipe(made.second.password);
-                    });
-        }
+        makeSlowSides(slow, {label, label}, effects, masterPassword, [&dialog](int which, const Side &side) {
+            dialog.showSide(PasswordChangeDialog::Which(which), side);
+        });
         const bool keep = dialog.exec() == QDialog::Accepted;
         // The dialog is gone before a late password could reach it.
         viewMaker->cancel();

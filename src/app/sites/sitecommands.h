@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app/sites/passwordrows.h"
 #include "derive/siterecord.h"
+#include "strings/stringsmerge.h"
 
 #include <QObject>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 class CharacterSetSettings;
 class LatestWorker;
@@ -81,6 +85,14 @@ public:
     // The line beside the hash function: the current site's own settings, or nothing.
     void showCurrentSite();
 
+    // One item changed here and in fileName to different lines: both values and the password each
+    // gives, side by side; the answer, or nothing when the user cancels the merge.
+    std::optional<StringsMerge::Side> askMergeConflict(const StringsMerge::Conflict &conflict,
+                                                       const QString &fileName);
+    // Runs replace, which puts another tree in the view (a file read again or merged): a made
+    // password stays when the current item is the same item with the same line afterwards.
+    void replaceTree(const std::function<void()> &replace);
+
 signals:
     void made(const Derivation::Result &result);
     // The made password is no longer valid: the result box empties.
@@ -107,6 +119,15 @@ private:
     // command names the change for Undo.
     bool change(const QModelIndex &index, const QString &extraText, const QString &command,
                 const QString &remark = {});
+    using Side = PasswordRows::Side;
+    // Both sides of a side-by-side view: the fast ones made now, the stretched ones' numbers returned
+    // for makeSlowSides, which shows each through show when its worker is done.
+    QList<int> makeFastSides(const std::array<QString, 2> &labels,
+                             const std::array<SiteRecord::Effect, 2> &effects, const QString &masterPassword,
+                             std::array<Side, 2> &sides) const;
+    void makeSlowSides(const QList<int> &slow, const std::array<QString, 2> &labels,
+                       const std::array<SiteRecord::Effect, 2> &effects, const QString &masterPassword,
+                       const std::function<void(int, const Side &)> &show);
     QModelIndex currentIndex() const;
     SiteRecord::Settings windowSettings() const;
 
@@ -118,4 +139,5 @@ private:
     StretchedMaker *maker;
     LatestWorker *viewMaker; // the stretched sides of the old/new view
     QString makeText; // the Make button's own text, while it says "Making…"
+    bool holdMade = false; // while replaceTree decides whether the made password still belongs
 };

@@ -1,6 +1,7 @@
 #include "app/tree/treeeditcommands.h"
 
 #include "app/tree/stringsview.h"
+#include "strings/itempath.h"
 #include "strings/treemodel.h"
 
 namespace TreeEdit {
@@ -106,6 +107,39 @@ void RemoveItem::undo()
 {
     if (model->putRow(row, indexAt(model, parentPath), std::move(removed)))
         makeCurrent(parentPath + Path{row});
+}
+
+ReplaceTree::ReplaceTree(TreeModel *model, StringsView *view, QList<StringsFile::Line> lines,
+                         const QString &text)
+    : Command(model, view, text),
+      before(StringsFile::parse(StringsFile::textOf(StringsFile::bytesOf(*model)))),
+      after(std::move(lines))
+{ }
+
+void ReplaceTree::redo()
+{
+    show(after);
+}
+
+void ReplaceTree::undo()
+{
+    show(before);
+}
+
+void ReplaceTree::show(const QList<StringsFile::Line> &lines)
+{
+    const ItemPath current = ::pathOf(*model, view->currentItem());
+    QList<ItemPath> open;
+    for (const QPersistentModelIndex &folder : view->expandedItems())
+        open << ::pathOf(*model, folder);
+    model->resetItems(lines);
+    QList<QPersistentModelIndex> reopened;
+    for (const ItemPath &folder : std::as_const(open)) {
+        if (const QModelIndex index = ::indexAt(*model, folder); index.isValid())
+            reopened << index;
+    }
+    view->setExpandedItems(reopened);
+    view->setCurrentItem(::indexAt(*model, current));
 }
 
 } // namespace TreeEdit
