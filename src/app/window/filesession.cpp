@@ -1,14 +1,20 @@
 #include "app/window/filesession.h"
 
 #include "app/sites/sitecommands.h"
+#include "app/widgets/mergepreviewdialog.h"
 #include "app/widgets/messageboxes.h"
 #include "charset/charactersets.h"
+#include "io/filewatch.h"
 #include "io/portablefolder.h"
 #include "settings/settingschanges.h"
+#include "settings/settingsmerge.h"
 #include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 #include <QWidget>
 
 namespace {
@@ -40,13 +46,20 @@ QList<StringsFile::Line> FileSession::readStrings()
 {
     const StringsFile::Contents strings = StringsFile::read(portableFilePath(stringsFileName));
     stringsVersion = strings.version;
+    stringsTime = QFileInfo(portableFilePath(stringsFileName)).lastModified();
     stringsReadProblem = strings.error ? strings.error->message : QString();
     return strings.lines;
 }
 
 SettingsFile::Settings FileSession::readSettings()
 {
-    const SettingsFile::Loaded loaded = SettingsFile::read(portableFilePath(settingsFileName));
+    const FileContents file = readRegularFile(portableFilePath(settingsFileName));
+    SettingsFile::Loaded loaded;
+    if (file.unreadable())
+        loaded.error = file.error;
+    else
+        loaded = SettingsFile::parse(file.bytes);
+    settingsVersion = loaded.error ? FileVersion::unknown() : file.version();
     settingsReadProblem = loaded.error ? loaded.error->message : QString();
     settingsInFile = loaded.settings;
     return loaded.settings;
@@ -111,18 +124,39 @@ void FileSession::saveStrings()
         const MessageBoxes::Box question = startupProblem.isEmpty()
                 ? MessageBoxes::overwriteChangedStrings(outcome.error->message)
                 : MessageBoxes::overwriteUnreadStrings(startupProblem);
-        if (!confirmed(question, window))
+        const MessageBoxes::Answer answer = MessageBoxes::exec(question, window);
+        if (answer == MessageBoxes::Answer::Merge) {
+            // The file as it is now comes into the tree first; the save then writes both sides.
+            if (!outcome.version.isKnown()) {
+                MessageBoxes::exec(MessageBoxes::mergeFileNotRead(QStringLiteral("morlixstrings.txt"),
+                                                                  outcome.error->message),
+                                   window);
+                return;
+            }
+            const QList<StringsFile::Line> theirs
+                    = StringsFile::parse(StringsFile::textOf(outcome.version.contents()));
+            if (!mergeIntoTree(stringsBase(), theirs, {}, QStringLiteral("morlixstrings.txt")))
+                return;
+            adoptStrings(theirs, outcome.version);
+            expected = outcome.version;
+            continue;
+        }
+        if (answer != MessageBoxes::Answer::Overwrite)
             return;
         startupProblem.clear();
         expected = outcome.version.isKnown() ? std::optional(outcome.version) : std::nullopt;
     }
     if (outcome.saved()) {
         stringsVersion = outcome.version;
+        stringsTime = QFileInfo(fileName).lastModified();
+        if (stringsWatch)
+            stringsWatch->setKnown(outcome.version);
         stringsReadProblem.clear();
         savedStrings = outcome.version.contents(); // what was written: no need to serialise again
         stringsUnsaved = false;
         showWindowModified();
         MessageBoxes::exec(MessageBoxes::stringsSaved(), window);
+        offerToRemoveMergedCopy();
     } else if (outcome.error->code == FileError::Code::NotWritten) {
         MessageBoxes::exec(MessageBoxes::stringsNotWritten(failureDetail(outcome)), window);
     } else {
@@ -157,6 +191,9 @@ void FileSession::saveSettings()
     if (outcome.saved()) {
         settingsReadProblem.clear();
         settingsInFile = SettingsFile::parse(outcome.version.contents()).settings;
+        settingsVersion = outcome.version;
+        if (settingsWatch)
+            settingsWatch->setKnown(outcome.version);
         const QStringList changes = settingsChanges(savedSettings, settings);
         savedSettings = settings;
         showWindowModified();
@@ -227,10 +264,253 @@ bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
 
 void FileSession::reportUnreadFilesWhenShown()
 {
-    // Once the window is up, so the warning has its window behind it.
-    if (!unreadFilesReported && (!stringsReadProblem.isEmpty() || !settingsReadProblem.isEmpty()))
-        QTimer::singleShot(0, this, &FileSession::reportUnreadFiles);
+    // Once the window is up, so the warning has its window behind it; then the copies a sync tool
+    // left beside the strings file.
+    if (!unreadFilesReported) {
+        QTimer::singleShot(0, this, [this] {
+            reportUnreadFiles();
+            offerConflictCopies();
+        });
+    }
     unreadFilesReported = true;
+}
+
+void FileSession::follow(const Window &hooks)
+{
+    windowHooks = hooks;
+    stringsWatch = new FileWatch(portableFilePath(stringsFileName), this);
+    stringsWatch->setKnown(stringsVersion);
+    settingsWatch = new FileWatch(portableFilePath(settingsFileName), this);
+    settingsWatch->setKnown(settingsVersion);
+    connect(stringsWatch, &FileWatch::changed, this, [this](const FileContents &file) {
+        pendingStrings = file;
+        handleChangesWhenFree();
+    });
+    connect(settingsWatch, &FileWatch::changed, this, [this](const FileContents &file) {
+        pendingSettings = file;
+        handleChangesWhenFree();
+    });
+    whenFree.setSingleShot(true);
+    whenFree.setInterval(200);
+    connect(&whenFree, &QTimer::timeout, this, &FileSession::handleChangesWhenFree);
+}
+
+void FileSession::handleChangesWhenFree()
+{
+    if (handlingChanges)
+        return;
+    // Not under an open box, menu, dialog or label editor: what it asks about may be about to change.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()
+        || (windowHooks.busy && windowHooks.busy())) {
+        whenFree.start();
+        return;
+    }
+    handlingChanges = true;
+    if (pendingStrings) {
+        const FileContents file = *std::exchange(pendingStrings, std::nullopt);
+        stringsChangedOnDisk(file);
+    }
+    if (pendingSettings) {
+        const FileContents file = *std::exchange(pendingSettings, std::nullopt);
+        settingsChangedOnDisk(file);
+    }
+    handlingChanges = false;
+    // Changes that came while this one's boxes were open.
+    if (pendingStrings || pendingSettings)
+        whenFree.start();
+}
+
+void FileSession::stringsChangedOnDisk(const FileContents &file)
+{
+    const QList<StringsFile::Line> theirs = StringsFile::contentsOf(file).lines;
+    if (!stringsModified()) {
+        takeStrings(theirs, file.version(), QStringLiteral("Reload morlixstrings.txt"));
+        windowHooks.notice(QStringLiteral("morlixstrings.txt changed on disk: reloaded"));
+        offerConflictCopies();
+        return;
+    }
+    switch (MessageBoxes::exec(MessageBoxes::stringsChangedOnDisk(), window)) {
+    case MessageBoxes::Answer::Merge:
+        if (mergeIntoTree(stringsBase(), theirs, {}, QStringLiteral("morlixstrings.txt")))
+            adoptStrings(theirs, file.version());
+        break;
+    case MessageBoxes::Answer::TakeTheirs:
+        takeStrings(theirs, file.version(), QStringLiteral("Take morlixstrings.txt"));
+        break;
+    default:
+        // Keep Mine: the file stays as it is; Save asks before replacing it.
+        return;
+    }
+    offerConflictCopies();
+}
+
+void FileSession::takeStrings(const QList<StringsFile::Line> &lines, const FileVersion &version,
+                              const QString &command)
+{
+    windowHooks.replaceTree(lines, command);
+    adoptStrings(lines, version);
+}
+
+void FileSession::adoptStrings(const QList<StringsFile::Line> &lines, const FileVersion &version)
+{
+    stringsVersion = version;
+    stringsTime = QFileInfo(portableFilePath(stringsFileName)).lastModified();
+    stringsReadProblem.clear();
+    savedStrings = StringsFile::bytesOf(lines);
+    stringsWatch->setKnown(version);
+    updateWindowModified();
+}
+
+std::optional<QList<StringsFile::Line>> FileSession::stringsBase() const
+{
+    if (!stringsVersion.isKnown())
+        return std::nullopt;
+    return StringsFile::parse(StringsFile::textOf(stringsVersion.contents()));
+}
+
+bool FileSession::mergeIntoTree(const std::optional<QList<StringsFile::Line>> &base,
+                                const QList<StringsFile::Line> &theirs, const StringsMerge::Wording &wording,
+                                const QString &fileName)
+{
+    const QByteArray shown = StringsFile::bytesOf(*model);
+    const QList<StringsFile::Line> ours = StringsFile::parse(StringsFile::textOf(shown));
+    StringsMerge::Result result = StringsMerge::merge(base ? &*base : nullptr, ours, theirs, wording);
+    for (StringsMerge::Conflict &conflict : result.conflicts()) {
+        conflict.answer = windowHooks.askConflict(conflict, fileName);
+        if (!conflict.answer)
+            return false;
+    }
+    MergePreviewDialog preview(fileName, result.changes(), window);
+    if (preview.exec() != QDialog::Accepted)
+        return false;
+    const QList<StringsFile::Line> merged = result.lines();
+    if (StringsFile::bytesOf(merged) != shown)
+        windowHooks.replaceTree(merged, QStringLiteral("Merge %1").arg(fileName));
+    return true;
+}
+
+void FileSession::settingsChangedOnDisk(const FileContents &file)
+{
+    const SettingsFile::Loaded loaded = SettingsFile::parse(file.bytes);
+    // Values no save writes: left for Save Settings to ask about, as at start-up.
+    if (loaded.error)
+        return;
+    const SettingsFile::Settings &theirs = loaded.settings;
+    if (SettingsFile::differingKeys(theirs, settingsInFile).isEmpty()) {
+        adoptSettings(savedSettings, file.version()); // other lines only
+        return;
+    }
+    if (!settingsModified()) {
+        windowHooks.showSettings(theirs);
+        adoptSettings(theirs, file.version());
+        windowHooks.notice(QStringLiteral("morlix.ini changed on disk: reloaded"));
+        return;
+    }
+    switch (MessageBoxes::exec(MessageBoxes::settingsChangedOnDisk(), window)) {
+    case MessageBoxes::Answer::Merge:
+        if (mergeSettings(theirs))
+            adoptSettings(theirs, file.version());
+        break;
+    case MessageBoxes::Answer::TakeTheirs:
+        windowHooks.showSettings(theirs);
+        adoptSettings(theirs, file.version());
+        break;
+    default:
+        break;
+    }
+}
+
+bool FileSession::mergeSettings(const SettingsFile::Settings &theirs)
+{
+    const SettingsFile::Settings ours = currentSettings();
+    SettingsMerge::Result result = SettingsMerge::merge(settingsInFile, ours, theirs);
+    for (SettingsMerge::Conflict &conflict : result.conflicts) {
+        switch (MessageBoxes::exec(
+                MessageBoxes::settingConflict(conflict.name, conflict.ours, conflict.theirs), window)) {
+        case MessageBoxes::Answer::KeepMine:
+            conflict.answer = SettingsMerge::Side::Ours;
+            break;
+        case MessageBoxes::Answer::TakeTheirs:
+            conflict.answer = SettingsMerge::Side::Theirs;
+            break;
+        default:
+            return false;
+        }
+    }
+    const SettingsFile::Settings merged = result.merged();
+    MergePreviewDialog preview(QStringLiteral("morlix.ini"), settingsChanges(ours, merged), window);
+    if (preview.exec() != QDialog::Accepted)
+        return false;
+    windowHooks.showSettings(merged);
+    return true;
+}
+
+void FileSession::adoptSettings(const SettingsFile::Settings &settings, const FileVersion &version)
+{
+    settingsInFile = settings;
+    savedSettings = settings;
+    settingsVersion = version;
+    settingsReadProblem.clear();
+    settingsWatch->setKnown(version);
+    showWindowModified();
+}
+
+void FileSession::offerConflictCopies()
+{
+    if (!stringsWatch)
+        return; // not following the files (yet)
+    for (const ConflictCopy &copy : conflictCopiesOf(portableFilePath(stringsFileName))) {
+        if (offeredCopies.contains(copy.path))
+            continue;
+        offeredCopies.insert(copy.path);
+        const QString date = QLocale::system().toString(copy.modified, QLocale::ShortFormat);
+        if (MessageBoxes::exec(
+                    MessageBoxes::conflictCopyFound(QStringLiteral("morlixstrings.txt"), copy.name, date),
+                    window)
+            == MessageBoxes::Answer::Merge)
+            mergeConflictCopy(copy);
+    }
+}
+
+void FileSession::mergeConflictCopy(const ConflictCopy &copy)
+{
+    const StringsFile::Contents contents = StringsFile::read(copy.path);
+    if (contents.error || !contents.version.isKnown()) {
+        MessageBoxes::exec(MessageBoxes::mergeFileNotRead(copy.name,
+                                                          contents.error ? contents.error->message
+                                                                         : QStringLiteral("It is gone.")),
+                           window);
+        return;
+    }
+    // Three-way only with a base older than both the file and the copy, which both may have
+    // changed since: the newest backup, or what this window read. Otherwise every difference is asked.
+    const QString fileName = portableFilePath(stringsFileName);
+    const QDateTime fileTime = QFileInfo(fileName).lastModified();
+    const QDateTime before = std::min(fileTime, copy.modified);
+    std::optional<QList<StringsFile::Line>> base;
+    if (const QString backup = newestBackupBefore(fileName, before); !backup.isEmpty()) {
+        if (const StringsFile::Contents backupContents = StringsFile::read(backup); !backupContents.error)
+            base = backupContents.lines;
+    }
+    if (!base && stringsTime.isValid() && stringsTime < before)
+        base = stringsBase();
+    if (mergeIntoTree(base, contents.lines, {QStringLiteral("the copy")}, copy.name)) {
+        copyAwaitingSave = copy;
+        updateWindowModified();
+    }
+}
+
+void FileSession::offerToRemoveMergedCopy()
+{
+    if (!copyAwaitingSave)
+        return;
+    const ConflictCopy copy = *std::exchange(copyAwaitingSave, std::nullopt);
+    if (MessageBoxes::exec(MessageBoxes::removeConflictCopy(QStringLiteral("morlixstrings.txt"), copy.name),
+                           window)
+        != MessageBoxes::Answer::Remove)
+        return;
+    if (const std::optional<FileError> error = removeConflictCopy(copy))
+        MessageBoxes::exec(MessageBoxes::conflictCopyNotRemoved(copy.name, error->message), window);
 }
 
 void FileSession::reportUnreadFiles()

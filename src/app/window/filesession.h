@@ -1,16 +1,23 @@
 #pragma once
 
+#include "io/conflictcopies.h"
 #include "io/savefile.h"
 #include "settings/settingsfile.h"
 #include "strings/stringsfile.h"
+#include "strings/stringsmerge.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
-#include <functional>
+#include <QDateTime>
+#include <QSet>
 
+#include <functional>
+#include <optional>
+
+class FileWatch;
 class SiteCommands;
 class TreeModel;
 class QWidget;
@@ -54,7 +61,49 @@ public:
     // From the window's first show event: tells once what could not be read, over the window.
     void reportUnreadFilesWhenShown();
 
+    // What following the files asks of the window.
+    struct Window
+    {
+        // Puts these lines in the tree as one undoable step named command.
+        std::function<void(const QList<StringsFile::Line> &lines, const QString &command)> replaceTree;
+        // Shows these settings in the hash box and the character set dialog.
+        std::function<void(const SettingsFile::Settings &settings)> showSettings;
+        // The user's answer to one item changed both ways; nothing cancels the merge.
+        std::function<std::optional<StringsMerge::Side>(const StringsMerge::Conflict &conflict,
+                                                        const QString &fileName)>
+                askConflict;
+        // The line under the result box.
+        std::function<void(const QString &text)> notice;
+        // True while a label is being typed: a change on disk waits for it, like for a box.
+        std::function<bool()> busy;
+    };
+    // From watch() on, a change of either file on disk is followed: taken in at once while the
+    // window shows what the file held, asked about otherwise (Merge, Keep Mine, Take Theirs), and
+    // held back while a box, a dialog or an editor is open.
+    void follow(const Window &window);
+
 private:
+    void handleChangesWhenFree();
+    void stringsChangedOnDisk(const FileContents &file);
+    void settingsChangedOnDisk(const FileContents &file);
+    // The file's lines in the tree, as read: nothing unsaved unless the window had more.
+    void takeStrings(const QList<StringsFile::Line> &lines, const FileVersion &version,
+                     const QString &command);
+    // What the file holds now is the base of later merges and what a save expects to replace.
+    void adoptStrings(const QList<StringsFile::Line> &lines, const FileVersion &version);
+    void adoptSettings(const SettingsFile::Settings &settings, const FileVersion &version);
+    // Merges theirs into the tree, asking about each item changed both ways and showing what it does
+    // first; false when the user cancelled. Without base, a two-way union.
+    bool mergeIntoTree(const std::optional<QList<StringsFile::Line>> &base,
+                       const QList<StringsFile::Line> &theirs, const StringsMerge::Wording &wording,
+                       const QString &fileName);
+    // The base of merges: the bytes last read or saved; nothing when they were not read whole.
+    std::optional<QList<StringsFile::Line>> stringsBase() const;
+    bool mergeSettings(const SettingsFile::Settings &theirs);
+    // Offers, once per session, each copy a sync tool left beside the strings file.
+    void offerConflictCopies();
+    void mergeConflictCopy(const ConflictCopy &copy);
+    void offerToRemoveMergedCopy();
     void updateWindowModified();
     // The marker from the last comparison of the tree and a fresh, cheap one of the settings.
     void showWindowModified();
@@ -71,6 +120,20 @@ private:
     // The settings file's keys when read or last saved, to ask before replacing others' values.
     SettingsFile::Settings settingsInFile;
     bool unreadFilesReported = false;
+
+    Window windowHooks;
+    FileWatch *stringsWatch = nullptr;
+    FileWatch *settingsWatch = nullptr;
+    std::optional<FileContents> pendingStrings;
+    std::optional<FileContents> pendingSettings;
+    QTimer whenFree;
+    bool handlingChanges = false;
+    FileVersion settingsVersion;
+    // When the strings file last had the bytes of stringsVersion, to tell whether they are older
+    // than a sync conflict copy.
+    QDateTime stringsTime;
+    QSet<QString> offeredCopies;
+    std::optional<ConflictCopy> copyAwaitingSave; // merged into the tree, not yet saved
 
     // What the files hold (or stand for, when missing), as the window would write them.
     QByteArray savedStrings;
