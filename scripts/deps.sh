@@ -8,7 +8,7 @@ declare -A extra=(
     [run]=""
     # parcellite: a real clipboard manager for the clipboard-clearing test; git: its merge-file is
     # the line merge the strings merge is checked against.
-    [test]="xvfb xdotool xclip parcellite libbenchmark-dev fonts-liberation2 clang-format git"
+    [test]="xvfb xdotool xclip parcellite libbenchmark-dev fonts-liberation2 clang-format clang-tidy git"
     # The start-up figure: the window and the floor on Xvfb, timed by an xcb probe.
     [bench]="libbenchmark-dev xvfb libxcb1-dev"
     [fuzz]="clang libclang-rt-14-dev"

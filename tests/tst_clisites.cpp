@@ -267,7 +267,8 @@ void TestCliSites::stretchedOptionsGiveWhatARecordGives()
     const QList<QByteArray> rows = readFile(QStringLiteral(MORLIX_TEST_DATA "/stretched.tsv")).split('\n');
     const QList<QByteArray> row = rows.value(1).split('\t');
     QCOMPARE(row.value(0), "S01");
-    const QByteArray label = row[1], setWords = row[3], length = row[4], master = row[5], expected = row[7];
+    const QByteArray &label = row[1], &setWords = row[3], &length = row[4], &master = row[5],
+                     &expected = row[7];
     QVERIFY(writeFile(path("a1.txt"),
                       label + "\tmorlix/1 set=" + setWords + " len=" + length + " scheme=a1\n"));
     QVERIFY(writeFile(path("none.txt"), {}));

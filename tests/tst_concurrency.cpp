@@ -1,5 +1,5 @@
 #include "app/window/mainwindow.h"
-#include "io/savefile.h"
+#include "io/replacefile.h"
 #include "settings/settingsfile.h"
 
 #include "modalbox.h"

@@ -25,6 +25,7 @@
 #include <QToolTip>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -106,8 +107,9 @@ QStringList describe(const QString &folder, const QString &prefix = {})
         QString line = prefix + name;
         if (S_ISLNK(status.st_mode)) {
             char target[4096] = {};
-            ::readlink(entry.constData(), target, sizeof target - 1);
-            lines << line + QStringLiteral(" link ") + QString::fromLocal8Bit(target);
+            const ssize_t length = ::readlink(entry.constData(), target, sizeof target - 1);
+            lines << line + QStringLiteral(" link ")
+                            + QString::fromLocal8Bit(target, std::max<ssize_t>(length, 0));
             continue;
         }
         const char *kind = S_ISREG(status.st_mode) ? "file"

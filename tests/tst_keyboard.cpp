@@ -41,7 +41,7 @@ struct ActiveWindow
     QString madeByTheButton()
     {
         widget<QPushButton>(main, "qpbMakeMorlix")->click();
-        const QString made = result()->toPlainText();
+        QString made = result()->toPlainText();
         result()->clear();
         return made;
     }

@@ -3,7 +3,7 @@
 #include "cli/arguments.h"
 #include "derive/derivation.h"
 #include "derive/siterecord.h"
-#include "io/savefile.h"
+#include "io/filecontents.h"
 
 #include <QString>
 #include <QStringList>

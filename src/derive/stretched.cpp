@@ -25,7 +25,7 @@ constexpr size_t keyBytes = 32;
 constexpr size_t saltBytes = crypto_pwhash_SALTBYTES;
 static_assert(saltBytes == 16);
 // HKDF-SHA256's maximum output, 255 blocks of 32 bytes.
-constexpr size_t streamBytes = 255 * CryptoPP::SHA256::DIGESTSIZE;
+constexpr size_t streamBytes = size_t{255} * CryptoPP::SHA256::DIGESTSIZE;
 // Two stream bytes pick one character, so a larger set could never be drawn from whole.
 constexpr qsizetype maxSetSize = 65536;
 

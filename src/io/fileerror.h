@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 // Why a file could not be read or saved. Code says what happened, for the caller to branch on;
 // message is what the user reads (the system's words, or the file's problem), never compared.
 struct FileError
@@ -23,4 +25,9 @@ struct FileError
 
     // The save stopped before writing because of what the file holds: replacing it is the user's choice.
     bool asksToReplace() const { return code == Code::Changed || code == Code::Malformed; }
+
+    // The system's refusal, errno error, in its own words: Missing for ENOENT, else System.
+    static FileError fromErrno(int error, const QString &path = {});
+    // A folder, FIFO or device of this st_mode where a regular file belongs.
+    static FileError notRegular(mode_t mode, const QString &path = {});
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "io/savefile.h"
+#include "io/filecontents.h"
+#include "io/fileversion.h"
 
 #include <QFileSystemWatcher>
 #include <QObject>

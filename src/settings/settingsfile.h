@@ -2,7 +2,7 @@
 
 #include "charset/charactersettingsstate.h"
 #include "io/fileerror.h"
-#include "io/savefile.h"
+#include "io/replacefile.h"
 
 #include <QByteArray>
 #include <QString>

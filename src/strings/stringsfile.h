@@ -1,7 +1,9 @@
 #pragma once
 
+#include "io/filecontents.h"
 #include "io/fileerror.h"
-#include "io/savefile.h"
+#include "io/fileversion.h"
+#include "io/replacefile.h"
 
 #include <QByteArray>
 #include <QList>

@@ -28,7 +28,7 @@ inline bool selectPublicString(MainWindow &window, const QString &publicString)
 inline SeenBox makeAndCopy(MainWindow &window, const QString &password, bool selectAll = false)
 {
     widget<QLineEdit>(window, "qlePassword")->setText(password);
-    const SeenBox box = closeMessageBoxOf([&] { widget<QPushButton>(window, "qpbMakeMorlix")->click(); });
+    SeenBox box = closeMessageBoxOf([&] { widget<QPushButton>(window, "qpbMakeMorlix")->click(); });
     if (selectAll)
         widget<QPlainTextEdit>(window, "qteHashPassword")->selectAll();
     widget<QPushButton>(window, "qpbCopy")->click();

@@ -21,7 +21,7 @@ public:
 
     // Nothing shown; the symbols; or grey dots while they are computed.
     void showNothing();
-    void showSymbols(const Fingerprint::Symbols &symbols);
+    void showSymbols(const Fingerprint::Symbols &shown);
     void showPending();
 
     // What each symbol stands for, as a screen reader reads it; empty while nothing shows.

@@ -6,7 +6,6 @@
 #include "derive/derivation.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QLineEdit>
 
 PasswordFingerprint::PasswordFingerprint(QLineEdit *field)

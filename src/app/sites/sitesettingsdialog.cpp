@@ -200,14 +200,9 @@ void SiteSettingsDialog::handleSchemeChoice()
     update();
 }
 
-bool SiteSettingsDialog::ownSettings() const
-{
-    return own->isChecked();
-}
-
 QString SiteSettingsDialog::extraText() const
 {
-    const QString record = SiteRecord::write(SiteRecord::pinned(settings()));
+    QString record = SiteRecord::write(SiteRecord::pinned(settings()));
     if (own->isChecked() == initialOwn && (!initialOwn || record == initialRecord))
         return originalText;
     if (!own->isChecked())

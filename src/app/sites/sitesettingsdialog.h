@@ -28,7 +28,6 @@ public:
 
     // What the widgets stand for, as the site would use it.
     SiteRecord::Settings settings() const;
-    bool ownSettings() const;
 
     // Own settings on the stretched scheme, from its starting values; a stretched site keeps its own.
     void chooseStretched();

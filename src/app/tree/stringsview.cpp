@@ -45,9 +45,9 @@ void StringsView::setLabelSink(StringsItemDelegate::LabelSink sink)
     });
 }
 
-void StringsView::showHintWhileEmpty(const QAction *action)
+void StringsView::showHintWhileEmpty(const QAction *insertChildAction)
 {
-    insertChild = action;
+    insertChild = insertChildAction;
     viewport()->update();
 }
 
@@ -252,7 +252,8 @@ bool StringsView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
         return started;
     }
     if (trigger == AnyKeyPressed && isTyping(event)) {
-        // The view asks before every character it hands to keyboardSearch.
+        // Qt asks here before it hands a typed character (a key or committed input-method text) to
+        // keyboardSearch: an editor that a click has yet to open gives way to the search.
         if (clickEdit == ClickEdit::Pending)
             clickEdit = ClickEdit::Cancelled;
         return QTreeView::edit(index, trigger, event);

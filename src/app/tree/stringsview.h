@@ -33,7 +33,7 @@ class StringsView : public QTreeView
 public:
     explicit StringsView(QWidget *parent = nullptr);
 
-    // Shows model, through Find's filter; the model is not owned.
+    // Shows model through Find's filter, once; the model is not owned.
     void setTreeModel(TreeModel *model);
     TreeModel *treeModel() const { return tree; }
 
@@ -43,7 +43,7 @@ public:
 
     // While the tree holds no item, its empty area says how to add the first one: the Insert Child
     // command with its shortcut, or the right-click menu. Painted only; never an item.
-    void showHintWhileEmpty(const QAction *insertChild);
+    void showHintWhileEmpty(const QAction *insertChildAction);
 
     // Find's query: only the items whose label holds it are shown, with their folders. Empty: the
     // whole tree. The current item that a new query hides stops being current.

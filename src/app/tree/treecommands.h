@@ -48,7 +48,6 @@ public:
 
     void undo();
     void redo();
-    const QUndoStack &undoStack() const { return stack; }
 
 private:
     // Asks before an item with items below it goes; a single item goes without a question.

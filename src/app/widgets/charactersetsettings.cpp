@@ -54,6 +54,7 @@ CharacterSettingsState CharacterSetSettings::getState() const
     return state;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the dialog's interface takes the record by value.
 void CharacterSetSettings::setState(CharacterSettingsState state)
 {
     // The radio group refuses to uncheck its checked button: with several modes set the last

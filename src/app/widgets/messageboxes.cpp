@@ -75,7 +75,7 @@ Box overwriteStrings(const QString &text, const QString &reason)
 // The character as the user typed it, and its code, which also names one that cannot be shown.
 QString describeCharacter(char32_t character)
 {
-    const QString code = QStringLiteral("U+%1").arg(uint(character), 4, 16, QLatin1Char('0')).toUpper();
+    QString code = QStringLiteral("U+%1").arg(uint(character), 4, 16, QLatin1Char('0')).toUpper();
     if (QChar::isSurrogate(character))
         return code;
     return QStringLiteral("“%1” (%2)").arg(QString::fromUcs4(&character, 1), code);

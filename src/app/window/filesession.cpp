@@ -61,7 +61,7 @@ SettingsFile::Settings FileSession::readSettings()
         loaded = SettingsFile::parse(file.bytes);
     settingsVersion = loaded.error ? FileVersion::unknown() : file.version();
     settingsReadProblem = loaded.error ? loaded.error->message : QString();
-    settingsInFile = loaded.settings;
+    settingsSeenInFile = loaded.settings;
     return loaded.settings;
 }
 
@@ -69,7 +69,7 @@ void FileSession::watch(const TreeModel *strings)
 {
     model = strings;
     savedStrings = StringsFile::bytesOf(*model);
-    savedSettings = currentSettings();
+    settingsAsSaved = currentSettings();
 
     const auto check = [this] { scheduleModifiedCheck(); };
     connect(model, &QAbstractItemModel::dataChanged, this, check);
@@ -89,7 +89,7 @@ bool FileSession::stringsModified() const
 
 bool FileSession::settingsModified() const
 {
-    return currentSettings() != savedSettings;
+    return currentSettings() != settingsAsSaved;
 }
 
 void FileSession::scheduleModifiedCheck()
@@ -170,7 +170,7 @@ void FileSession::saveSettings()
     const QString fileName = portableFilePath(settingsFileName);
     // Values another window saved since this one read the file are replaced only when the user says
     // so; so is a file that cannot be read whole.
-    std::optional<SettingsFile::Settings> expected = settingsInFile;
+    std::optional<SettingsFile::Settings> expected = settingsSeenInFile;
     SaveOutcome outcome;
     for (;;) {
         outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask, expected);
@@ -190,12 +190,12 @@ void FileSession::saveSettings()
     }
     if (outcome.saved()) {
         settingsReadProblem.clear();
-        settingsInFile = SettingsFile::parse(outcome.version.contents()).settings;
+        settingsSeenInFile = SettingsFile::parse(outcome.version.contents()).settings;
         settingsVersion = outcome.version;
         if (settingsWatch)
             settingsWatch->setKnown(outcome.version);
-        const QStringList changes = settingsChanges(savedSettings, settings);
-        savedSettings = settings;
+        const QStringList changes = settingsChanges(settingsAsSaved, settings);
+        settingsAsSaved = settings;
         showWindowModified();
         MessageBoxes::exec(MessageBoxes::settingsSaved(changes), window);
     } else {
@@ -205,11 +205,11 @@ void FileSession::saveSettings()
 
 void FileSession::saveSettingsAskingToPin(SiteCommands *sites)
 {
-    const SettingsFile::Settings onFile = settingsOnFile();
+    const SettingsFile::Settings &saved = settingsAsSaved;
     const SettingsFile::Settings now = currentSettings();
-    const CharacterSets::Choice fileSet = CharacterSets::resolve(onFile.characterSet);
+    const CharacterSets::Choice fileSet = CharacterSets::resolve(saved.characterSet);
     const CharacterSets::Choice windowSet = CharacterSets::resolve(now.characterSet);
-    const bool movesSites = onFile.hashIndex != now.hashIndex || fileSet.output != windowSet.output
+    const bool movesSites = saved.hashIndex != now.hashIndex || fileSet.output != windowSet.output
             || fileSet.set != windowSet.set;
     const SiteCommands::FollowingSites following
             = movesSites ? sites->followingSites() : SiteCommands::FollowingSites();
@@ -224,8 +224,8 @@ void FileSession::saveSettingsAskingToPin(SiteCommands *sites)
         break;
     case MessageBoxes::Answer::Pin: {
         SiteRecord::Settings present;
-        present.hashIndex = onFile.hashIndex;
-        present.choice = onFile.characterSet;
+        present.hashIndex = saved.hashIndex;
+        present.choice = saved.characterSet;
         sites->pinAll(present);
         saveStrings();
         if (!stringsModified())
@@ -245,7 +245,8 @@ bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
     if (!strings && !settings)
         return true;
 
-    const QStringList changes = settings ? settingsChanges(savedSettings, currentSettings()) : QStringList();
+    const QStringList changes
+            = settings ? settingsChanges(settingsAsSaved, currentSettings()) : QStringList();
     switch (MessageBoxes::exec(MessageBoxes::unsavedChanges(strings, settings, changes), window)) {
     case MessageBoxes::Answer::Discard:
         return true;
@@ -396,8 +397,8 @@ void FileSession::settingsChangedOnDisk(const FileContents &file)
     if (loaded.error)
         return;
     const SettingsFile::Settings &theirs = loaded.settings;
-    if (SettingsFile::differingKeys(theirs, settingsInFile).isEmpty()) {
-        adoptSettings(savedSettings, file.version()); // other lines only
+    if (SettingsFile::differingKeys(theirs, settingsSeenInFile).isEmpty()) {
+        adoptSettings(settingsAsSaved, file.version()); // other lines only
         return;
     }
     if (!settingsModified()) {
@@ -423,7 +424,7 @@ void FileSession::settingsChangedOnDisk(const FileContents &file)
 bool FileSession::mergeSettings(const SettingsFile::Settings &theirs)
 {
     const SettingsFile::Settings ours = currentSettings();
-    SettingsMerge::Result result = SettingsMerge::merge(settingsInFile, ours, theirs);
+    SettingsMerge::Result result = SettingsMerge::merge(settingsSeenInFile, ours, theirs);
     for (SettingsMerge::Conflict &conflict : result.conflicts) {
         switch (MessageBoxes::exec(
                 MessageBoxes::settingConflict(conflict.name, conflict.ours, conflict.theirs), window)) {
@@ -447,8 +448,8 @@ bool FileSession::mergeSettings(const SettingsFile::Settings &theirs)
 
 void FileSession::adoptSettings(const SettingsFile::Settings &settings, const FileVersion &version)
 {
-    settingsInFile = settings;
-    savedSettings = settings;
+    settingsSeenInFile = settings;
+    settingsAsSaved = settings;
     settingsVersion = version;
     settingsReadProblem.clear();
     settingsWatch->setKnown(version);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "io/conflictcopies.h"
-#include "io/savefile.h"
+#include "io/filecontents.h"
+#include "io/fileversion.h"
 #include "settings/settingsfile.h"
 #include "strings/stringsfile.h"
 #include "strings/stringsmerge.h"
@@ -37,10 +38,7 @@ public:
     // the window shows both, watch() takes what it shows as saved and follows the tree's changes.
     QList<StringsFile::Line> readStrings();
     SettingsFile::Settings readSettings();
-    void watch(const TreeModel *model);
-
-    // What the settings file holds (or stands for, when missing), as last read or saved.
-    SettingsFile::Settings settingsOnFile() const { return savedSettings; }
+    void watch(const TreeModel *strings);
 
     bool stringsModified() const;
     bool settingsModified() const;
@@ -117,8 +115,9 @@ private:
     FileVersion stringsVersion;
     QString stringsReadProblem;
     QString settingsReadProblem;
-    // The settings file's keys when read or last saved, to ask before replacing others' values.
-    SettingsFile::Settings settingsInFile;
+    // The values the settings file held when this window last read or wrote it, to ask before
+    // replacing values another window saved since (they may differ from settingsAsSaved).
+    SettingsFile::Settings settingsSeenInFile;
     bool unreadFilesReported = false;
 
     Window windowHooks;
@@ -137,7 +136,7 @@ private:
 
     // What the files hold (or stand for, when missing), as the window would write them.
     QByteArray savedStrings;
-    SettingsFile::Settings savedSettings;
+    SettingsFile::Settings settingsAsSaved;
     bool stringsUnsaved = false; // as the last comparison of the tree found
     QTimer modifiedCheck;
 };

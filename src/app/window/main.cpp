@@ -2,8 +2,11 @@
 #include "secure/nocoredumps.h"
 
 #include <QApplication>
+#include <QTimer>
 
+#include <chrono>
 #include <csignal>
+#include <malloc.h>
 
 int main(int argc, char *argv[])
 {
@@ -13,5 +16,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     MainWindow window;
     window.show();
+    // Building the window frees much of what it allocates, and malloc keeps those pages: once the
+    // window is up, they go back to the system (about 0.3 MB of an idle window's memory).
+    QTimer::singleShot(std::chrono::seconds(1), [] { malloc_trim(0); });
     return application.exec();
 }

@@ -22,7 +22,6 @@
 #include "strings/treemodel.h"
 #include "version.h"
 
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>

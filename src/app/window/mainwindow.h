@@ -15,7 +15,6 @@ class StringsFind;
 class StringsItemDelegate;
 class TreeCommands;
 class SiteCommands;
-class TreeModel;
 
 class MainWindow : public QMainWindow
 {
