@@ -1,6 +1,7 @@
 #include "app/secret/clipboardstatus.h"
 #include "app/tree/stringsview.h"
 #include "app/widgets/messageboxes.h"
+#include "app/window/filesession.h"
 #include "app/window/mainwindow.h"
 #include "derive/siterecord.h"
 #include "strings/treemodel.h"
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cstdio>
@@ -139,8 +141,17 @@ void TestFileFollow::reloadsAFileReplacedWhileUnmodified()
     const QByteArray laptop
             = "Mail\n    gmail.com\n    bank.example\tmorlix/1 counter=2\n    new.example\nWork\n"
               "    wiki.example\n";
+    QSignalSpy changedItems(window.findChild<FileSession *>(), &FileSession::itemsChangedOnDisk);
     QVERIFY(replaceByRename(stringsFileName, laptop));
     QTRY_COMPARE_WITH_TIMEOUT(shownStrings(window), laptop, 2000);
+    // What a watcher of sites' settings hears: the changed line and the new one.
+    QCOMPARE(changedItems.size(), 1);
+    const auto changes = changedItems.first().first().value<QList<StringsMerge::ItemChange>>();
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(pathText(changes[0].before), QStringLiteral("Mail › bank.example"));
+    QCOMPARE(changes[0].extraAfter, QStringLiteral("morlix/1 counter=2"));
+    QCOMPARE(pathText(changes[1].after), QStringLiteral("Mail › new.example"));
+    QVERIFY(!changes[1].extraBefore);
 
     // The same item current, its folder open, Find's query and its rows; the old password gone.
     QCOMPARE(tree->currentItem().data().toString(), QStringLiteral("bank.example"));

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMetaMethod>
 #include <QWidget>
 
 namespace {
@@ -348,8 +349,17 @@ void FileSession::stringsChangedOnDisk(const FileContents &file)
 void FileSession::takeStrings(const QList<StringsFile::Line> &lines, const FileVersion &version,
                               const QString &command)
 {
+    // What changed is worked out only for someone who asks: it is a merge of the whole tree.
+    std::optional<QList<StringsMerge::ItemChange>> changes;
+    if (isSignalConnected(QMetaMethod::fromSignal(&FileSession::itemsChangedOnDisk))) {
+        const QList<StringsFile::Line> shown
+                = StringsFile::parse(StringsFile::textOf(StringsFile::bytesOf(*model)));
+        changes = StringsMerge::merge(&shown, shown, lines).changedItems();
+    }
     windowHooks.replaceTree(lines, command);
     adoptStrings(lines, version);
+    if (changes)
+        emit itemsChangedOnDisk(*changes);
 }
 
 void FileSession::adoptStrings(const QList<StringsFile::Line> &lines, const FileVersion &version)
@@ -385,8 +395,10 @@ bool FileSession::mergeIntoTree(const std::optional<QList<StringsFile::Line>> &b
     if (preview.exec() != QDialog::Accepted)
         return false;
     const QList<StringsFile::Line> merged = result.lines();
-    if (StringsFile::bytesOf(merged) != shown)
+    if (StringsFile::bytesOf(merged) != shown) {
         windowHooks.replaceTree(merged, QStringLiteral("Merge %1").arg(fileName));
+        emit itemsChangedOnDisk(result.changedItems());
+    }
     return true;
 }
 

@@ -80,6 +80,11 @@ public:
     // held back while a box, a dialog or an editor is open.
     void follow(const Window &window);
 
+signals:
+    // The tree took in lines from disk (a reload, Take Theirs, a merge): the items whose line is not
+    // what it was, for those who watch a site's settings.
+    void itemsChangedOnDisk(const QList<StringsMerge::ItemChange> &changes);
+
 private:
     void handleChangesWhenFree();
     void stringsChangedOnDisk(const FileContents &file);
