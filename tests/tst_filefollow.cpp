@@ -29,6 +29,7 @@ namespace {
 const QByteArray start
         = "Mail\n    gmail.com\n    bank.example\tmorlix/1 counter=1\nWork\n    wiki.example\n";
 const QString copyName = QStringLiteral("morlixstrings.sync-conflict-20260101-223000-ABCDEFG.txt");
+const QString settingsCopyName = QStringLiteral("morlix (laptop's conflicted copy 2026-01-01).ini");
 
 // As a sync tool writes: a new file beside the old one, renamed over it.
 bool replaceByRename(const QString &name, const QByteArray &bytes)
@@ -116,12 +117,14 @@ private slots:
     void conflictShowsBothPasswords();
     void followsTheSettingsFile();
     void offersAConflictCopyAndRemovesItOnceSaved();
+    void offersASettingsConflictCopy();
 };
 
 void TestFileFollow::init()
 {
     PortableFolderTest::init();
     QFile::remove(portableFile(copyName));
+    QFile::remove(portableFile(settingsCopyName));
 }
 
 void TestFileFollow::reloadsAFileReplacedWhileUnmodified()
@@ -365,6 +368,34 @@ void TestFileFollow::offersAConflictCopyAndRemovesItOnceSaved()
     QCOMPARE(saved, QStringList({QStringLiteral("Strings saved"), QStringLiteral("Sync Conflict Copy")}));
     QCOMPARE(readPortableFile(stringsFileName), start + "    laptop.example\n");
     QVERIFY(!QFile::exists(portableFile(copyName)));
+}
+
+void TestFileFollow::offersASettingsConflictCopy()
+{
+    // No common base: the one setting that differs is asked.
+    QVERIFY(writePortableFile(settingsCopyName, "[General]\nSelectedHashfunction=9\n"));
+    std::unique_ptr<MainWindow> window;
+    QStringList listed;
+    const QStringList seen = workDialogs(
+            [&] {
+                window = std::make_unique<MainWindow>();
+                window->show();
+                QTRY_COMPARE_WITH_TIMEOUT(widget<QComboBox>(*window, "qcbHashAlgo")->currentIndex(), 9, 5000);
+            },
+            {press(QStringLiteral("Merge")), press(QStringLiteral("Take Theirs")), acceptPreview(listed)});
+    QCOMPARE(seen,
+             QStringList({QStringLiteral("Sync Conflict Copy"), QStringLiteral("Merge Settings"),
+                          QStringLiteral("Merge")}));
+    QCOMPARE(listed, QStringList(QStringLiteral("Hash function: MD2 → SHA-256")));
+    QTRY_VERIFY(window->isWindowModified());
+
+    // Saved (the sites that follow the window change with it), then the copy may go.
+    const QStringList saved = workDialogs(
+            [&] { action(*window, "actionSaveSettings")->trigger(); },
+            {press(QStringLiteral("Save")), press(QStringLiteral("OK")), press(QStringLiteral("Remove"))});
+    QCOMPARE(saved.last(), QStringLiteral("Sync Conflict Copy"));
+    QVERIFY(readPortableFile(settingsFileName).contains("SelectedHashfunction=9"));
+    QVERIFY(!QFile::exists(portableFile(settingsCopyName)));
 }
 
 QTEST_MAIN(TestFileFollow)

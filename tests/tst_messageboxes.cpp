@@ -220,7 +220,7 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
                                                QStringLiteral("1 Jan 2026 22:30"))
             << "Question | Sync Conflict Copy | A sync conflict copy of morlixstrings.txt is beside it: "
                "morlixstrings.sync-conflict-1.txt (1 Jan 2026 22:30). Merge it in? | Merge shows what it "
-               "changes first. The copy stays until the merged strings are saved. | Merge,Not Now | Merge"
+               "changes first. The copy stays until the merge is saved. | Merge,Not Now | Merge"
             << true << "Merge" << Answer::Merge;
     QTest::newRow("remove conflict copy, Escape")
             << MessageBoxes::removeConflictCopy(QStringLiteral("morlixstrings.txt"),

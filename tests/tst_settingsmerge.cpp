@@ -31,6 +31,7 @@ private slots:
     void mergesKeyByKey_data();
     void mergesKeyByKey();
     void answersDecideEachConflict();
+    void withoutABaseEveryDifferenceIsAsked();
 };
 
 void TestSettingsMerge::mergesKeyByKey_data()
@@ -95,6 +96,17 @@ void TestSettingsMerge::answersDecideEachConflict()
     QVERIFY(result.decided());
     Settings expected = settingsOf(9, "custom:xyz", 10);
     QCOMPARE(result.merged(), expected);
+}
+
+void TestSettingsMerge::withoutABaseEveryDifferenceIsAsked()
+{
+    const SettingsMerge::Result result = SettingsMerge::merge(std::nullopt, settingsOf(9, "grouped:0111111"),
+                                                              settingsOf(9, "grouped:1111111", 10));
+    QStringList names;
+    for (const SettingsMerge::Conflict &c : result.conflicts)
+        names << c.name;
+    QCOMPARE(names,
+             QStringList({QStringLiteral("Group a-z"), QStringLiteral("Clear Clipboard After 10 Seconds")}));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsMerge)

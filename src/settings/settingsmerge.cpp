@@ -139,13 +139,13 @@ SettingsFile::Settings Result::merged() const
     return settings;
 }
 
-Result merge(const Settings &base, const Settings &ours, const Settings &theirs)
+Result merge(const std::optional<Settings> &base, const Settings &ours, const Settings &theirs)
 {
     Result result{ours, theirs, ours, {}};
     for (int setting = 0; setting < Count; ++setting) {
-        if (same(setting, ours, theirs) || same(setting, theirs, base))
+        if (same(setting, ours, theirs) || (base && same(setting, theirs, *base)))
             continue;
-        if (same(setting, ours, base))
+        if (base && same(setting, ours, *base))
             copy(setting, result.agreed, theirs);
         else
             result.conflicts << Conflict{

@@ -36,7 +36,8 @@ struct Result
     SettingsFile::Settings merged() const;
 };
 
-Result merge(const SettingsFile::Settings &base, const SettingsFile::Settings &ours,
+// Without a base (a sync tool's copy with no common ancestor), every setting that differs is asked.
+Result merge(const std::optional<SettingsFile::Settings> &base, const SettingsFile::Settings &ours,
              const SettingsFile::Settings &theirs);
 
 } // namespace SettingsMerge

@@ -378,8 +378,7 @@ Box conflictCopyFound(const QString &fileName, const QString &copyName, const QS
             QStringLiteral("Sync Conflict Copy"),
             QStringLiteral("A sync conflict copy of %1 is beside it: %2 (%3). Merge it in?")
                     .arg(fileName, copyName, date),
-            QStringLiteral("Merge shows what it changes first. The copy stays until the merged strings "
-                           "are saved."),
+            QStringLiteral("Merge shows what it changes first. The copy stays until the merge is saved."),
             Qt::PlainText,
             {{Answer::Merge, {}}, {Answer::Cancel, QStringLiteral("Not Now")}},
             Answer::Merge,

@@ -33,6 +33,13 @@ bool confirmed(const MessageBoxes::Box &question, QWidget *parent)
     return MessageBoxes::exec(question, parent) == MessageBoxes::Answer::Overwrite;
 }
 
+// Three-way only with a base older than both the file and the copy, which both may have changed
+// since; otherwise every difference is asked.
+bool olderThanBoth(const QDateTime &time, const QString &fileName, const ConflictCopy &copy)
+{
+    return time.isValid() && time < std::min(QFileInfo(fileName).lastModified(), copy.modified);
+}
+
 } // namespace
 
 FileSession::FileSession(QWidget *window, std::function<SettingsFile::Settings()> currentSettings)
@@ -61,6 +68,7 @@ SettingsFile::Settings FileSession::readSettings()
     else
         loaded = SettingsFile::parse(file.bytes);
     settingsVersion = loaded.error ? FileVersion::unknown() : file.version();
+    settingsTime = QFileInfo(portableFilePath(settingsFileName)).lastModified();
     settingsReadProblem = loaded.error ? loaded.error->message : QString();
     settingsSeenInFile = loaded.settings;
     return loaded.settings;
@@ -157,7 +165,7 @@ void FileSession::saveStrings()
         stringsUnsaved = false;
         showWindowModified();
         MessageBoxes::exec(MessageBoxes::stringsSaved(), window);
-        offerToRemoveMergedCopy();
+        offerToRemoveMergedCopy(stringsCopyAwaitingSave, QStringLiteral("morlixstrings.txt"));
     } else if (outcome.error->code == FileError::Code::NotWritten) {
         MessageBoxes::exec(MessageBoxes::stringsNotWritten(failureDetail(outcome)), window);
     } else {
@@ -195,10 +203,12 @@ void FileSession::saveSettings()
         settingsVersion = outcome.version;
         if (settingsWatch)
             settingsWatch->setKnown(outcome.version);
+        settingsTime = QFileInfo(fileName).lastModified();
         const QStringList changes = settingsChanges(settingsAsSaved, settings);
         settingsAsSaved = settings;
         showWindowModified();
         MessageBoxes::exec(MessageBoxes::settingsSaved(changes), window);
+        offerToRemoveMergedCopy(settingsCopyAwaitingSave, QStringLiteral("morlix.ini"));
     } else {
         MessageBoxes::exec(MessageBoxes::settingsNotWritten(failureDetail(outcome)), window);
     }
@@ -417,11 +427,12 @@ void FileSession::settingsChangedOnDisk(const FileContents &file)
         windowHooks.showSettings(theirs);
         adoptSettings(theirs, file.version());
         windowHooks.notice(QStringLiteral("morlix.ini changed on disk: reloaded"));
+        offerConflictCopies();
         return;
     }
     switch (MessageBoxes::exec(MessageBoxes::settingsChangedOnDisk(), window)) {
     case MessageBoxes::Answer::Merge:
-        if (mergeSettings(theirs))
+        if (mergeSettings(settingsSeenInFile, theirs, QStringLiteral("morlix.ini")))
             adoptSettings(theirs, file.version());
         break;
     case MessageBoxes::Answer::TakeTheirs:
@@ -433,10 +444,11 @@ void FileSession::settingsChangedOnDisk(const FileContents &file)
     }
 }
 
-bool FileSession::mergeSettings(const SettingsFile::Settings &theirs)
+bool FileSession::mergeSettings(const std::optional<SettingsFile::Settings> &base,
+                                const SettingsFile::Settings &theirs, const QString &fileName)
 {
     const SettingsFile::Settings ours = currentSettings();
-    SettingsMerge::Result result = SettingsMerge::merge(settingsSeenInFile, ours, theirs);
+    SettingsMerge::Result result = SettingsMerge::merge(base, ours, theirs);
     for (SettingsMerge::Conflict &conflict : result.conflicts) {
         switch (MessageBoxes::exec(
                 MessageBoxes::settingConflict(conflict.name, conflict.ours, conflict.theirs), window)) {
@@ -451,7 +463,7 @@ bool FileSession::mergeSettings(const SettingsFile::Settings &theirs)
         }
     }
     const SettingsFile::Settings merged = result.merged();
-    MergePreviewDialog preview(QStringLiteral("morlix.ini"), settingsChanges(ours, merged), window);
+    MergePreviewDialog preview(fileName, settingsChanges(ours, merged), window);
     if (preview.exec() != QDialog::Accepted)
         return false;
     windowHooks.showSettings(merged);
@@ -463,6 +475,7 @@ void FileSession::adoptSettings(const SettingsFile::Settings &settings, const Fi
     settingsSeenInFile = settings;
     settingsAsSaved = settings;
     settingsVersion = version;
+    settingsTime = QFileInfo(portableFilePath(settingsFileName)).lastModified();
     settingsReadProblem.clear();
     settingsWatch->setKnown(version);
     showWindowModified();
@@ -472,20 +485,22 @@ void FileSession::offerConflictCopies()
 {
     if (!stringsWatch)
         return; // not following the files (yet)
-    for (const ConflictCopy &copy : conflictCopiesOf(portableFilePath(stringsFileName))) {
-        if (offeredCopies.contains(copy.path))
-            continue;
-        offeredCopies.insert(copy.path);
-        const QString date = QLocale::system().toString(copy.modified, QLocale::ShortFormat);
-        if (MessageBoxes::exec(
-                    MessageBoxes::conflictCopyFound(QStringLiteral("morlixstrings.txt"), copy.name, date),
-                    window)
-            == MessageBoxes::Answer::Merge)
-            mergeConflictCopy(copy);
-    }
+    const auto offer = [this](const QString &fileName, const auto &merge) {
+        for (const ConflictCopy &copy : conflictCopiesOf(portableFilePath(fileName))) {
+            if (offeredCopies.contains(copy.path))
+                continue;
+            offeredCopies.insert(copy.path);
+            const QString date = QLocale::system().toString(copy.modified, QLocale::ShortFormat);
+            if (MessageBoxes::exec(MessageBoxes::conflictCopyFound(fileName, copy.name, date), window)
+                == MessageBoxes::Answer::Merge)
+                merge(copy);
+        }
+    };
+    offer(stringsFileName, [this](const ConflictCopy &copy) { mergeStringsCopy(copy); });
+    offer(settingsFileName, [this](const ConflictCopy &copy) { mergeSettingsCopy(copy); });
 }
 
-void FileSession::mergeConflictCopy(const ConflictCopy &copy)
+void FileSession::mergeStringsCopy(const ConflictCopy &copy)
 {
     const StringsFile::Contents contents = StringsFile::read(copy.path);
     if (contents.error || !contents.version.isKnown()) {
@@ -495,31 +510,46 @@ void FileSession::mergeConflictCopy(const ConflictCopy &copy)
                            window);
         return;
     }
-    // Three-way only with a base older than both the file and the copy, which both may have
-    // changed since: the newest backup, or what this window read. Otherwise every difference is asked.
+    // The newest backup from before both, or what this window read.
     const QString fileName = portableFilePath(stringsFileName);
-    const QDateTime fileTime = QFileInfo(fileName).lastModified();
-    const QDateTime before = std::min(fileTime, copy.modified);
     std::optional<QList<StringsFile::Line>> base;
+    const QDateTime before = std::min(QFileInfo(fileName).lastModified(), copy.modified);
     if (const QString backup = newestBackupBefore(fileName, before); !backup.isEmpty()) {
         if (const StringsFile::Contents backupContents = StringsFile::read(backup); !backupContents.error)
             base = backupContents.lines;
     }
-    if (!base && stringsTime.isValid() && stringsTime < before)
+    if (!base && olderThanBoth(stringsTime, fileName, copy))
         base = stringsBase();
     if (mergeIntoTree(base, contents.lines, {QStringLiteral("the copy")}, copy.name)) {
-        copyAwaitingSave = copy;
+        stringsCopyAwaitingSave = copy;
         updateWindowModified();
     }
 }
 
-void FileSession::offerToRemoveMergedCopy()
+void FileSession::mergeSettingsCopy(const ConflictCopy &copy)
 {
-    if (!copyAwaitingSave)
+    const FileContents file = readRegularFile(copy.path);
+    const std::optional<FileError> problem = file.error ? file.error : SettingsFile::parse(file.bytes).error;
+    if (problem) {
+        MessageBoxes::exec(MessageBoxes::mergeFileNotRead(copy.name, problem->message), window);
         return;
-    const ConflictCopy copy = *std::exchange(copyAwaitingSave, std::nullopt);
-    if (MessageBoxes::exec(MessageBoxes::removeConflictCopy(QStringLiteral("morlixstrings.txt"), copy.name),
-                           window)
+    }
+    const std::optional<SettingsFile::Settings> base
+            = olderThanBoth(settingsTime, portableFilePath(settingsFileName), copy)
+            ? std::optional(settingsSeenInFile)
+            : std::nullopt;
+    if (mergeSettings(base, SettingsFile::parse(file.bytes).settings, copy.name)) {
+        settingsCopyAwaitingSave = copy;
+        showWindowModified();
+    }
+}
+
+void FileSession::offerToRemoveMergedCopy(std::optional<ConflictCopy> &awaiting, const QString &fileName)
+{
+    if (!awaiting)
+        return;
+    const ConflictCopy copy = *std::exchange(awaiting, std::nullopt);
+    if (MessageBoxes::exec(MessageBoxes::removeConflictCopy(fileName, copy.name), window)
         != MessageBoxes::Answer::Remove)
         return;
     if (const std::optional<FileError> error = removeConflictCopy(copy))

@@ -102,11 +102,15 @@ private:
                        const QString &fileName);
     // The base of merges: the bytes last read or saved; nothing when they were not read whole.
     std::optional<QList<StringsFile::Line>> stringsBase() const;
-    bool mergeSettings(const SettingsFile::Settings &theirs);
-    // Offers, once per session, each copy a sync tool left beside the strings file.
+    // The same for the settings, setting by setting, shown in the window's widgets.
+    bool mergeSettings(const std::optional<SettingsFile::Settings> &base,
+                       const SettingsFile::Settings &theirs, const QString &fileName);
+    // Offers, once per session, each copy a sync tool left beside either file.
     void offerConflictCopies();
-    void mergeConflictCopy(const ConflictCopy &copy);
-    void offerToRemoveMergedCopy();
+    void mergeStringsCopy(const ConflictCopy &copy);
+    void mergeSettingsCopy(const ConflictCopy &copy);
+    // After a save of the file a copy was merged into: whether to remove the copy.
+    void offerToRemoveMergedCopy(std::optional<ConflictCopy> &copy, const QString &fileName);
     void updateWindowModified();
     // The marker from the last comparison of the tree and a fresh, cheap one of the settings.
     void showWindowModified();
@@ -136,8 +140,11 @@ private:
     // When the strings file last had the bytes of stringsVersion, to tell whether they are older
     // than a sync conflict copy.
     QDateTime stringsTime;
+    QDateTime settingsTime;
     QSet<QString> offeredCopies;
-    std::optional<ConflictCopy> copyAwaitingSave; // merged into the tree, not yet saved
+    // Merged into the window, not yet saved.
+    std::optional<ConflictCopy> stringsCopyAwaitingSave;
+    std::optional<ConflictCopy> settingsCopyAwaitingSave;
 
     // What the files hold (or stand for, when missing), as the window would write them.
     QByteArray savedStrings;
