@@ -8,6 +8,7 @@
 
 #include "actions.h"
 #include "boxdescription.h"
+#include "characterdialog.h"
 #include "portablefoldertest.h"
 #include "widgetlookup.h"
 #include "workdialogs.h"
@@ -112,6 +113,7 @@ private slots:
     void init();
     void reloadsAFileReplacedWhileUnmodified();
     void keepsAMadePasswordWhoseLineDidNotChange();
+    void waitsWhileADialogIsOpen();
     void unsavedEditsAskAndMergeKeepsBoth();
     void takeTheirsCanBeUndoneAndKeepMineWaitsForSave();
     void conflictShowsBothPasswords();
@@ -185,6 +187,18 @@ void TestFileFollow::keepsAMadePasswordWhoseLineDidNotChange()
     QVERIFY(replaceByRename(stringsFileName, changed));
     QTRY_COMPARE_WITH_TIMEOUT(shownStrings(window), changed, 5000);
     QCOMPARE(widget<QPlainTextEdit>(window, "qteHashPassword")->toPlainText(), password);
+}
+
+void TestFileFollow::waitsWhileADialogIsOpen()
+{
+    MainWindow window;
+    const QByteArray laptop = start + "later\n";
+    runDialog(window, [&](CharacterSetSettings *) {
+        QVERIFY(replaceByRename(stringsFileName, laptop));
+        QTest::qWait(800);
+        QCOMPARE(shownStrings(window), start);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(shownStrings(window), laptop, 5000);
 }
 
 void TestFileFollow::unsavedEditsAskAndMergeKeepsBoth()
