@@ -116,6 +116,7 @@ private slots:
     void waitsWhileADialogIsOpen();
     void unsavedEditsAskAndMergeKeepsBoth();
     void takeTheirsCanBeUndoneAndKeepMineWaitsForSave();
+    void overwriteLeavesNoStaleChangeBehind();
     void conflictShowsBothPasswords();
     void followsTheSettingsFile();
     void offersAConflictCopyAndRemovesItOnceSaved();
@@ -270,6 +271,36 @@ void TestFileFollow::takeTheirsCanBeUndoneAndKeepMineWaitsForSave()
     // The file as taken is the base now: the undone "new" is this window's removal, and stays removed.
     QCOMPARE(listed, QStringList(QStringLiteral("Added newer (from the file)")));
     QCOMPARE(readPortableFile(stringsFileName), mine + "newer\n");
+}
+
+void TestFileFollow::overwriteLeavesNoStaleChangeBehind()
+{
+    // A change that comes while Save's question is open is looked at afterwards, against the file as
+    // this window then saved it: nothing to take in.
+    MainWindow window;
+    setExtraText(window, QStringLiteral("gmail.com"), QStringLiteral("morlix/1 len=12"));
+    const QByteArray mine = shownStrings(window);
+    const QStringList seen = workDialogs(
+            [&] {
+                QVERIFY(replaceByRename(stringsFileName, start + "first\n"));
+                QTest::qWait(800);
+                action(window, "saveStringsAction")->trigger();
+                QTest::qWait(800);
+            },
+            {press(QStringLiteral("Keep Mine")),
+             [](QDialog *dialog) {
+                 QVERIFY(replaceByRename(stringsFileName, start + "second\n"));
+                 QTest::qWait(800);
+                 pressButton(dialog, QStringLiteral("Overwrite"));
+             },
+             // The file changed again while asked: asked again.
+             press(QStringLiteral("Overwrite")), press(QStringLiteral("OK"))});
+    QCOMPARE(seen,
+             QStringList({QStringLiteral("File Changed"), QStringLiteral("Save Strings"),
+                          QStringLiteral("Save Strings"), QStringLiteral("Strings saved")}));
+    QCOMPARE(readPortableFile(stringsFileName), mine);
+    QCOMPARE(shownStrings(window), mine);
+    QTRY_VERIFY(!window.isWindowModified());
 }
 
 void TestFileFollow::conflictShowsBothPasswords()

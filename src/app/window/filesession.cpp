@@ -294,12 +294,12 @@ void FileSession::follow(const Window &hooks)
     stringsWatch->setKnown(stringsVersion);
     settingsWatch = new FileWatch(portableFilePath(settingsFileName), this);
     settingsWatch->setKnown(settingsVersion);
-    connect(stringsWatch, &FileWatch::changed, this, [this](const FileContents &file) {
-        pendingStrings = file;
+    connect(stringsWatch, &FileWatch::changed, this, [this] {
+        stringsPending = true;
         handleChangesWhenFree();
     });
-    connect(settingsWatch, &FileWatch::changed, this, [this](const FileContents &file) {
-        pendingSettings = file;
+    connect(settingsWatch, &FileWatch::changed, this, [this] {
+        settingsPending = true;
         handleChangesWhenFree();
     });
     whenFree.setSingleShot(true);
@@ -318,18 +318,32 @@ void FileSession::handleChangesWhenFree()
         return;
     }
     handlingChanges = true;
-    if (pendingStrings) {
-        const FileContents file = *std::exchange(pendingStrings, std::nullopt);
-        stringsChangedOnDisk(file);
+    if (std::exchange(stringsPending, false)) {
+        if (const auto file = changedFile(portableFilePath(stringsFileName), stringsVersion, stringsPending))
+            stringsChangedOnDisk(*file);
     }
-    if (pendingSettings) {
-        const FileContents file = *std::exchange(pendingSettings, std::nullopt);
-        settingsChangedOnDisk(file);
+    if (std::exchange(settingsPending, false)) {
+        if (const auto file
+            = changedFile(portableFilePath(settingsFileName), settingsVersion, settingsPending))
+            settingsChangedOnDisk(*file);
     }
     handlingChanges = false;
-    // Changes that came while this one's boxes were open.
-    if (pendingStrings || pendingSettings)
+    // Changes that came while this one's boxes were open, or a file not whole at this moment.
+    if (stringsPending || settingsPending)
         whenFree.start();
+}
+
+std::optional<FileContents> FileSession::changedFile(const QString &fileName, const FileVersion &known,
+                                                     bool &pending) const
+{
+    FileContents file = readRegularFile(fileName);
+    if (file.missing() || file.version().matches(known))
+        return std::nullopt;
+    if (file.unreadable() || file.bytes.contains('\0')) {
+        pending = true; // looked at again shortly
+        return std::nullopt;
+    }
+    return file;
 }
 
 void FileSession::stringsChangedOnDisk(const FileContents &file)

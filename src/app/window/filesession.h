@@ -87,6 +87,10 @@ signals:
 
 private:
     void handleChangesWhenFree();
+    // The file as it is now, when it is whole and not what the window last read or saved; one not
+    // whole at this moment sets pending again.
+    std::optional<FileContents> changedFile(const QString &fileName, const FileVersion &known,
+                                            bool &pending) const;
     void stringsChangedOnDisk(const FileContents &file);
     void settingsChangedOnDisk(const FileContents &file);
     // The file's lines in the tree, as read: nothing unsaved unless the window had more.
@@ -132,8 +136,10 @@ private:
     Window windowHooks;
     FileWatch *stringsWatch = nullptr;
     FileWatch *settingsWatch = nullptr;
-    std::optional<FileContents> pendingStrings;
-    std::optional<FileContents> pendingSettings;
+    // A change was told and waits for the window to be free; the file is read again then, since a
+    // save of this window's may have come in between.
+    bool stringsPending = false;
+    bool settingsPending = false;
     QTimer whenFree;
     bool handlingChanges = false;
     FileVersion settingsVersion;
