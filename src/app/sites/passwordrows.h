@@ -32,7 +32,7 @@ public:
     // "title [qleNAMEPassword] [Show: qcbShowNAME] [Copy: qpbCopyNAME]"; returns the row's number.
     int add(QFormLayout *form, const QString &title, const QString &name);
     // Replaces what a row shows: a slow scheme's password arrives while the view is open.
-    void show(int row, const Side &side);
+    void show(int number, const Side &side);
 
 private:
     struct Row

@@ -107,7 +107,7 @@ private:
             QHash<QString, int> seen;
             for (int row = 0; row < parent->childCount(); ++row)
                 counts[size_t(row)] = seen[parent->child(row)->data(0).toString()]++;
-            found = occurrences.insert(parent, std::move(counts));
+            found = occurrences.insert(parent, counts);
         }
         return (*found)[size_t(item->childNumber())];
     }

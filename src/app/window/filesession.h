@@ -78,7 +78,7 @@ public:
     // From watch() on, a change of either file on disk is followed: taken in at once while the
     // window shows what the file held, asked about otherwise (Merge, Keep Mine, Take Theirs), and
     // held back while a box, a dialog or an editor is open.
-    void follow(const Window &window);
+    void follow(const Window &hooks);
 
 signals:
     // The tree took in lines from disk (a reload, Take Theirs, a merge): the items whose line is not
@@ -114,7 +114,7 @@ private:
     void mergeStringsCopy(const ConflictCopy &copy);
     void mergeSettingsCopy(const ConflictCopy &copy);
     // After a save of the file a copy was merged into: whether to remove the copy.
-    void offerToRemoveMergedCopy(std::optional<ConflictCopy> &copy, const QString &fileName);
+    void offerToRemoveMergedCopy(std::optional<ConflictCopy> &awaiting, const QString &fileName);
     void updateWindowModified();
     // The marker from the last comparison of the tree and a fresh, cheap one of the settings.
     void showWindowModified();
