@@ -27,7 +27,6 @@ class TestConflictCopies : public QObject
 private slots:
     void findsOnlyThisUsersRegularCopies();
     void removesOnlyWhatIsStillACopy();
-    void newestBackupBeforeATime();
 };
 
 void TestConflictCopies::findsOnlyThisUsersRegularCopies()
@@ -100,23 +99,6 @@ void TestConflictCopies::removesOnlyWhatIsStillACopy()
     QVERIFY(!removeConflictCopy(copy));
     QVERIFY(!QFileInfo::exists(copyPath));
     QCOMPARE(removeConflictCopy(copy)->code, FileError::Code::Missing);
-}
-
-void TestConflictCopies::newestBackupBeforeATime()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString strings = dir.filePath(QStringLiteral("morlixstrings.txt"));
-    QVERIFY(writeFile(strings, "a\n", 5000));
-    QVERIFY(writeFile(strings + ".~1~", "", 1000));
-    QVERIFY(writeFile(strings + ".~2~", "", 2000));
-    QVERIFY(writeFile(strings + ".~10~", "", 3000));
-    QVERIFY(writeFile(strings + ".~11~", "", 4000)); // written after the time asked about
-    QVERIFY(writeFile(strings + ".~x~", "", 1000));
-    QVERIFY(QFile::link(strings + ".~1~", strings + ".~12~"));
-    QCOMPARE(newestBackupBefore(strings, QDateTime::fromSecsSinceEpoch(3500)), strings + ".~10~");
-    QCOMPARE(newestBackupBefore(strings, QDateTime::fromSecsSinceEpoch(2000)), strings + ".~1~");
-    QCOMPARE(newestBackupBefore(strings, QDateTime::fromSecsSinceEpoch(1000)), QString());
 }
 
 QTEST_GUILESS_MAIN(TestConflictCopies)

@@ -48,6 +48,12 @@ void TestSettingsMerge::mergesKeyByKey_data()
             << start << start << settingsOf(9, "all") << settingsOf(9, "all") << QStringList();
     QTest::newRow("each side its own key") << start << settingsOf(9, "all") << settingsOf(0, "all", 10)
                                            << settingsOf(9, "all", 10) << QStringList();
+    Settings noBackups = start;
+    noBackups.backupBeforeSaving = false;
+    Settings noBackupsHash9 = settingsOf(9, "all");
+    noBackupsHash9.backupBeforeSaving = false;
+    QTest::newRow("backups turned off in the file")
+            << start << settingsOf(9, "all") << noBackups << noBackupsHash9 << QStringList();
     QTest::newRow("hash changed two ways")
             << start << settingsOf(9, "all") << settingsOf(2, "all") << settingsOf(9, "all")
             << QStringList(QStringLiteral("Hash function: SHA-256 | MD5"));

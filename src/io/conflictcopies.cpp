@@ -58,36 +58,6 @@ QList<ConflictCopy> conflictCopiesOf(const QString &fileName)
     return copies;
 }
 
-QString newestBackupBefore(const QString &fileName, const QDateTime &time)
-{
-    const QFileInfo file(fileName);
-    const QString prefix = file.fileName() + QStringLiteral(".~");
-    DIR *dir = opendir(QFile::encodeName(file.absolutePath()).constData());
-    if (!dir)
-        return {};
-    const int folder = dirfd(dir);
-    QString newest;
-    qulonglong newestNumber = 0;
-    while (const dirent *entry = readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (!name.startsWith(prefix) || !name.endsWith(QLatin1Char('~')) || name.size() < prefix.size() + 2)
-            continue;
-        bool isNumber = false;
-        const qulonglong number
-                = name.sliced(prefix.size(), name.size() - prefix.size() - 1).toULongLong(&isNumber);
-        struct stat info
-        {
-        };
-        if (!isNumber || number <= newestNumber || !ownRegularFile(folder, entry->d_name, info)
-            || QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec) >= time)
-            continue;
-        newest = file.absolutePath() + QLatin1Char('/') + name;
-        newestNumber = number;
-    }
-    closedir(dir);
-    return newest;
-}
-
 std::optional<FileError> removeConflictCopy(const ConflictCopy &copy)
 {
     struct stat info

@@ -22,10 +22,5 @@ struct ConflictCopy
 // folders and other users' files are never offered.
 QList<ConflictCopy> conflictCopiesOf(const QString &fileName);
 
-// The newest numbered backup beside the file ("NAME.~N~", the highest N) that is this user's
-// regular file and was written before time: the base for merging a copy made since then. Empty when
-// there is none.
-QString newestBackupBefore(const QString &fileName, const QDateTime &time);
-
 // Removes a copy once its contents are merged and saved, if it is still this user's regular file.
 std::optional<FileError> removeConflictCopy(const ConflictCopy &copy);

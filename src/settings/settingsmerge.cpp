@@ -21,13 +21,14 @@ constexpr std::array<bool CharacterSettingsState::*, 5> modeFlags = {
 };
 
 // The settings in the file's order: the hash function, the mode, the seven groups, the custom
-// text, the clipboard's clearing.
+// text, the clipboard's clearing, the backups.
 enum Setting {
     Hash,
     Mode,
     FirstGroup,
     CustomText = FirstGroup + CharacterSets::groupCount,
     ClearDelay,
+    BackupOption,
     Count
 };
 
@@ -44,6 +45,8 @@ bool same(int setting, const Settings &a, const Settings &b)
         return x.customCharacterSet == y.customCharacterSet;
     case ClearDelay:
         return a.clearClipboardAfterSeconds == b.clearClipboardAfterSeconds;
+    case BackupOption:
+        return a.backupBeforeSaving == b.backupBeforeSaving;
     default:
         return x.*CharacterSets::groupFlags[size_t(setting - FirstGroup)]
                 == y.*CharacterSets::groupFlags[size_t(setting - FirstGroup)];
@@ -68,6 +71,9 @@ void copy(int setting, Settings &to, const Settings &from)
     case ClearDelay:
         to.clearClipboardAfterSeconds = from.clearClipboardAfterSeconds;
         break;
+    case BackupOption:
+        to.backupBeforeSaving = from.backupBeforeSaving;
+        break;
     default:
         x.*CharacterSets::groupFlags[size_t(setting - FirstGroup)]
                 = y.*CharacterSets::groupFlags[size_t(setting - FirstGroup)];
@@ -86,6 +92,8 @@ QString nameOf(int setting)
         return QStringLiteral("Custom character set");
     case ClearDelay:
         return QStringLiteral("Clear Clipboard After %1 Seconds").arg(SettingsFile::clearClipboardSeconds);
+    case BackupOption:
+        return QStringLiteral("Back Up Before Saving");
     default: {
         const int group = setting - FirstGroup;
         return QStringLiteral("Group ")
@@ -115,6 +123,8 @@ QString valueOf(int setting, const Settings &settings)
         return QLatin1Char('"') + state.customCharacterSet + QLatin1Char('"');
     case ClearDelay:
         return settings.clearClipboardAfterSeconds > 0 ? QStringLiteral("on") : QStringLiteral("off");
+    case BackupOption:
+        return settings.backupBeforeSaving ? QStringLiteral("on") : QStringLiteral("off");
     default:
         return state.*CharacterSets::groupFlags[size_t(setting - FirstGroup)] ? QStringLiteral("ticked")
                                                                               : QStringLiteral("not ticked");

@@ -36,7 +36,10 @@ inline QString shownWord(const MessageBoxes::Button &button)
                                                   {A::Pin, "Pin and Save"},
                                                   {A::Merge, "Merge"},
                                                   {A::KeepMine, "Keep Mine"},
-                                                  {A::TakeTheirs, "Take Theirs"}};
+                                                  {A::TakeTheirs, "Take Theirs"},
+                                                  {A::Restore, "Restore"},
+                                                  {A::NotNow, "Not Now"},
+                                                  {A::StartEmpty, "Start Empty"}};
     for (const auto &[answer, word] : words) {
         if (answer == button.answer)
             return QString::fromLatin1(word);

@@ -2,9 +2,11 @@
 
 #include "app/sites/passwordrows.h"
 #include "derive/siterecord.h"
+#include "strings/lostrecords.h"
 #include "strings/stringsmerge.h"
 
 #include <QObject>
+#include <QPersistentModelIndex>
 
 #include <array>
 #include <functional>
@@ -17,7 +19,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QModelIndex;
 class QPushButton;
 class SecretClipboard;
 class StringsView;
@@ -80,6 +81,9 @@ public:
     // Pins settings to every item that follows the window and has no note; returns how many.
     qsizetype pinAll(const SiteRecord::Settings &settings);
     FollowingSites followingSites() const;
+    // Puts records back onto the items at their paths, as one step for Undo; returns how many. The
+    // strings are then unsaved, as after any edit.
+    qsizetype restoreRecords(const QList<LostRecord> &records);
 
     void updateActions();
     // The line beside the hash function: the current site's own settings, or nothing.
@@ -99,6 +103,9 @@ signals:
     void madeDropped();
     // The current item is on the stretched scheme (or no longer is).
     void currentSiteStretched(bool stretched);
+    // The items' records changed by a command whose change must reach the strings file at once (a
+    // kept password, Site Settings, a pin); what names it for the user.
+    void linesToWriteAtOnce(const QList<QPersistentModelIndex> &items, const QString &what);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,6 @@
 #include "app/widgets/messageboxes.h"
 
+#include "derive/siterecord.h"
 #include "version.h"
 
 #include <QDir>
@@ -32,6 +33,12 @@ QPushButton *addButton(QMessageBox &box, const Button &button)
         return box.addButton(QStringLiteral("Keep Mine"), B::RejectRole);
     if (button.answer == Answer::TakeTheirs)
         return box.addButton(QStringLiteral("Take Theirs"), B::DestructiveRole);
+    if (button.answer == Answer::Restore)
+        return box.addButton(QStringLiteral("Restore"), B::AcceptRole);
+    if (button.answer == Answer::NotNow)
+        return box.addButton(QStringLiteral("Not Now"), B::RejectRole);
+    if (button.answer == Answer::StartEmpty)
+        return box.addButton(QStringLiteral("Start Empty"), B::RejectRole);
     for (const auto &[answer, standard] : standardButtons) {
         if (answer != button.answer)
             continue;
@@ -243,7 +250,7 @@ Box about()
 {
     return okBox(B::Information, QStringLiteral("About"),
                  QStringLiteral("This is Morlix ") + QStringLiteral(MORLIX_VERSION)
-                         + QStringLiteral(" by Dravok"));
+                         + QStringLiteral(" by Dravok\n") + SiteRecord::supportedText());
 }
 
 Box stringsNotReadWhole(const QString &problem)
@@ -380,9 +387,9 @@ Box conflictCopyFound(const QString &fileName, const QString &copyName, const QS
                     .arg(fileName, copyName, date),
             QStringLiteral("Merge shows what it changes first. The copy stays until the merge is saved."),
             Qt::PlainText,
-            {{Answer::Merge, {}}, {Answer::Cancel, QStringLiteral("Not Now")}},
+            {{Answer::Merge, {}}, {Answer::NotNow, {}}},
             Answer::Merge,
-            Answer::Cancel};
+            Answer::NotNow};
 }
 
 Box removeConflictCopy(const QString &fileName, const QString &copyName)
@@ -403,18 +410,94 @@ Box conflictCopyNotRemoved(const QString &copyName, const QString &detail)
                    detail, Qt::PlainText);
 }
 
-Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges)
+Box backupNotWritten(const QString &fileName, const QString &detail)
+{
+    return warning(
+            QStringLiteral("Error"),
+            QStringLiteral("The file %1 was not saved: its backup could not be written!").arg(fileName),
+            detail
+                    + QStringLiteral("\n\nThe file is as it was. To save without a backup, turn off "
+                                     "Options › Back Up Before Saving."),
+            Qt::PlainText);
+}
+
+QString backupDate(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+Box restoreLostRecords(qsizetype sites, const QDateTime &backupTime)
+{
+    const QString text = sites == 1
+            ? QStringLiteral("1 site lost its own settings since the backup of %1 (an older Morlix may have "
+                             "saved this file). Restore them?")
+                      .arg(backupDate(backupTime))
+            : QStringLiteral("%1 sites lost their own settings since the backup of %2 (an older Morlix may "
+                             "have saved this file). Restore them?")
+                      .arg(sites)
+                      .arg(backupDate(backupTime));
+    return {B::Question,
+            QStringLiteral("Site Settings"),
+            text,
+            QStringLiteral("Restore puts the backup's settings back onto those sites and changes nothing "
+                           "else; the strings are then unsaved, and Undo takes it back."),
+            Qt::PlainText,
+            {{Answer::Restore, {}}, {Answer::NotNow, {}}},
+            Answer::Restore,
+            Answer::NotNow};
+}
+
+Box noLostRecords(const QDateTime &backupTime)
+{
+    return okBox(B::Information, QStringLiteral("Site Settings"),
+                 QStringLiteral("No site lost its own settings since the backup of %1.")
+                         .arg(backupDate(backupTime)));
+}
+
+Box noStringsBackups()
+{
+    return okBox(B::Information, QStringLiteral("Site Settings"),
+                 QStringLiteral("There is no backup of morlixstrings.txt beside it."));
+}
+
+Box restoreMissingStrings(qsizetype strings, const QDateTime &backupTime)
+{
+    return {B::Question,
+            QStringLiteral("Strings"),
+            QStringLiteral("morlixstrings.txt is missing. The newest backup, of %1, holds %2 strings.")
+                    .arg(backupDate(backupTime))
+                    .arg(strings),
+            QStringLiteral("Restore shows the backup's strings, not yet saved: Save Strings writes them "
+                           "back. Start Empty starts with no strings."),
+            Qt::PlainText,
+            {{Answer::Restore, {}}, {Answer::StartEmpty, {}}},
+            Answer::Restore,
+            Answer::StartEmpty};
+}
+
+Box changeNotWrittenAtOnce(const QString &what, const QString &detail)
+{
+    return warning(QStringLiteral("Error"),
+                   QStringLiteral("%1 could not be written to morlixstrings.txt!").arg(what),
+                   detail
+                           + QStringLiteral("\n\nThe window keeps it: Save Strings saves it with the other "
+                                            "changes."),
+                   Qt::PlainText);
+}
+
+Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges,
+                   const QStringList &notWritten)
 {
     const QString what = strings && settings
             ? QStringLiteral("The strings and the settings have unsaved changes.")
             : strings ? QStringLiteral("The strings have unsaved changes.")
                       : QStringLiteral("The settings have unsaved changes.");
+    const QStringList named = notWritten + settingsChanges;
     // The same words on every desktop, whatever the platform theme calls these buttons.
     return {B::Question,
             QStringLiteral("Unsaved changes"),
             what,
-            (settingsChanges.isEmpty() ? QString()
-                                       : settingsChanges.join(QLatin1Char('\n')) + QStringLiteral("\n\n"))
+            (named.isEmpty() ? QString() : named.join(QLatin1Char('\n')) + QStringLiteral("\n\n"))
                     + QStringLiteral("Save them before Morlix closes? Discarded changes are lost, "
                                      "and a password made with them may not be made again."),
             Qt::AutoText,

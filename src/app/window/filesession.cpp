@@ -4,16 +4,21 @@
 #include "app/widgets/mergepreviewdialog.h"
 #include "app/widgets/messageboxes.h"
 #include "charset/charactersets.h"
+#include "io/backups.h"
 #include "io/filewatch.h"
 #include "io/portablefolder.h"
 #include "settings/settingschanges.h"
 #include "settings/settingsmerge.h"
+#include "strings/itempath.h"
+#include "strings/linechanges.h"
 #include "strings/stringsfile.h"
+#include "strings/treeitem.h"
 #include "strings/treemodel.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLocale>
 #include <QMetaMethod>
 #include <QWidget>
@@ -52,11 +57,26 @@ FileSession::FileSession(QWidget *window, std::function<SettingsFile::Settings()
 
 QList<StringsFile::Line> FileSession::readStrings()
 {
-    const StringsFile::Contents strings = StringsFile::read(portableFilePath(stringsFileName));
+    const QString fileName = portableFilePath(stringsFileName);
+    const StringsFile::Contents strings = StringsFile::read(fileName);
     stringsVersion = strings.version;
     stringsTime = QFileInfo(portableFilePath(stringsFileName)).lastModified();
     stringsReadProblem = strings.error ? strings.error->message : QString();
-    return strings.lines;
+    // A missing file with backups beside it is a loss, not a first start: offer the newest one.
+    const QList<Backups::Backup> backups = strings.version.matches(FileVersion::missing())
+            ? Backups::of(fileName)
+            : QList<Backups::Backup>();
+    if (backups.isEmpty())
+        return strings.lines;
+    const StringsFile::Contents newest = StringsFile::read(backups.first().path);
+    if (newest.error || newest.lines.isEmpty())
+        return strings.lines;
+    if (MessageBoxes::exec(MessageBoxes::restoreMissingStrings(newest.lines.size(), backups.first().written),
+                           window)
+        != MessageBoxes::Answer::Restore)
+        return strings.lines;
+    startedFromBackup = true;
+    return newest.lines;
 }
 
 SettingsFile::Settings FileSession::readSettings()
@@ -77,7 +97,10 @@ SettingsFile::Settings FileSession::readSettings()
 void FileSession::watch(const TreeModel *strings)
 {
     model = strings;
-    savedStrings = StringsFile::bytesOf(*model);
+    // A tree restored from a backup stands for a file that is still missing: it is all unsaved.
+    savedStrings = startedFromBackup ? QByteArray() : StringsFile::bytesOf(*model);
+    if (startedFromBackup)
+        scheduleModifiedCheck();
     settingsAsSaved = currentSettings();
 
     const auto check = [this] { scheduleModifiedCheck(); };
@@ -118,6 +141,11 @@ void FileSession::showWindowModified()
     window->setWindowModified(stringsUnsaved || settingsModified());
 }
 
+BackUp FileSession::backUpBefore(bool backedUp) const
+{
+    return !backedUp && currentSettings().backupBeforeSaving ? BackUp::Yes : BackUp::No;
+}
+
 void FileSession::saveStrings()
 {
     const QString fileName = portableFilePath(stringsFileName);
@@ -127,7 +155,7 @@ void FileSession::saveStrings()
     QString startupProblem = stringsReadProblem;
     SaveOutcome outcome;
     for (;;) {
-        outcome = StringsFile::save(fileName, *model, expected);
+        outcome = StringsFile::save(fileName, *model, expected, backUpBefore(stringsBackedUp));
         if (!outcome.error || !outcome.error->asksToReplace())
             break;
         const MessageBoxes::Box question = startupProblem.isEmpty()
@@ -147,25 +175,32 @@ void FileSession::saveStrings()
             if (!mergeIntoTree(stringsBase(), theirs, {}, QStringLiteral("morlixstrings.txt")))
                 return;
             adoptStrings(theirs, outcome.version);
+            stringsBackedUp = false; // what another program wrote is kept too
             expected = outcome.version;
             continue;
         }
         if (answer != MessageBoxes::Answer::Overwrite)
             return;
+        // What another program wrote is kept as well, even when this session backed up before.
+        stringsBackedUp = false;
         startupProblem.clear();
         expected = outcome.version.isKnown() ? std::optional(outcome.version) : std::nullopt;
     }
+    stringsBackedUp = stringsBackedUp || outcome.saved() || !outcome.backup.isEmpty();
     if (outcome.saved()) {
         stringsVersion = outcome.version;
         stringsTime = QFileInfo(fileName).lastModified();
         if (stringsWatch)
             stringsWatch->setKnown(outcome.version);
         stringsReadProblem.clear();
+        notWrittenAtOnce.clear();
         savedStrings = outcome.version.contents(); // what was written: no need to serialise again
         stringsUnsaved = false;
         showWindowModified();
         MessageBoxes::exec(MessageBoxes::stringsSaved(), window);
         offerToRemoveMergedCopy(stringsCopyAwaitingSave, QStringLiteral("morlixstrings.txt"));
+    } else if (outcome.error->code == FileError::Code::NotBackedUp) {
+        MessageBoxes::exec(MessageBoxes::backupNotWritten(stringsFileName, failureDetail(outcome)), window);
     } else if (outcome.error->code == FileError::Code::NotWritten) {
         MessageBoxes::exec(MessageBoxes::stringsNotWritten(failureDetail(outcome)), window);
     } else {
@@ -182,9 +217,11 @@ void FileSession::saveSettings()
     std::optional<SettingsFile::Settings> expected = settingsSeenInFile;
     SaveOutcome outcome;
     for (;;) {
-        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask, expected);
+        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask, expected,
+                                     backUpBefore(settingsBackedUp));
         if (!outcome.error || !outcome.error->asksToReplace())
             break;
+        settingsBackedUp = false; // what another program wrote, or what cannot be read, is kept too
         if (outcome.error->code == FileError::Code::Changed) {
             if (!confirmed(MessageBoxes::overwriteChangedSettings(outcome.error->message), window))
                 return;
@@ -194,9 +231,11 @@ void FileSession::saveSettings()
         }
         if (!confirmed(MessageBoxes::overwriteUnreadSettings(outcome.error->message), window))
             return;
-        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace);
+        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace, std::nullopt,
+                                     backUpBefore(settingsBackedUp));
         break;
     }
+    settingsBackedUp = settingsBackedUp || outcome.saved() || !outcome.backup.isEmpty();
     if (outcome.saved()) {
         settingsReadProblem.clear();
         settingsSeenInFile = SettingsFile::parse(outcome.version.contents()).settings;
@@ -209,6 +248,8 @@ void FileSession::saveSettings()
         showWindowModified();
         MessageBoxes::exec(MessageBoxes::settingsSaved(changes), window);
         offerToRemoveMergedCopy(settingsCopyAwaitingSave, QStringLiteral("morlix.ini"));
+    } else if (outcome.error->code == FileError::Code::NotBackedUp) {
+        MessageBoxes::exec(MessageBoxes::backupNotWritten(settingsFileName, failureDetail(outcome)), window);
     } else {
         MessageBoxes::exec(MessageBoxes::settingsNotWritten(failureDetail(outcome)), window);
     }
@@ -248,6 +289,49 @@ void FileSession::saveSettingsAskingToPin(SiteCommands *sites)
     }
 }
 
+void FileSession::writeLinesAtOnce(const QList<QPersistentModelIndex> &items, const QString &what)
+{
+    QList<LineChange> changes;
+    QStringList extraTexts;
+    for (const QPersistentModelIndex &item : items) {
+        extraTexts << item.data(TreeModel::ExtraTextRole).toString();
+        changes.append({pathOf(*model, item), extraTexts.last()});
+    }
+    bool fileAsKnown = false;
+    const SaveOutcome outcome = replaceFile(
+            portableFilePath(stringsFileName),
+            [&](const FileContents &current) -> std::variant<QByteArray, FileError> {
+                if (current.unreadable())
+                    return *current.error;
+                if (current.bytes.contains('\0'))
+                    return FileError{FileError::Code::Malformed,
+                                     QStringLiteral("It holds a zero byte, and nothing after it is read."),
+                                     {}};
+                fileAsKnown = current.version().matches(stringsVersion);
+                // Changed on disk meanwhile: the change goes on top of what the file holds now.
+                if (std::optional<QByteArray> bytes = withLineChanges(current.bytes, changes))
+                    return *bytes;
+                return FileError{FileError::Code::Changed,
+                                 QStringLiteral("Its line is not in morlixstrings.txt: the item is new or "
+                                                "renamed, or the file changed on disk."),
+                                 {}};
+            },
+            backUpBefore(stringsBackedUp));
+    stringsBackedUp = stringsBackedUp || outcome.saved() || !outcome.backup.isEmpty();
+    if (!outcome.saved()) {
+        notWrittenAtOnce.append({items, extraTexts, what});
+        MessageBoxes::exec(MessageBoxes::changeNotWrittenAtOnce(what, failureDetail(outcome)), window);
+        return;
+    }
+    // The file holds these lines now, and whatever else it held: a file another program changed
+    // stays unknown to this window, so that Save Strings still asks before replacing it.
+    if (fileAsKnown)
+        stringsVersion = outcome.version;
+    if (std::optional<QByteArray> saved = withLineChanges(savedStrings, changes))
+        savedStrings = *saved;
+    scheduleModifiedCheck();
+}
+
 bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
 {
     stringsUnsaved = stringsModified();
@@ -256,9 +340,20 @@ bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
     if (!strings && !settings)
         return true;
 
+    // Kept passwords that are still in the tree but not on disk, named first: they matter most.
+    QStringList notWritten;
+    for (const NotWritten &change : std::as_const(notWrittenAtOnce)) {
+        bool held = true;
+        for (qsizetype i = 0; i < change.items.size(); ++i)
+            held = held && change.items[i].isValid()
+                    && change.items[i].data(TreeModel::ExtraTextRole).toString() == change.extraTexts[i];
+        if (held)
+            notWritten << change.what + QStringLiteral(" is not saved.");
+    }
     const QStringList changes
             = settings ? settingsChanges(settingsAsSaved, currentSettings()) : QStringList();
-    switch (MessageBoxes::exec(MessageBoxes::unsavedChanges(strings, settings, changes), window)) {
+    switch (MessageBoxes::exec(MessageBoxes::unsavedChanges(strings, settings, changes, notWritten),
+                               window)) {
     case MessageBoxes::Answer::Discard:
         return true;
     case MessageBoxes::Answer::Save:
@@ -527,10 +622,13 @@ void FileSession::mergeStringsCopy(const ConflictCopy &copy)
     // The newest backup from before both, or what this window read.
     const QString fileName = portableFilePath(stringsFileName);
     std::optional<QList<StringsFile::Line>> base;
-    const QDateTime before = std::min(QFileInfo(fileName).lastModified(), copy.modified);
-    if (const QString backup = newestBackupBefore(fileName, before); !backup.isEmpty()) {
-        if (const StringsFile::Contents backupContents = StringsFile::read(backup); !backupContents.error)
+    for (const Backups::Backup &backup : Backups::of(fileName)) {
+        if (!olderThanBoth(backup.written, fileName, copy))
+            continue;
+        if (const StringsFile::Contents backupContents = StringsFile::read(backup.path);
+            !backupContents.error)
             base = backupContents.lines;
+        break;
     }
     if (!base && olderThanBoth(stringsTime, fileName, copy))
         base = stringsBase();
@@ -568,6 +666,74 @@ void FileSession::offerToRemoveMergedCopy(std::optional<ConflictCopy> &awaiting,
         return;
     if (const std::optional<FileError> error = removeConflictCopy(copy))
         MessageBoxes::exec(MessageBoxes::conflictCopyNotRemoved(copy.name, error->message), window);
+}
+
+void FileSession::offerLostRecordsWhenShown(SiteCommands *sites)
+{
+    if (lostRecordsOffered)
+        return;
+    lostRecordsOffered = true;
+    if (startedFromBackup || !stringsReadProblem.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, sites] {
+        // An older Morlix drops every record when it saves; a file that still holds one was saved
+        // by this one, and a record the user removed is not taken for lost.
+        bool holdsRecords = false;
+        model->forEachItem([&](const TreeItem &item, int) {
+            const QString *extra = item.extraText();
+            holdsRecords = holdsRecords || (extra && isSiteRecord(*extra));
+        });
+        const QList<Backups::Backup> backups = Backups::of(portableFilePath(stringsFileName));
+        if (holdsRecords || backups.isEmpty())
+            return;
+        const StringsFile::Contents newest = StringsFile::read(backups.first().path);
+        if (newest.error)
+            return;
+        const QList<LostRecord> lost = recordsLostSince(newest.lines, *model);
+        if (!lost.isEmpty())
+            offerRestore(sites, lost, backups.first().written);
+    });
+}
+
+void FileSession::offerRestore(SiteCommands *sites, const QList<LostRecord> &lost,
+                               const QDateTime &backupTime)
+{
+    if (MessageBoxes::exec(MessageBoxes::restoreLostRecords(lost.size(), backupTime), window)
+        == MessageBoxes::Answer::Restore)
+        sites->restoreRecords(lost);
+}
+
+void FileSession::restoreSiteSettingsFromBackup(SiteCommands *sites)
+{
+    const QList<Backups::Backup> backups = Backups::of(portableFilePath(stringsFileName));
+    if (backups.isEmpty()) {
+        MessageBoxes::exec(MessageBoxes::noStringsBackups(), window);
+        return;
+    }
+    QStringList choices;
+    QList<StringsFile::Contents> contents;
+    for (const Backups::Backup &backup : backups) {
+        contents << StringsFile::read(backup.path);
+        const QString when = MessageBoxes::backupDate(backup.written);
+        const QString name = QFileInfo(backup.path).fileName();
+        choices << (contents.last().error ? QStringLiteral("%1 · cannot be read whole (%2)").arg(when, name)
+                                          : QStringLiteral("%1 · %2 sites with own settings (%3)")
+                                                    .arg(when)
+                                                    .arg(siteRecordCount(contents.last().lines))
+                                                    .arg(name));
+    }
+    bool chosen = false;
+    const QString choice = QInputDialog::getItem(
+            window, QStringLiteral("Restore Site Settings from a Backup"),
+            QStringLiteral("Backups of morlixstrings.txt, newest first:"), choices, 0, false, &chosen);
+    const qsizetype picked = choices.indexOf(choice);
+    if (!chosen || picked < 0)
+        return;
+    const QList<LostRecord> lost = recordsLostSince(contents[picked].lines, *model);
+    if (lost.isEmpty())
+        MessageBoxes::exec(MessageBoxes::noLostRecords(backups[picked].written), window);
+    else
+        offerRestore(sites, lost, backups[picked].written);
 }
 
 void FileSession::reportUnreadFiles()

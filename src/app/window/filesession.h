@@ -4,11 +4,14 @@
 #include "io/filecontents.h"
 #include "io/fileversion.h"
 #include "settings/settingsfile.h"
+#include "strings/lostrecords.h"
 #include "strings/stringsfile.h"
 #include "strings/stringsmerge.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QTimer>
 
@@ -52,12 +55,24 @@ public:
     // the file's, the sites that follow the window would change with it, so it first asks whether to
     // pin them. Pin and Save saves the pins, and the settings only once the pins are on disk.
     void saveSettingsAskingToPin(SiteCommands *sites);
+    // Writes the items' present extra texts (a kept password, Site Settings, a pin) into the strings
+    // file at once, under the rules of a save, into the file as it is on disk now: only these lines
+    // change there, and the window's other edits stay unsaved. what names the change for the user
+    // ("New password kept for mail.example"); a failure says so, and the closing question names it.
+    void writeLinesAtOnce(const QList<QPersistentModelIndex> &items, const QString &what);
+
     // The closing question, when something is unsaved: true when the window may close. Its Save
     // runs saveSettingsCommand, the window's Save Settings with every question that command asks.
     bool mayClose(const std::function<void()> &saveSettingsCommand);
 
     // From the window's first show event: tells once what could not be read, over the window.
     void reportUnreadFilesWhenShown();
+    // Also from the first show: when the strings file holds no site record while the same items in
+    // its newest backup hold some (an older Morlix saved it), offers once to restore them.
+    void offerLostRecordsWhenShown(SiteCommands *sites);
+    // File › Restore Site Settings from a Backup…: the user picks a backup, and the records it holds
+    // for items whose lines have none go back onto them, as one step for Undo.
+    void restoreSiteSettingsFromBackup(SiteCommands *sites);
 
     // What following the files asks of the window.
     struct Window
@@ -115,10 +130,15 @@ private:
     void mergeSettingsCopy(const ConflictCopy &copy);
     // After a save of the file a copy was merged into: whether to remove the copy.
     void offerToRemoveMergedCopy(std::optional<ConflictCopy> &awaiting, const QString &fileName);
+    // A file's first save in this session keeps what it replaces, while the option is on; so does a
+    // save that replaces what another program wrote.
+    BackUp backUpBefore(bool backedUp) const;
     void updateWindowModified();
     // The marker from the last comparison of the tree and a fresh, cheap one of the settings.
     void showWindowModified();
     void reportUnreadFiles();
+    // Asks to put back what lost holds; backupTime names the backup.
+    void offerRestore(SiteCommands *sites, const QList<LostRecord> &lost, const QDateTime &backupTime);
 
     QWidget *window;
     std::function<SettingsFile::Settings()> currentSettings;
@@ -132,6 +152,19 @@ private:
     // replacing values another window saved since (they may differ from settingsAsSaved).
     SettingsFile::Settings settingsSeenInFile;
     bool unreadFilesReported = false;
+    bool lostRecordsOffered = false;
+    // The tree was started from a backup of a missing strings file: nothing of it is saved yet.
+    bool startedFromBackup = false;
+    bool stringsBackedUp = false;
+    bool settingsBackedUp = false;
+    // Changes writeLinesAtOnce could not write, for the closing question while the tree still holds them.
+    struct NotWritten
+    {
+        QList<QPersistentModelIndex> items;
+        QStringList extraTexts;
+        QString what;
+    };
+    QList<NotWritten> notWrittenAtOnce;
 
     Window windowHooks;
     FileWatch *stringsWatch = nullptr;

@@ -135,6 +135,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
                                      ui.moveToStretchedAction, ui.pinSettingsAction},
                                     characterSetDialog, secretClipboard, treeCommands);
     connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
+    connect(siteCommands, &SiteCommands::linesToWriteAtOnce, files, &FileSession::writeLinesAtOnce);
+    connect(ui.restoreSiteSettingsAction, &QAction::triggered, this, [this] {
+        if (commitOpenEdit())
+            files->restoreSiteSettingsFromBackup(siteCommands);
+    });
     connect(siteCommands, &SiteCommands::madeDropped, ui.qteHashPassword, &QPlainTextEdit::clear);
     connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
             [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
@@ -213,6 +218,7 @@ void MainWindow::connectChangeTracking()
     const auto check = [this] { files->scheduleModifiedCheck(); };
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, check);
     connect(ui.clearClipboardAction, &QAction::toggled, this, check);
+    connect(ui.backupBeforeSavingAction, &QAction::toggled, this, check);
 
     connect(stringsDelegate, &StringsItemDelegate::editRefused, this, &MainWindow::showRefusedEdit,
             Qt::QueuedConnection);
@@ -221,7 +227,8 @@ void MainWindow::connectChangeTracking()
 SettingsFile::Settings MainWindow::currentSettings() const
 {
     return {ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState(),
-            ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0};
+            ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0,
+            ui.backupBeforeSavingAction->isChecked()};
 }
 
 bool MainWindow::commitOpenEdit()
@@ -256,6 +263,7 @@ void MainWindow::showSettings(const SettingsFile::Settings &settings)
     ui.qcbHashAlgo->setCurrentIndex(settings.hashIndex);
     characterSetDialog->setState(settings.characterSet);
     ui.clearClipboardAction->setChecked(settings.clearClipboardAfterSeconds > 0);
+    ui.backupBeforeSavingAction->setChecked(settings.backupBeforeSaving);
     updateNumCharLabel();
 }
 
@@ -263,6 +271,7 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     files->reportUnreadFilesWhenShown();
+    files->offerLostRecordsWhenShown(siteCommands);
 }
 
 void MainWindow::saveSettings()
