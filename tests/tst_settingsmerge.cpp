@@ -32,6 +32,7 @@ private slots:
     void mergesKeyByKey();
     void answersDecideEachConflict();
     void withoutABaseEveryDifferenceIsAsked();
+    void everyKeyFollowsTheFile();
 };
 
 void TestSettingsMerge::mergesKeyByKey_data()
@@ -113,6 +114,23 @@ void TestSettingsMerge::withoutABaseEveryDifferenceIsAsked()
         names << c.name;
     QCOMPARE(names,
              QStringList({QStringLiteral("Group a-z"), QStringLiteral("Clear Clipboard After 10 Seconds")}));
+}
+
+void TestSettingsMerge::everyKeyFollowsTheFile()
+{
+    // A file in which every key differs from its default: unchanged here, each one is taken.
+    const SettingsFile::Loaded changed = SettingsFile::parse(
+            "[General]\nSelectedHashfunction=5\nCharacterAllSelected=false\nCharacterGroupedSelected=true\n"
+            "GroupAlphaLowercaseSelected=false\nGroupAlphaUppercaseSelected=false\nGroupNumSelected=false\n"
+            "GroupSpecial1Selected=false\nGroupSpecial2Selected=false\nGroupSpecial3Selected=false\n"
+            "GroupSpecial4Selected=false\nCustomCharacterSet=xyz\nClearClipboardAfterSeconds=10\n"
+            "BackupBeforeSaving=false\nForgetMasterPasswordOnLock=false\nForgetMasterPasswordAfterMinutes="
+            "5\n");
+    QVERIFY(!changed.error);
+    const Settings defaults;
+    const SettingsMerge::Result result = SettingsMerge::merge(defaults, defaults, changed.settings);
+    QVERIFY(result.conflicts.isEmpty());
+    QCOMPARE(SettingsFile::differingKeys(result.merged(), changed.settings), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsMerge)

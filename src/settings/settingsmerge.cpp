@@ -21,7 +21,7 @@ constexpr std::array<bool CharacterSettingsState::*, 5> modeFlags = {
 };
 
 // The settings in the file's order: the hash function, the mode, the seven groups, the custom
-// text, the clipboard's clearing, the backups.
+// text, the clipboard's clearing, the backups, forgetting the master password.
 enum Setting {
     Hash,
     Mode,
@@ -29,6 +29,8 @@ enum Setting {
     CustomText = FirstGroup + CharacterSets::groupCount,
     ClearDelay,
     BackupOption,
+    ForgetOnLock,
+    ForgetAfterMinutes,
     Count
 };
 
@@ -47,6 +49,10 @@ bool same(int setting, const Settings &a, const Settings &b)
         return a.clearClipboardAfterSeconds == b.clearClipboardAfterSeconds;
     case BackupOption:
         return a.backupBeforeSaving == b.backupBeforeSaving;
+    case ForgetOnLock:
+        return a.forgetMasterPasswordOnLock == b.forgetMasterPasswordOnLock;
+    case ForgetAfterMinutes:
+        return a.forgetMasterPasswordAfterMinutes == b.forgetMasterPasswordAfterMinutes;
     default:
         return x.*CharacterSets::groupFlags[size_t(setting - FirstGroup)]
                 == y.*CharacterSets::groupFlags[size_t(setting - FirstGroup)];
@@ -74,6 +80,12 @@ void copy(int setting, Settings &to, const Settings &from)
     case BackupOption:
         to.backupBeforeSaving = from.backupBeforeSaving;
         break;
+    case ForgetOnLock:
+        to.forgetMasterPasswordOnLock = from.forgetMasterPasswordOnLock;
+        break;
+    case ForgetAfterMinutes:
+        to.forgetMasterPasswordAfterMinutes = from.forgetMasterPasswordAfterMinutes;
+        break;
     default:
         x.*CharacterSets::groupFlags[size_t(setting - FirstGroup)]
                 = y.*CharacterSets::groupFlags[size_t(setting - FirstGroup)];
@@ -94,6 +106,10 @@ QString nameOf(int setting)
         return QStringLiteral("Clear Clipboard After %1 Seconds").arg(SettingsFile::clearClipboardSeconds);
     case BackupOption:
         return QStringLiteral("Back Up Before Saving");
+    case ForgetOnLock:
+        return QStringLiteral("Forget the master password when the screen locks");
+    case ForgetAfterMinutes:
+        return QStringLiteral("Forget the master password when unused");
     default: {
         const int group = setting - FirstGroup;
         return QStringLiteral("Group ")
@@ -125,6 +141,12 @@ QString valueOf(int setting, const Settings &settings)
         return settings.clearClipboardAfterSeconds > 0 ? QStringLiteral("on") : QStringLiteral("off");
     case BackupOption:
         return settings.backupBeforeSaving ? QStringLiteral("on") : QStringLiteral("off");
+    case ForgetOnLock:
+        return settings.forgetMasterPasswordOnLock ? QStringLiteral("on") : QStringLiteral("off");
+    case ForgetAfterMinutes:
+        return settings.forgetMasterPasswordAfterMinutes > 0
+                ? QStringLiteral("after %1 minutes").arg(settings.forgetMasterPasswordAfterMinutes)
+                : QStringLiteral("never");
     default:
         return state.*CharacterSets::groupFlags[size_t(setting - FirstGroup)] ? QStringLiteral("ticked")
                                                                               : QStringLiteral("not ticked");

@@ -4,6 +4,12 @@
 
 #include <QDialog>
 
+#include <array>
+
+class QCheckBox;
+class QFormLayout;
+class QLineEdit;
+class QPushButton;
 class SecretClipboard;
 
 // Shows a site's old and new password side by side before a change of its settings is kept, so that
@@ -13,17 +19,38 @@ class PasswordChangeDialog : public QDialog
     Q_OBJECT
 
 public:
-    using Side = PasswordRows::Side;
+    using Side = PasswordRows::Side; // an empty password is shown as missing, with why in its place
 
     enum Which { Old, New };
+    // What exec() answers: the old password kept is offered only for a rename.
+    enum Outcome { Cancelled = QDialog::Rejected, NewKept = QDialog::Accepted, OldKept };
 
     // remark: what else the change does, shown under the passwords (a note it replaces).
     PasswordChangeDialog(const QString &label, const Side &oldSide, const Side &newSide,
                          SecretClipboard *clipboard, const QString &remark = {}, QWidget *parent = nullptr);
+    ~PasswordChangeDialog() override;
 
     // Replaces what one side shows: a slow scheme's password arrives while the dialog is open.
     void showSide(Which which, const Side &side);
+    // A rename, which changes the label either way: the site may keep making the old password.
+    void offerKeepingTheOld(const QString &oldLabel);
 
 private:
-    PasswordRows *rows;
+    struct Row
+    {
+        QLineEdit *password;
+        QCheckBox *show;
+        QPushButton *copy;
+    };
+
+    void addRow(QFormLayout *form, const QString &title, const QString &name, Which which);
+    // Return keeps the new password only once the user has seen or copied it.
+    void newPasswordSeen();
+
+    SecretClipboard *clipboard;
+    class QLabel *text;
+    class QDialogButtonBox *buttons;
+    QPushButton *keepNew;
+    std::array<Row, 2> rows;
+    std::array<QString, 2> passwords; // wiped when replaced and when the dialog ends
 };

@@ -5,6 +5,7 @@
 #include "app/widgets/messageboxes.h"
 #include "charset/charactersets.h"
 #include "io/backups.h"
+#include "io/filecontents.h"
 #include "io/filewatch.h"
 #include "io/portablefolder.h"
 #include "settings/settingschanges.h"
@@ -31,6 +32,14 @@ QString failureDetail(const SaveOutcome &outcome)
     const FileError &error = *outcome.error;
     return error.path.isEmpty() ? error.message
                                 : QDir::cleanPath(error.path) + QStringLiteral(": ") + error.message;
+}
+
+SiteRecord::Settings siteSettingsOf(const SettingsFile::Settings &settings)
+{
+    SiteRecord::Settings site;
+    site.hashIndex = settings.hashIndex;
+    site.choice = settings.characterSet;
+    return site;
 }
 
 bool confirmed(const MessageBoxes::Box &question, QWidget *parent)
@@ -112,6 +121,11 @@ void FileSession::watch(const TreeModel *strings)
     connect(model, &QAbstractItemModel::columnsRemoved, this, check);
     connect(model, &QAbstractItemModel::layoutChanged, this, check);
     connect(model, &QAbstractItemModel::modelReset, this, check);
+}
+
+SiteRecord::Settings FileSession::siteSettingsInFile() const
+{
+    return siteSettingsOf(settingsAsSaved);
 }
 
 bool FileSession::stringsModified() const
@@ -197,6 +211,7 @@ void FileSession::saveStrings()
         savedStrings = outcome.version.contents(); // what was written: no need to serialise again
         stringsUnsaved = false;
         showWindowModified();
+        emit stringsSaved();
         MessageBoxes::exec(MessageBoxes::stringsSaved(), window);
         offerToRemoveMergedCopy(stringsCopyAwaitingSave, QStringLiteral("morlixstrings.txt"));
     } else if (outcome.error->code == FileError::Code::NotBackedUp) {
@@ -257,33 +272,29 @@ void FileSession::saveSettings()
 
 void FileSession::saveSettingsAskingToPin(SiteCommands *sites)
 {
-    const SettingsFile::Settings &saved = settingsAsSaved;
-    const SettingsFile::Settings now = currentSettings();
-    const CharacterSets::Choice fileSet = CharacterSets::resolve(saved.characterSet);
-    const CharacterSets::Choice windowSet = CharacterSets::resolve(now.characterSet);
-    const bool movesSites = saved.hashIndex != now.hashIndex || fileSet.output != windowSet.output
+    const SiteRecord::Settings inFile = siteSettingsInFile();
+    const SiteRecord::Settings saving = siteSettingsOf(currentSettings());
+    const CharacterSets::Choice fileSet = CharacterSets::resolve(inFile.choice);
+    const CharacterSets::Choice windowSet = CharacterSets::resolve(saving.choice);
+    const bool movesSites = inFile.hashIndex != saving.hashIndex || fileSet.output != windowSet.output
             || fileSet.set != windowSet.set;
-    const SiteCommands::FollowingSites following
-            = movesSites ? sites->followingSites() : SiteCommands::FollowingSites();
-    if (following.sites == 0) {
+    const SiteCommands::PinPlan plan = movesSites ? sites->planPins(inFile, saving) : SiteCommands::PinPlan();
+    if (plan.pins.isEmpty()) {
         saveSettings();
         return;
     }
-    switch (MessageBoxes::exec(MessageBoxes::pinBeforeSavingSettings(following.sites, following.notes),
-                               window)) {
+    switch (MessageBoxes::exec(
+            MessageBoxes::pinBeforeSavingSettings(plan.made, plan.others, SiteRecord::summary(inFile)),
+            window)) {
     case MessageBoxes::Answer::Save:
         saveSettings();
         break;
-    case MessageBoxes::Answer::Pin: {
-        SiteRecord::Settings present;
-        present.hashIndex = saved.hashIndex;
-        present.choice = saved.characterSet;
-        sites->pinAll(present);
+    case MessageBoxes::Answer::Pin:
+        sites->pin(plan, QStringLiteral("Pin Settings Before Saving"), false);
         saveStrings();
         if (!stringsModified())
             saveSettings();
         break;
-    }
     default:
         break;
     }
@@ -686,7 +697,11 @@ void FileSession::offerLostRecordsWhenShown(SiteCommands *sites)
         const QList<Backups::Backup> backups = Backups::of(portableFilePath(stringsFileName));
         if (holdsRecords || backups.isEmpty())
             return;
-        const StringsFile::Contents newest = StringsFile::read(backups.first().path);
+        // Most backups hold no record at all: the search for one costs less than reading the tree.
+        const FileContents file = readRegularFile(backups.first().path);
+        if (file.error || !file.bytes.contains("\tmorlix/"))
+            return;
+        const StringsFile::Contents newest = StringsFile::contentsOf(file);
         if (newest.error)
             return;
         const QList<LostRecord> lost = recordsLostSince(newest.lines, *model);

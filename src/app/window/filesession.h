@@ -1,5 +1,6 @@
 #pragma once
 
+#include "derive/siterecord.h"
 #include "io/conflictcopies.h"
 #include "io/filecontents.h"
 #include "io/fileversion.h"
@@ -42,6 +43,10 @@ public:
     QList<StringsFile::Line> readStrings();
     SettingsFile::Settings readSettings();
     void watch(const TreeModel *strings);
+
+    // What morlix.ini makes: the hash function and character set it holds, or the defaults when
+    // there is none.
+    SiteRecord::Settings siteSettingsInFile() const;
 
     bool stringsModified() const;
     bool settingsModified() const;
@@ -96,6 +101,8 @@ public:
     void follow(const Window &hooks);
 
 signals:
+    // The tree as it stands is on disk now.
+    void stringsSaved();
     // The tree took in lines from disk (a reload, Take Theirs, a merge): the items whose line is not
     // what it was, for those who watch a site's settings.
     void itemsChangedOnDisk(const QList<StringsMerge::ItemChange> &changes);

@@ -9,6 +9,7 @@
 class CharacterSetSettings;
 class ClipboardStatus;
 class FileSession;
+class MasterPasswordGuard;
 class SecretClipboard;
 class QMenu;
 class StringsFind;
@@ -91,4 +92,5 @@ private:
     StringsFind *stringsFind = nullptr;
     TreeCommands *treeCommands = nullptr;
     SiteCommands *siteCommands = nullptr;
+    MasterPasswordGuard *masterPasswordGuard = nullptr;
 };
