@@ -507,7 +507,7 @@ void TestCli::usageErrors()
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.startsWith(message), run.err.constData());
     QVERIFY(run.err.contains("Usage: morlix-cli [options] list | make PUBLIC | show PUBLIC | fingerprint | "
-                             "merge BASE OURS THEIRS\n"));
+                             "import FILE | merge BASE OURS THEIRS\n"));
 }
 
 void TestCli::invalidUtf8IsAUsageError_data()

@@ -76,7 +76,7 @@ void TestCliMerge::writesTheMergeToOutputOrFile()
 
     const Run misplaced = runCli({QStringLiteral("--output"), path("x"), QStringLiteral("fingerprint")});
     QCOMPARE(misplaced.status, 64);
-    QVERIFY(misplaced.err.startsWith("morlix-cli: --output is for merge\n"));
+    QVERIFY(misplaced.err.startsWith("morlix-cli: --output is for import and merge\n"));
     QCOMPARE(runCli({QStringLiteral("merge"), path("base"), path("ours")}).status, 64);
 }
 
