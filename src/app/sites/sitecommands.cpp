@@ -147,8 +147,14 @@ bool SiteCommands::forget()
     const bool pending = maker->isWorking() || viewMaker->isWorking() || openDialog;
     viewMaker->cancel();
     maker->cancel();
-    if (openDialog)
+    if (openDialog) {
+        // A dialog of its own over it (Site Settings' character set) closes first.
+        for (QDialog *over : openDialog->findChildren<QDialog *>()) {
+            if (over->isVisible())
+                over->reject();
+        }
         openDialog->reject();
+    }
     return pending;
 }
 
