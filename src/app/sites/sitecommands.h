@@ -68,6 +68,8 @@ public:
     // made(), at once or, for a stretched site, from a worker thread unless a change drops it first.
     // A refusal shows its box instead.
     void make();
+    // The label of the item Make last started on: the password that arrives is this item's.
+    const QString &madeFor() const { return makingFor; }
     // After the character set dialog changed the window's set, which it announces no other way.
     void characterSetChanged();
 
@@ -104,13 +106,16 @@ public:
     void updateActions();
     // The line beside the hash function: the current site's own settings, or nothing.
     void showCurrentSite();
+    // Wipes the mpw user keys made this session; a new master password does so by itself.
+    void forgetUserKeys();
 
 signals:
     void made(const Derivation::Result &result);
     // The made password is no longer valid: the result box empties.
     void madeDropped();
-    // The current item is on the stretched scheme (or no longer is).
-    void currentSiteStretched(bool stretched);
+    // The current item's scheme takes the master password whole, as UTF-8 (a1, lp2, mpw), rather than
+    // counting a character above U+00FF as "?" (or no longer does).
+    void currentSiteTakesWholeMaster(bool whole);
     // A stretched Make started or ended.
     void makingChanged(bool making);
     // The items' records changed by a command whose change must reach the strings file at once (a
@@ -159,8 +164,9 @@ private:
     TreeCommands *treeCommands;
     QLabel *siteLine;
     StretchedMaker *maker;
-    LatestWorker *viewMaker; // the stretched sides of the old/new view
+    LatestWorker *viewMaker; // the slow sides of the old/new view
     QString makeText; // the Make button's own text, while it says "Making…"
+    QString makingFor;
     QPointer<QDialog> openDialog; // Site Settings or the old/new view, while one is open
     // Persistent indexes follow their items through edits; a removed item's becomes invalid. Few
     // items are made in a session, so a list will do (a hash would lose an index whose row moves).
