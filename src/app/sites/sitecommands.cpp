@@ -159,8 +159,14 @@ bool SiteCommands::forget()
     viewMaker->cancel();
     maker->cancel();
     forgetUserKeys();
-    if (openDialog)
+    if (openDialog) {
+        // A dialog of its own over it (Site Settings' character set) closes first.
+        for (QDialog *over : openDialog->findChildren<QDialog *>()) {
+            if (over->isVisible())
+                over->reject();
+        }
         openDialog->reject();
+    }
     return pending;
 }
 
