@@ -115,6 +115,7 @@ private slots:
     void keepsAMadePasswordWhoseLineDidNotChange();
     void waitsWhileADialogIsOpen();
     void unsavedEditsAskAndMergeKeepsBoth();
+    void aSaveAfterAMergeKeepsWhatItReplaces();
     void takeTheirsCanBeUndoneAndKeepMineWaitsForSave();
     void overwriteLeavesNoStaleChangeBehind();
     void conflictShowsBothPasswords();
@@ -234,6 +235,32 @@ void TestFileFollow::unsavedEditsAskAndMergeKeepsBoth()
     QCOMPARE(describe(trigger(window, "saveStringsAction")), describe(MessageBoxes::stringsSaved()));
     QCOMPARE(readPortableFile(stringsFileName), both);
     QTRY_VERIFY(!window.isWindowModified());
+}
+
+// A merge took in what another program wrote; the save after it replaces that file, so it is kept
+// first, as an Overwrite's is, even though this session backed up at its first save.
+void TestFileFollow::aSaveAfterAMergeKeepsWhatItReplaces()
+{
+    MainWindow window;
+    setExtraText(window, QStringLiteral("gmail.com"), QStringLiteral("morlix/1 len=12"));
+    QCOMPARE(describe(trigger(window, "saveStringsAction")), describe(MessageBoxes::stringsSaved()));
+    QCOMPARE(readPortableFile(stringsFileName + QStringLiteral(".~1~")), start);
+
+    setExtraText(window, QStringLiteral("wiki.example"), QStringLiteral("morlix/1 counter=4"));
+    QTRY_VERIFY(window.isWindowModified());
+    const QByteArray laptop = readPortableFile(stringsFileName) + "    new.example\n";
+    QStringList listed;
+    workDialogs(
+            [&] {
+                QVERIFY(replaceByRename(stringsFileName, laptop));
+                QTRY_VERIFY_WITH_TIMEOUT(itemLabelled(window, QStringLiteral("new.example")).isValid(), 5000);
+            },
+            {press(QStringLiteral("Merge")), acceptPreview(listed)});
+    QCOMPARE(listed, QStringList(QStringLiteral("Added new.example under Work (from the file)")));
+    QCOMPARE(describe(trigger(window, "saveStringsAction")), describe(MessageBoxes::stringsSaved()));
+    QCOMPARE(readPortableFile(stringsFileName + QStringLiteral(".~2~")), laptop);
+    QVERIFY(readPortableFile(stringsFileName)
+                    .contains("wiki.example\tmorlix/1 counter=4\n    new.example\n"));
 }
 
 void TestFileFollow::takeTheirsCanBeUndoneAndKeepMineWaitsForSave()

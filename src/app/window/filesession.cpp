@@ -189,7 +189,6 @@ void FileSession::saveStrings()
             if (!mergeIntoTree(stringsBase(), theirs, {}, QStringLiteral("morlixstrings.txt")))
                 return;
             adoptStrings(theirs, outcome.version);
-            stringsBackedUp = false; // what another program wrote is kept too
             expected = outcome.version;
             continue;
         }
@@ -524,6 +523,8 @@ bool FileSession::mergeIntoTree(const std::optional<QList<StringsFile::Line>> &b
     MergePreviewDialog preview(fileName, result.changes(), window);
     if (preview.exec() != QDialog::Accepted)
         return false;
+    // What the merge took in came from another copy: the next save first keeps the file it replaces.
+    stringsBackedUp = false;
     const QList<StringsFile::Line> merged = result.lines();
     if (StringsFile::bytesOf(merged) != shown) {
         windowHooks.replaceTree(merged, QStringLiteral("Merge %1").arg(fileName));
@@ -586,6 +587,7 @@ bool FileSession::mergeSettings(const std::optional<SettingsFile::Settings> &bas
     MergePreviewDialog preview(fileName, settingsChanges(ours, merged), window);
     if (preview.exec() != QDialog::Accepted)
         return false;
+    settingsBackedUp = false; // as for the strings: the next save keeps the file it replaces
     windowHooks.showSettings(merged);
     return true;
 }
