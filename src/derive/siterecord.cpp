@@ -2,6 +2,7 @@
 
 #include "charset/charactersets.h"
 #include "derive/stretched.h"
+#include "secure/wipe.h"
 
 #include <algorithm>
 #include <array>
@@ -126,7 +127,7 @@ bool parseText(QStringView value, std::optional<QString> &text, bool allowEmpty)
     return text && (allowEmpty || !text->isEmpty());
 }
 
-const std::array<Field, 7> fields = {{
+const std::array<Field, 8> fields = {{
         {u"hash", Flaw::BadHash,
          [](QStringView value, Record &record) {
              record.hashIndex = hashIndexFromRecordName(value);
@@ -156,6 +157,11 @@ const std::array<Field, 7> fields = {{
          }},
         {u"public", Flaw::BadText,
          [](QStringView value, Record &record) { return parseText(value, record.publicText, false); }},
+        {u"require", Flaw::BadRequirement,
+         [](QStringView value, Record &record) {
+             record.requirement = parseRequirement(value);
+             return record.requirement.has_value();
+         }},
         {u"note", Flaw::BadText,
          [](QStringView value, Record &record) { return parseText(value, record.note, true); }},
 }};
@@ -250,6 +256,8 @@ QString write(const Record &record)
         text += QStringLiteral(" scheme=") + stretchedScheme.toString();
     if (record.publicText)
         text += QStringLiteral(" public=") + escapeCustom(*record.publicText);
+    if (record.requirement)
+        text += QStringLiteral(" require=") + requirementWord(*record.requirement);
     if (record.note)
         text += QStringLiteral(" note=") + escapeCustom(*record.note);
     return text;
@@ -317,6 +325,7 @@ Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSett
     const Record &record = reading.record;
     effect.settings.scheme = record.scheme;
     effect.settings.publicText = record.publicText.value_or(QString());
+    effect.requirement = record.requirement;
     if (record.hashIndex) {
         effect.settings.hashIndex = *record.hashIndex;
         effect.ownHash = true;
@@ -474,6 +483,11 @@ QString refusalText(const QString &label, const Effect &effect)
                          .arg(full);
         break;
     }
+    case Flaw::BadRequirement:
+        reason = QStringLiteral("%1 is not a rule (lower, upper, digit and one-of:TEXT, comma-separated, in "
+                                "this order, at least one)")
+                         .arg(effect.field);
+        break;
     case Flaw::BadText:
         reason = effect.field.endsWith(u'=')
                 ? QStringLiteral("%1 names no text").arg(effect.field)
@@ -516,6 +530,91 @@ QString summary(const Settings &settings)
     if (settings.variation.length > 0)
         text += QStringLiteral(" · %1 long").arg(settings.variation.length);
     return text;
+}
+
+QString requirementWord(const Requirement &requirement)
+{
+    QStringList groups;
+    if (requirement.lower)
+        groups << QStringLiteral("lower");
+    if (requirement.upper)
+        groups << QStringLiteral("upper");
+    if (requirement.digit)
+        groups << QStringLiteral("digit");
+    if (!requirement.oneOf.isEmpty())
+        groups << QStringLiteral("one-of:") + escapeCustom(requirement.oneOf);
+    return groups.join(u',');
+}
+
+std::optional<Requirement> parseRequirement(QStringView word)
+{
+    // One spelling per rule: each group once, in order. one-of: comes last, so that its text may
+    // hold commas.
+    Requirement requirement;
+    const qsizetype oneOf = word.startsWith(u"one-of:") ? 0 : word.indexOf(u",one-of:");
+    QStringView names = word;
+    if (oneOf >= 0) {
+        const std::optional<QString> text = unescapeCustom(word.sliced(oneOf == 0 ? 7 : oneOf + 8));
+        if (!text || text->isEmpty())
+            return std::nullopt;
+        requirement.oneOf = *text;
+        names = word.first(oneOf);
+    }
+    int next = 0; // the first group that may still follow
+    const std::array<std::pair<QStringView, bool Requirement::*>, 3> flags{{{u"lower", &Requirement::lower},
+                                                                            {u"upper", &Requirement::upper},
+                                                                            {u"digit", &Requirement::digit}}};
+    if (!names.isEmpty()) {
+        for (QStringView name : names.tokenize(u',')) {
+            int at = next;
+            while (at < int(flags.size()) && flags[at].first != name)
+                ++at;
+            if (at == int(flags.size()))
+                return std::nullopt;
+            requirement.*flags[at].second = true;
+            next = at + 1;
+        }
+    }
+    if (!requirement.any())
+        return std::nullopt;
+    return requirement;
+}
+
+bool meets(const QString &password, const Requirement &requirement)
+{
+    const auto holds = [&](auto inGroup) { return std::any_of(password.begin(), password.end(), inGroup); };
+    return (!requirement.lower || holds([](QChar c) { return c >= u'a' && c <= u'z'; }))
+            && (!requirement.upper || holds([](QChar c) { return c >= u'A' && c <= u'Z'; }))
+            && (!requirement.digit || holds([](QChar c) { return c >= u'0' && c <= u'9'; }))
+            && (requirement.oneOf.isEmpty() || holds([&](QChar c) { return requirement.oneOf.contains(c); }));
+}
+
+bool breaksRule(const Effect &effect, const QString &password)
+{
+    return effect.requirement && !password.isEmpty() && !meets(password, *effect.requirement);
+}
+
+CounterSearch firstCounterMeeting(const QString &label, const QString &masterPassword, Settings settings,
+                                  const Requirement &requirement, quint32 limit)
+{
+    CounterSearch search;
+    for (quint32 tried = 0; tried < limit; ++tried) {
+        Derivation::Result result = derive(label, masterPassword, settings);
+        const bool found = result.refusal == Derivation::Refusal::None && meets(result.password, requirement);
+        wipe(result.password);
+        if (result.refusal != Derivation::Refusal::None) {
+            search.refusal = result.refusal;
+            return search;
+        }
+        if (found) {
+            search.counter = settings.variation.counter;
+            return search;
+        }
+        if (settings.variation.counter == 0xFFFFFFFFu)
+            break;
+        ++settings.variation.counter;
+    }
+    return search;
 }
 
 QString siteText(const QString &label, const Settings &settings)
