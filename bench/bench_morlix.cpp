@@ -4,6 +4,8 @@
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"
+#include "derive/lesspass.h"
+#include "derive/spectre.h"
 #include "derive/stretched.h"
 #include "io/portablefolder.h"
 #include "strings/stringsfile.h"
@@ -177,6 +179,58 @@ void BM_StretchedResidentMemory(benchmark::State &state)
     state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_StretchedResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Make for an lp2 site is one PBKDF2-HMAC-SHA256 of 100,000 iterations and a few dozen divisions of a
+// 32-byte number: the goal is at most 1.1x the PBKDF2 alone (BM_Pbkdf2Reference), in this process.
+void BM_Pbkdf2Reference(benchmark::State &state)
+{
+    const QByteArray salt = LessPass::saltOf(QStringLiteral("example.org"), QStringLiteral("me"), 1);
+    for (auto _ : state) {
+        QByteArray key = LessPass::pbkdf2(QStringLiteral("correct horse battery staple"), salt,
+                                          LessPass::iterations, LessPass::entropyBytes);
+        benchmark::DoNotOptimize(key);
+    }
+}
+BENCHMARK(BM_Pbkdf2Reference)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+void BM_DeriveLessPass(benchmark::State &state)
+{
+    LessPass::Profile profile;
+    profile.login = QStringLiteral("me");
+    for (auto _ : state) {
+        auto result = LessPass::derive(QStringLiteral("example.org"), profile,
+                                       QStringLiteral("correct horse battery staple"));
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_DeriveLessPass)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// The first mpw password of a name costs its user key (scrypt N=32768, r=8, p=2, 32 MiB, on the
+// worker); every later one comes from the session's cache: the goal is below 1 ms.
+void BM_SpectreUserKey(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto key = Spectre::UserKey::of(QStringLiteral("Jane Doe"),
+                                        QStringLiteral("correct horse battery staple"),
+                                        Spectre::latestAlgorithm);
+        benchmark::DoNotOptimize(key);
+    }
+}
+BENCHMARK(BM_SpectreUserKey)->Unit(benchmark::kMillisecond);
+
+void BM_DeriveSpectreCachedKey(benchmark::State &state)
+{
+    Spectre::UserKeyCache cache;
+    Spectre::Site site;
+    site.name = QStringLiteral("example.org");
+    const QString master = QStringLiteral("correct horse battery staple");
+    cache.derive(QStringLiteral("Jane Doe"), Spectre::latestAlgorithm, site, master);
+    for (auto _ : state) {
+        auto result = cache.derive(QStringLiteral("Jane Doe"), Spectre::latestAlgorithm, site, master);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_DeriveSpectreCachedKey)->Unit(benchmark::kMicrosecond);
 
 void BM_SortString(benchmark::State &state)
 {

@@ -102,7 +102,7 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
             << true << "OK" << Answer::Ok;
     QTest::newRow("about") << MessageBoxes::about()
                            << "Information | About | This is Morlix 2.1.0 by Dravok\nSite settings: morlix/1 "
-                              "(schemes fast and a1) |  | OK | OK"
+                              "(schemes fast, a1, lp2 and mpw) |  | OK | OK"
                            << false << "OK" << Answer::Ok;
     QTest::newRow("strings not read whole")
             << MessageBoxes::stringsNotReadWhole(QStringLiteral("Permission denied"))

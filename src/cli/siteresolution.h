@@ -21,6 +21,8 @@ struct ResolvedSite
     // As show prints them: "this site's record", the settings file's name or an option ("--hash");
     // empty for a default.
     QString hashSource, setSource, lengthSource, counterSource, schemeSource;
+    QString publicSource, loginSource, rulesSource, nameSource, typeSource, algorithmSource, purposeSource,
+            contextSource;
 };
 
 // Why no password can be made for the site with these options.

@@ -104,6 +104,8 @@ SiteCommands::SiteCommands(const Widgets &widgets, CharacterSetSettings *charact
     // settings it was made with: a change of any drops it, shown or still being made. The character
     // set dialog says so through characterSetChanged().
     connect(ui.masterPassword, &QLineEdit::textChanged, this, &SiteCommands::dropMade);
+    // A user key belongs to one master password: it goes as soon as another is typed.
+    connect(ui.masterPassword, &QLineEdit::textChanged, this, &SiteCommands::forgetUserKeys);
     connect(selection, &QItemSelectionModel::currentChanged, this, &SiteCommands::dropMade);
     connect(model, &QAbstractItemModel::dataChanged, this, &SiteCommands::handleDataChanged);
     connect(model, &QAbstractItemModel::modelReset, this, &SiteCommands::dropMade);
@@ -136,6 +138,11 @@ void SiteCommands::dropMade()
     emit madeDropped();
 }
 
+void SiteCommands::forgetUserKeys()
+{
+    maker->userKeys()->clear();
+}
+
 void SiteCommands::showWorking(bool working)
 {
     QPushButton *button = ui.makeButton;
@@ -156,6 +163,7 @@ bool SiteCommands::forget()
     const bool pending = maker->isWorking() || viewMaker->isWorking() || openDialog;
     viewMaker->cancel();
     maker->cancel();
+    forgetUserKeys();
     if (openDialog)
         openDialog->reject();
     return pending;
@@ -214,7 +222,7 @@ void SiteCommands::make()
     }
     QString masterPassword = ui.masterPassword->text();
     const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
-    if (effect.settings.scheme == SiteRecord::Scheme::Stretched) {
+    if (effect.settings.scheme != SiteRecord::Scheme::Fast) {
         maker->start({label, masterPassword, effect.settings});
         return;
     }
@@ -290,8 +298,8 @@ int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before
     QString masterPassword = ui.masterPassword->text();
     const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
 
-    // A fast side is made here; a stretched one takes about 0.1 s and 64 MiB, so the view opens at
-    // once and shows it when the worker is done.
+    // A fast side is made here; a slow one (a1, lp2, mpw) takes up to a few tenths of a second, so the
+    // view opens at once and shows it when the worker is done.
     std::array<Side, 2> sides;
     QList<PasswordChangeDialog::Which> slow;
     for (PasswordChangeDialog::Which which : {PasswordChangeDialog::Old, PasswordChangeDialog::New}) {
@@ -326,12 +334,12 @@ int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before
     if (!slow.isEmpty()) {
         using Results = QList<std::pair<PasswordChangeDialog::Which, Derivation::Result>>;
         viewMaker->start(
-                [slow, versions, masterPassword] {
+                [slow, versions, masterPassword, userKeys = maker->userKeys()] {
                     Results results;
                     for (PasswordChangeDialog::Which which : slow)
                         results.append({which,
                                         SiteRecord::derive(versions[which].label, masterPassword,
-                                                           versions[which].effect.settings)});
+                                                           versions[which].effect.settings, userKeys.get())});
                     return results;
                 },
                 [&dialog](Results &results) {
@@ -563,6 +571,38 @@ void SiteCommands::showCurrentSite()
         text = effect.kind == SiteRecord::Kind::Newer ? QStringLiteral("⚠ Site: newer settings")
                                                       : QStringLiteral("⚠ Site: damaged settings");
         tip = SiteRecord::refusalText(index.data().toString(), effect);
+    } else if (effect.kind == SiteRecord::Kind::Valid && SiteRecord::isPeerScheme(effect.settings.scheme)) {
+        const SiteRecord::Settings &s = effect.settings;
+        const QString site
+                = s.publicText.isEmpty() ? QString() : QStringLiteral(" for “%1”").arg(s.publicText);
+        if (s.scheme == SiteRecord::Scheme::LessPass) {
+            text = QStringLiteral("Site: LessPass · %1 chars · #%2")
+                           .arg(s.lessPass.length)
+                           .arg(s.lessPass.counter);
+            tip = QStringLiteral(
+                          "Make Morlix makes this site's LessPass password%1: login “%2”, rules %3, %4 "
+                          "characters, counter %5.")
+                          .arg(site, s.lessPass.login, SiteRecord::rulesWord(s.lessPass.rules))
+                          .arg(s.lessPass.length)
+                          .arg(s.lessPass.counter);
+        } else {
+            const Spectre::Site &m = s.spectre.site;
+            text = QStringLiteral("Site: Spectre · %1 · #%2")
+                           .arg(Spectre::templateWord(m.type))
+                           .arg(m.counter);
+            if (m.purpose != Spectre::Purpose::Authentication)
+                text += QStringLiteral(" · ") + Spectre::purposeWord(m.purpose);
+            tip = QStringLiteral(
+                          "Make Morlix makes this site's Spectre result%1: “%2”, type %3, algorithm %4, "
+                          "counter %5, purpose %6%7.")
+                          .arg(site, s.spectre.fullName, Spectre::templateWord(m.type))
+                          .arg(s.spectre.algorithm)
+                          .arg(m.counter)
+                          .arg(Spectre::purposeWord(m.purpose),
+                               m.context.isEmpty() ? QString()
+                                                   : QStringLiteral(", context “%1”").arg(m.context));
+        }
+        tip += QStringLiteral(" It takes no setting from the window.");
     } else if (effect.kind == SiteRecord::Kind::Valid) {
         const SiteRecord::Settings &s = effect.settings;
         const CharacterSets::Choice set = CharacterSets::resolve(s.choice);
@@ -601,6 +641,6 @@ void SiteCommands::showCurrentSite()
     siteLine->setText(text);
     siteLine->setToolTip(tip);
     siteLine->setVisible(!text.isEmpty());
-    emit currentSiteStretched(effect.kind == SiteRecord::Kind::Valid
-                              && effect.settings.scheme == SiteRecord::Scheme::Stretched);
+    emit currentSiteTakesWholeMaster(effect.kind == SiteRecord::Kind::Valid
+                                     && effect.settings.scheme != SiteRecord::Scheme::Fast);
 }

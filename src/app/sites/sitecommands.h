@@ -108,13 +108,16 @@ public:
     void updateActions();
     // The line beside the hash function: the current site's own settings, or nothing.
     void showCurrentSite();
+    // Wipes the mpw user keys made this session; a new master password does so by itself.
+    void forgetUserKeys();
 
 signals:
     void made(const Derivation::Result &result);
     // The made password is no longer valid: the result box empties.
     void madeDropped();
-    // The current item is on the stretched scheme (or no longer is).
-    void currentSiteStretched(bool stretched);
+    // The current item's scheme takes the master password whole, as UTF-8 (a1, lp2, mpw), rather than
+    // counting a character above U+00FF as "?" (or no longer does).
+    void currentSiteTakesWholeMaster(bool whole);
     // A stretched Make started or ended.
     void makingChanged(bool making);
     // The items' records changed by a command whose change must reach the strings file at once (a
@@ -163,7 +166,7 @@ private:
     TreeCommands *treeCommands;
     QLabel *siteLine;
     StretchedMaker *maker;
-    LatestWorker *viewMaker; // the stretched sides of the old/new view
+    LatestWorker *viewMaker; // the slow sides of the old/new view
     QString makeText; // the Make button's own text, while it says "Making…"
     QString makingFor;
     std::optional<SiteRecord::Requirement> makingRule;

@@ -172,6 +172,18 @@ Box siteRefused(const QString &text)
     return warning(QStringLiteral("Site Settings"), text, {}, Qt::PlainText);
 }
 
+Box importRefused(const QString &text)
+{
+    return warning(QStringLiteral("Import Sites"), text, {}, Qt::PlainText);
+}
+
+Box importSummary(const QString &text)
+{
+    Box box = okBox(QMessageBox::Information, QStringLiteral("Import Sites"), text);
+    box.textFormat = Qt::PlainText;
+    return box;
+}
+
 Box counterAtItsHighest(const QString &label)
 {
     return warning(QStringLiteral("Site Settings"),

@@ -44,6 +44,10 @@ Box refusal(Derivation::Refusal refusal);
 Box siteRefused(const QString &text);
 // New Password for This Site when the counter cannot go higher.
 Box counterAtItsHighest(const QString &label);
+// File › Import Sites…: why nothing was added (text names the file, the line or the field), and what
+// was (SiteImport::summary).
+Box importRefused(const QString &text);
+Box importSummary(const QString &text);
 // Sites a question names: the first few labels, and how many there are in all.
 struct SiteNames
 {

@@ -5,6 +5,7 @@
 #include "app/secret/passwordfingerprint.h"
 #include "app/secret/secretclipboard.h"
 #include "app/sites/sitecommands.h"
+#include "app/sites/siteimporter.h"
 #include "app/tree/stringsfind.h"
 #include "app/tree/stringsitemdelegate.h"
 #include "app/tree/treecommands.h"
@@ -169,8 +170,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
             files->restoreSiteSettingsFromBackup(siteCommands);
     });
     connect(siteCommands, &SiteCommands::madeDropped, ui.qteHashPassword, &QPlainTextEdit::clear);
-    connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
-            [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
+    connect(siteCommands, &SiteCommands::currentSiteTakesWholeMaster, fingerprint,
+            [fingerprint](bool whole) { fingerprint->setQuestionMarksCount(!whole); });
+    new SiteImporter(this, ui.qtwStrings, ui.importSitesAction, treeCommands); // a child of the window
     updateActions();
     siteCommands->showCurrentSite();
     masterPasswordGuard
