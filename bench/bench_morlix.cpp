@@ -1,5 +1,6 @@
 // Speed and memory of the hot paths, each against its goal. Run: scripts/bench.sh
 #include "app/tree/stringsview.h"
+#include "app/tree/treeeditcommands.h"
 #include "app/window/mainwindow.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
@@ -9,6 +10,7 @@
 #include "derive/stretched.h"
 #include "io/portablefolder.h"
 #include "strings/stringsfile.h"
+#include "strings/stringsmerge.h"
 #include "strings/treemodel.h"
 
 #include "exchangesort.h"
@@ -427,6 +429,67 @@ void BM_FindKeystroke(benchmark::State &state)
 BENCHMARK(BM_FindKeystroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // What the model keeps on the heap per item (reading allocates little besides what it keeps).
+// Two computers' edits to one file: ours gives every 100th site a counter, theirs every 97th a
+// length and adds a site every 1,000. Parsing the three files, merging and writing the result; the
+// goal is under 1 s for 100,000 items.
+void BM_MergeStrings(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    const QByteArray base = stringsFile(items);
+    QByteArray ours, theirs;
+    const QList<QByteArray> lines = base.split('\n');
+    for (int i = 0; i < items; ++i) {
+        ours += lines[i] + (i % 100 == 0 ? "\tmorlix/1 counter=2\n" : "\n");
+        theirs += lines[i] + (i % 97 == 0 ? "\tmorlix/1 len=12\n" : "\n");
+        if (i % 1000 == 999)
+            theirs += QByteArray(4 * (i % 6), ' ') + "added-" + QByteArray::number(i) + ".example\n";
+    }
+    for (auto _ : state) {
+        const QList<StringsFile::Line> baseLines = StringsFile::parse(StringsFile::textOf(base));
+        const StringsMerge::Result result
+                = StringsMerge::merge(&baseLines, StringsFile::parse(StringsFile::textOf(ours)),
+                                      StringsFile::parse(StringsFile::textOf(theirs)));
+        if (!result.conflicts().isEmpty())
+            state.SkipWithError("unexpected conflicts");
+        benchmark::DoNotOptimize(result.bytes().size());
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+BENCHMARK(BM_MergeStrings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The window taking in a strings file changed on disk: reading its lines, and replacing the tree
+// as one undoable step that keeps the current item and the open folders. Goal: under 300 ms for
+// 100,000 items.
+void BM_ReloadStrings(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    const QByteArray before = stringsFile(items);
+    QByteArray after;
+    const QList<QByteArray> lines = before.split('\n');
+    for (int i = 0; i < items; ++i)
+        after += lines[i] + (i % 100 == 0 ? "\tmorlix/1 counter=2\n" : "\n");
+    TreeModel model(headers, StringsFile::parse(StringsFile::textOf(before)));
+    StringsView view;
+    view.setTreeModel(&model);
+    view.resize(400, 600);
+    // Some folders open and an item current near the end, as a user leaves them.
+    for (int row = 0; row < 50; ++row)
+        view.expand(view.model()->index(row * 100, 0));
+    view.setCurrentItem(model.index(model.rowCount() - 1, 0));
+    bool flip = false;
+    for (auto _ : state) {
+        TreeEdit::ReplaceTree reload(&model, &view,
+                                     StringsFile::parse(StringsFile::textOf(flip ? before : after)),
+                                     QStringLiteral("Reload"));
+        reload.redo();
+        flip = !flip;
+    }
+    if (!view.currentItem().isValid())
+        state.SkipWithError("the current item was lost");
+    state.SetItemsProcessed(state.iterations() * items);
+}
+BENCHMARK(BM_ReloadStrings)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_ModelMemory(benchmark::State &state)
 {
     const QString text = StringsFile::textOf(stringsFile(int(state.range(0))));

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <map>
 
 using Derivation::Refusal;
@@ -56,6 +57,8 @@ private slots:
     void userKeyIsWipedWhenMovedOrCleared();
     void cacheFindsAKeyOnlyForTheSameInputs();
     void cacheKeepsTheMostRecentKeys();
+    void strengthOfEachKind_data();
+    void strengthOfEachKind();
 };
 
 void TestPeerSchemes::lessPassPasswords_data()
@@ -272,6 +275,34 @@ void TestPeerSchemes::cacheKeepsTheMostRecentKeys()
     cache.derive(QStringLiteral("9"), 3, site, QStringLiteral("pw"));
     QVERIFY(cache.holds(QStringLiteral("1"), 3, QStringLiteral("pw")));
     QVERIFY(!cache.holds(QStringLiteral("2"), 3, QStringLiteral("pw")));
+}
+
+// The bits of choice of a password, from `peerschemes_vectors.py --strength`; the weak-settings
+// warning compares them with 40.
+void TestPeerSchemes::strengthOfEachKind_data()
+{
+    QTest::addColumn<double>("bits");
+    QTest::addColumn<double>("expected");
+    const std::pair<Spectre::Template, double> types[]
+            = {{Spectre::Template::Maximum, 119.4961}, {Spectre::Template::Long, 55.8330},
+               {Spectre::Template::Medium, 31.1200},   {Spectre::Template::Short, 14.4285},
+               {Spectre::Template::Basic, 41.9789},    {Spectre::Template::Pin, 13.2877},
+               {Spectre::Template::Name, 31.2493},     {Spectre::Template::Phrase, 62.5683}};
+    for (const auto &[type, expected] : types)
+        QTest::newRow(qPrintable(QStringLiteral("mpw ") + Spectre::templateWord(type)))
+                << Spectre::bitsOf(type) << expected;
+    LessPass::Profile digits;
+    digits.rules = {false, false, true, false};
+    digits.length = 6;
+    QTest::newRow("lp2 defaults") << LessPass::bitsOf(LessPass::Profile()) << 104.8734;
+    QTest::newRow("lp2 six digits") << LessPass::bitsOf(digits) << 19.9316;
+}
+
+void TestPeerSchemes::strengthOfEachKind()
+{
+    QFETCH(double, bits);
+    QFETCH(double, expected);
+    QVERIFY2(std::abs(bits - expected) < 0.0001, qPrintable(QString::number(bits)));
 }
 
 QTEST_GUILESS_MAIN(TestPeerSchemes)

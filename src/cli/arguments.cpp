@@ -70,6 +70,12 @@ constexpr CommandEntry commands[] = {
          "a folder \"Imported from ... DATE\" (or --into FOLDER); a Spectre\n"
          "export asks for the master password and checks its key ID first;\n"
          "nothing is written unless --output names the file to save"},
+        {Command::Merge, QLatin1StringView("merge"), QLatin1StringView("BASE OURS THEIRS"), 3, false,
+         QLatin1StringView("takes three strings files: BASE OURS THEIRS"), false, false,
+         "merge two strings files changed from BASE item by item, as the window\n"
+         "merges a file changed on disk; the result goes to standard output, or\n"
+         "to FILE with --output; an item changed both ways is listed and nothing\n"
+         "is written (exit status 2)"},
 };
 
 QString usageOf(const CommandEntry &entry)
@@ -174,9 +180,10 @@ std::variant<Invocation, int> parseArguments(const QList<QByteArray> &arguments,
                            "files.\n\nCommands:\n")
             + commandsHelp()
             + QStringLiteral(
-                    "\nExit status: 0 done; 2 no password can be made (or a file cannot be imported); 64\n"
-                    "usage error; 66 a file named with --strings, --settings or import cannot be read;\n"
-                    "74 the output could not be written."));
+                    "\nExit status: 0 done; 2 no password can be made (or a file cannot be imported, or\n"
+                    "merge found items changed both ways); 64 usage error; 66 a file named with\n"
+                    "--strings, --settings, import or merge cannot be read; 74 the output could not be\n"
+                    "written."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help."));
     const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Show the version."));
@@ -257,8 +264,8 @@ std::variant<Invocation, int> parseArguments(const QList<QByteArray> &arguments,
             QStringLiteral("FOLDER"));
     const QCommandLineOption outputOption(
             QStringLiteral("output"),
-            QStringLiteral("import: save the strings with the sites added to FILE (as Save Strings does) "
-                           "instead of printing them."),
+            QStringLiteral("import, merge: save the strings to FILE (as Save Strings does) instead of "
+                           "printing them."),
             QStringLiteral("FILE"));
     parser.addOptions({helpOption,    versionOption, stringsOption,  settingsOption, hashOption,
                        charsetOption, stdinOption,   unlistedOption, pathOption,     counterOption,
@@ -407,11 +414,15 @@ std::variant<Invocation, int> parseArguments(const QList<QByteArray> &arguments,
                           QStringLiteral("the folder morlix-cli runs from is not valid UTF-8, so its files "
                                          "cannot be found there; name them with --strings and --settings"));
     }
+    if (parser.isSet(outputOption) && entry->command != Command::Merge && entry->command != Command::Import)
+        return usageError(io, QStringLiteral("--output is for import and merge"));
     call.command = entry->command;
     if (entry->takesPublicString)
         call.publicString = positional.value(1);
     if (entry->command == Command::Import)
         call.importFile = positional.value(1);
+    if (entry->command == Command::Merge)
+        call.files = positional.mid(1);
     return call;
 }
 

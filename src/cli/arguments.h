@@ -37,10 +37,10 @@ struct Options
     std::optional<Spectre::Purpose> purpose{}; // --purpose
     std::optional<QString> context{}; // --context
     std::optional<QString> into{}; // import --into FOLDER
-    std::optional<QString> output{}; // import --output FILE
+    std::optional<QString> output{}; // import and merge: --output FILE
 };
 
-enum class Command { List, Make, Show, Fingerprint, Import };
+enum class Command { List, Make, Show, Fingerprint, Import, Merge };
 
 // One call as its command line asks for it.
 struct Invocation
@@ -49,6 +49,7 @@ struct Invocation
     Options options;
     QString publicString; // make and show; empty when --path alone names the item
     QString importFile; // import
+    QStringList files; // merge: BASE, OURS and THEIRS
 };
 
 // The arguments as the process got them, the program name first: what to run, or the exit status

@@ -10,13 +10,17 @@
 #include "derive/stretched.h"
 #include "import/siteimport.h"
 #include "io/filecontents.h"
+#include "io/replacefile.h"
 #include "io/utf8.h"
 #include "secure/wipe.h"
 #include "strings/stringsfile.h"
+#include "strings/stringsmerge.h"
 #include "strings/treemodel.h"
 
 #include <QDate>
 #include <QFileInfo>
+
+#include <array>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -306,6 +310,68 @@ int runFingerprint(const Options &options, const Io &io)
     return writeOutput(io, line);
 }
 
+int runMerge(const Options &options, const QString &base, const QString &ours, const QString &theirs,
+             const Io &io)
+{
+    // Read whole or not at all: a zero byte would lose what follows it in the merged file.
+    std::array<QList<StringsFile::Line>, 3> lines;
+    const std::array<QString, 3> names{base, ours, theirs};
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::optional<FileContents> file = readInput(io, names[i], true);
+        if (!file)
+            return exitNoInput;
+        StringsFile::Contents contents = StringsFile::contentsOf(*file);
+        if (contents.error) {
+            say(io,
+                QStringLiteral("cannot read %1: %2").arg(escapeControls(names[i]), contents.error->message));
+            return exitNoInput;
+        }
+        lines[i] = std::move(contents.lines);
+    }
+
+    const StringsMerge::Result result = StringsMerge::merge(&lines[0], lines[1], lines[2]);
+    if (!result.conflicts().isEmpty()) {
+        const auto value = [](const QString &text) {
+            return text.isEmpty() ? QStringLiteral("not set") : quoted(text);
+        };
+        for (const StringsMerge::Conflict &conflict : result.conflicts()) {
+            QStringList parts;
+            for (const PathStep &step : conflict.path) {
+                parts << pathPart(step.label)
+                                + (step.occurrence > 0 ? QStringLiteral(" (%1)").arg(step.occurrence + 1)
+                                                       : QString());
+            }
+            for (const RecordMerge::FieldConflict &field : conflict.fields) {
+                say(io,
+                    QStringLiteral("conflict at %1: %2 is %3 in %4 and %5 in %6")
+                            .arg(quoted(parts.join(QLatin1Char('/'))), field.field, value(field.ours),
+                                 escapeControls(ours), value(field.theirs), escapeControls(theirs)));
+            }
+        }
+        const qsizetype count = result.conflicts().size();
+        say(io,
+            count == 1 ? QStringLiteral("nothing written: 1 item changed both ways")
+                       : QStringLiteral("nothing written: %1 items changed both ways").arg(count));
+        return exitRefused;
+    }
+
+    const QByteArray merged = result.bytes();
+    if (!options.output)
+        return writeOutput(io, merged);
+    // As Save Strings writes: through this user's own links only, never half a file.
+    const SaveOutcome saved = replaceFile(*options.output, merged);
+    if (!saved.saved()) {
+        const FileError &error = *saved.error;
+        say(io,
+            QStringLiteral("cannot write %1: %2")
+                    .arg(escapeControls(*options.output),
+                         error.path.isEmpty() ? error.message
+                                              : error.path + QStringLiteral(": ") + error.message));
+        return exitIoError;
+    }
+    return exitOk;
+}
+
 int run(const QList<QByteArray> &arguments, const Io &io)
 {
     const std::variant<Invocation, int> parsed = parseArguments(arguments, io);
@@ -323,6 +389,8 @@ int run(const QList<QByteArray> &arguments, const Io &io)
         return runFingerprint(call.options, io);
     case Command::Import:
         return runImport(call.options, call.importFile, io);
+    case Command::Merge:
+        return runMerge(call.options, call.files.at(0), call.files.at(1), call.files.at(2), io);
     }
     return exitUsage; // no other command parses
 }

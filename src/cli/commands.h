@@ -29,6 +29,12 @@ int runFingerprint(const Options &options, const Io &io);
 // standard error.
 int runImport(const Options &options, const QString &fileName, const Io &io);
 
+// Merges ours and theirs, both changed from base, as the window merges a file changed on disk, and
+// writes the result to options.output (through the window's save) or standard output. An item
+// changed both ways is listed on io.err and nothing is written.
+int runMerge(const Options &options, const QString &base, const QString &ours, const QString &theirs,
+             const Io &io);
+
 // The whole program: arguments as the process got them, the program name first. Needs a
 // QCoreApplication for the default files beside the executable.
 int run(const QList<QByteArray> &arguments, const Io &io = {});

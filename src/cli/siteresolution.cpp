@@ -26,15 +26,6 @@ QString notLatin1Message(char32_t character)
                              "so different public strings would give the same password");
 }
 
-// A label in a --path: "/" separates folders, so one inside a label is "\/", and "\" is "\\".
-QString pathPart(const QString &label)
-{
-    QString part = label;
-    part.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    part.replace(QLatin1Char('/'), QLatin1String("\\/"));
-    return part;
-}
-
 // The label a --path ends with, undoing its escapes; nothing for a path that ends in a lone "\".
 std::optional<QString> lastLabelOf(const QString &path)
 {
@@ -370,6 +361,14 @@ QString stretchedOptionsProblem(const Record &record)
 }
 
 } // namespace
+
+QString pathPart(const QString &label)
+{
+    QString part = label;
+    part.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    part.replace(QLatin1Char('/'), QLatin1String("\\/"));
+    return part;
+}
 
 QString refusalMessage(Derivation::Refusal refusal)
 {

@@ -48,6 +48,9 @@ struct SiteResolution
 SiteResolution resolveSite(const Options &options, const QString &publicString, const FileContents &strings,
                            const QByteArray &settings);
 
+// A label in a --path: "/" separates folders, so one inside a label is "\/", and "\" is "\\".
+QString pathPart(const QString &label);
+
 // The reason for a refusal in this program's words; the window's boxes speak of its own fields.
 QString refusalMessage(Derivation::Refusal refusal);
 

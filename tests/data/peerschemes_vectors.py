@@ -5,6 +5,7 @@ written out here again.
 
     /usr/bin/python3 tests/data/peerschemes_vectors.py > tests/data/peerschemes.tsv
     /usr/bin/python3 tests/data/peerschemes_vectors.py --check tests/data/peers
+    /usr/bin/python3 tests/data/peerschemes_vectors.py --strength
 
 --check runs this reading of the rules over the peers' own rows instead and prints how many matched,
 so that a mistake here shows before it reaches the table.
@@ -291,7 +292,21 @@ def check(folder):
     return bad == 0
 
 
+def strength():
+    """The bits of choice of each mpw type (log2 of the results its templates give) and of lp2 at
+    LessPass's defaults and at 6 digits (length x log2 of the pool), as tst_peerschemes expects them."""
+    import math
+    for name, templates in TEMPLATES.items():
+        total = sum(math.prod(len(CLASSES[c]) for c in t) for t in templates)
+        print("mpw", name, "%.4f" % math.log2(total))
+    print("lp2 1111 16 %.4f" % (16 * math.log2(94)))
+    print("lp2 0010 6 %.4f" % (6 * math.log2(10)))
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 2 and sys.argv[1] == "--strength":
+        strength()
+        sys.exit(0)
     if len(sys.argv) == 3 and sys.argv[1] == "--check":
         sys.exit(0 if check(sys.argv[2]) else 1)
     generate(sys.stdout)

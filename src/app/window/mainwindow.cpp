@@ -9,6 +9,7 @@
 #include "app/tree/stringsfind.h"
 #include "app/tree/stringsitemdelegate.h"
 #include "app/tree/treecommands.h"
+#include "app/tree/treeeditcommands.h"
 #include "app/widgets/charactersetsettings.h"
 #include "app/widgets/focusedwheel.h"
 #include "app/widgets/messageboxes.h"
@@ -204,6 +205,32 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(files, &FileSession::stringsSaved, treeCommands, &TreeCommands::forgetNewItems);
     files->watch(model);
     connectChangeTracking();
+    followFiles(clipboardLine);
+}
+
+void MainWindow::followFiles(ClipboardStatus *statusLine)
+{
+    FileSession::Window hooks;
+    hooks.replaceTree = [this](const QList<StringsFile::Line> &lines, const QString &command) {
+        siteCommands->replaceTree([&] {
+            treeCommands->push(
+                    new TreeEdit::ReplaceTree(ui.qtwStrings->treeModel(), ui.qtwStrings, lines, command));
+        });
+    };
+    hooks.showSettings = [this](const SettingsFile::Settings &settings) {
+        showSettings(settings);
+        siteCommands->characterSetChanged();
+    };
+    hooks.askConflict = [this](const StringsMerge::Conflict &conflict, const QString &fileName) {
+        return siteCommands->askMergeConflict(conflict, fileName);
+    };
+    hooks.notice = [statusLine](const QString &text) { statusLine->showNotice(text); };
+    hooks.busy = [this] {
+        // A label editor has the focus inside the tree.
+        const QWidget *focus = QApplication::focusWidget();
+        return focus && ui.qtwStrings->viewport()->isAncestorOf(focus);
+    };
+    files->follow(hooks);
 }
 
 MainWindow::~MainWindow() = default;
@@ -297,7 +324,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::loadSettings()
 {
-    const SettingsFile::Settings settings = files->readSettings();
+    showSettings(files->readSettings());
+}
+
+void MainWindow::showSettings(const SettingsFile::Settings &settings)
+{
     ui.qcbHashAlgo->setCurrentIndex(settings.hashIndex);
     characterSetDialog->setState(settings.characterSet);
     ui.clearClipboardAction->setChecked(settings.clearClipboardAfterSeconds > 0);
@@ -305,6 +336,7 @@ void MainWindow::loadSettings()
     ui.forgetOnLockAction->setChecked(settings.forgetMasterPasswordOnLock);
     MasterPasswordGuard::showUnusedMinutes(ui.forgetWhenUnusedAction,
                                            settings.forgetMasterPasswordAfterMinutes);
+    updateNumCharLabel();
 }
 
 void MainWindow::showEvent(QShowEvent *event)
