@@ -3,6 +3,7 @@
 #include "app/widgets/messageboxes.h"
 #include "app/window/filesession.h"
 #include "app/window/mainwindow.h"
+#include "app/window/masterpasswordguard.h"
 #include "derive/siterecord.h"
 #include "strings/treemodel.h"
 
@@ -119,6 +120,7 @@ private slots:
     void takeTheirsCanBeUndoneAndKeepMineWaitsForSave();
     void overwriteLeavesNoStaleChangeBehind();
     void conflictShowsBothPasswords();
+    void forgettingClosesTheConflictAsCancel();
     void followsTheSettingsFile();
     void offersAConflictCopyAndRemovesItOnceSaved();
     void offersASettingsConflictCopy();
@@ -367,6 +369,36 @@ void TestFileFollow::conflictShowsBothPasswords()
                          QStringLiteral("m")));
     QCOMPARE(listed, QStringList(QStringLiteral("Counter of bank.example: 3 (from the file)")));
     QTRY_VERIFY(!window.isWindowModified());
+}
+
+// The conflict shows two passwords: forgetting the master password (a locked screen, an unused
+// window) closes it as Cancel, as it closes the old/new view, and the merge does not happen.
+void TestFileFollow::forgettingClosesTheConflictAsCancel()
+{
+    MainWindow window;
+    widget<QLineEdit>(window, "qlePassword")->setText(QStringLiteral("m"));
+    setExtraText(window, QStringLiteral("bank.example"), QStringLiteral("morlix/1 counter=2"));
+    const QByteArray mine = shownStrings(window);
+    QByteArray laptop = start;
+    laptop.replace("counter=1", "counter=3");
+
+    bool asked = false;
+    const QStringList seen = workDialogs(
+            [&] {
+                QVERIFY(replaceByRename(stringsFileName, laptop));
+                QTRY_VERIFY_WITH_TIMEOUT(asked && !QApplication::activeModalWidget(), 5000);
+            },
+            {press(QStringLiteral("Merge")), [&](QDialog *dialog) {
+                 asked = true;
+                 QCOMPARE(dialog->objectName(), QStringLiteral("MergeConflictDialog"));
+                 window.findChild<MasterPasswordGuard *>()->forget(MasterPasswordGuard::Reason::ScreenLocked);
+                 QVERIFY(!dialog->isVisible()); // closed by the forgetting, not by this helper
+             }});
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(widget<QLineEdit>(window, "qlePassword")->text(), QString());
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(shownStrings(window), mine);
+    QVERIFY(window.isWindowModified());
 }
 
 void TestFileFollow::followsTheSettingsFile()

@@ -374,6 +374,7 @@ std::optional<StringsMerge::Side> SiteCommands::askMergeConflict(const StringsMe
     });
     MergeConflictDialog dialog(conflict.oursLabel, fileName, fields, sides[0], sides[1], clipboard,
                                ui.window);
+    openDialog = &dialog; // it shows two passwords: forgetting closes it as Cancel
     makeSlowSides(slow, versions, masterPassword, [&dialog](int which, const Side &side) {
         dialog.showSide(MergeConflictDialog::Which(which), side);
     });

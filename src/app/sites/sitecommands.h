@@ -190,7 +190,7 @@ private:
     std::optional<SiteRecord::Requirement> makingRule;
     bool madeBreaksRule = false; // the password shown fails its record's rule
     bool holdMade = false; // while replaceTree decides whether the made password still belongs
-    QPointer<QDialog> openDialog; // Site Settings or the old/new view, while one is open
+    QPointer<QDialog> openDialog; // Site Settings, the old/new view or a merge conflict, while open
     // Persistent indexes follow their items through edits; a removed item's becomes invalid. Few
     // items are made in a session, so a list will do (a hash would lose an index whose row moves).
     QList<std::pair<QPersistentModelIndex, SiteRecord::Settings>> madeSettings;
