@@ -2,6 +2,7 @@
 
 #include "app/secret/fingerprintstrip.h"
 #include "app/widgets/latestworker.h"
+#include "app/widgets/messageboxes.h"
 #include "app/widgets/symbolicons.h"
 #include "derive/derivation.h"
 
@@ -31,6 +32,9 @@ PasswordFingerprint::PasswordFingerprint(QLineEdit *field)
     debounce.setInterval(debounceMilliseconds);
     connect(&debounce, &QTimer::timeout, this, &PasswordFingerprint::startComputing);
     connect(field, &QLineEdit::textChanged, this, &PasswordFingerprint::handleTextChanged);
+    connect(worker, &LatestWorker::failed, this, [this](const QString &reason) {
+        strip->showProblem(MessageBoxes::workNotStartedText(reason));
+    });
     handleTextChanged(field->text());
 }
 

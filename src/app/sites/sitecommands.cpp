@@ -95,6 +95,8 @@ SiteCommands::SiteCommands(const Widgets &widgets, CharacterSetSettings *charact
     viewMaker = new LatestWorker(this);
     connect(maker, &StretchedMaker::made, this, &SiteCommands::deliver);
     connect(maker, &StretchedMaker::workingChanged, this, &SiteCommands::showWorking);
+    connect(maker, &StretchedMaker::failed, this,
+            [this](const QString &reason) { refuse(MessageBoxes::workNotStarted(reason)); });
 
     // A made password belongs to the master password, the item, its record and the window's
     // settings it was made with: a change of any drops it, shown or still being made. The character
@@ -247,6 +249,10 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
             = slow.isEmpty() && !sides[0].password.isEmpty() && sides[0].password == sides[1].password;
     if (!samePassword) {
         PasswordChangeDialog dialog(label, sides[0], sides[1], clipboard, remark, ui.window);
+        connect(viewMaker, &LatestWorker::failed, &dialog, [&dialog, slow](const QString &reason) {
+            for (PasswordChangeDialog::Which which : slow)
+                dialog.showSide(which, Side{{}, MessageBoxes::workNotStartedText(reason)});
+        });
         if (!slow.isEmpty()) {
             using Results = QList<std::pair<PasswordChangeDialog::Which, Derivation::Result>>;
             viewMaker->start(

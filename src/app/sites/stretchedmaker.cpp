@@ -6,6 +6,7 @@
 StretchedMaker::StretchedMaker(QObject *parent) : QObject(parent), worker(new LatestWorker(this))
 {
     connect(worker, &LatestWorker::workingChanged, this, &StretchedMaker::workingChanged);
+    connect(worker, &LatestWorker::failed, this, &StretchedMaker::failed);
 }
 
 void StretchedMaker::start(const Request &request)

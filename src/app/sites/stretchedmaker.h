@@ -33,6 +33,8 @@ signals:
     void workingChanged(bool working);
     // The result of the latest request, on the GUI thread.
     void made(const Derivation::Result &result);
+    // The latest request could not be worked on (LatestWorker::failed).
+    void failed(const QString &reason);
 
 private:
     LatestWorker *worker;
