@@ -160,8 +160,8 @@ void FingerprintStrip::paintEvent(QPaintEvent *)
     const bool dark = isDark(field);
     for (int i = 0; i < Fingerprint::symbolCount; ++i) {
         const QIcon icon = symbols ? SymbolIcons::symbol((*symbols)[i], dark)
-                : failed   ? SymbolIcons::warning()
-                           : SymbolIcons::placeholder();
+                : failed           ? SymbolIcons::warning()
+                                   : SymbolIcons::placeholder();
         icon.paint(&painter, symbolRect(i));
     }
 }

@@ -32,9 +32,8 @@ PasswordFingerprint::PasswordFingerprint(QLineEdit *field)
     debounce.setInterval(debounceMilliseconds);
     connect(&debounce, &QTimer::timeout, this, &PasswordFingerprint::startComputing);
     connect(field, &QLineEdit::textChanged, this, &PasswordFingerprint::handleTextChanged);
-    connect(worker, &LatestWorker::failed, this, [this](const QString &reason) {
-        strip->showProblem(MessageBoxes::workNotStartedText(reason));
-    });
+    connect(worker, &LatestWorker::failed, this,
+            [this](const QString &reason) { strip->showProblem(MessageBoxes::workNotStartedText(reason)); });
     handleTextChanged(field->text());
 }
 
