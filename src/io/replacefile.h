@@ -26,7 +26,8 @@ using ComposeContents = std::function<std::variant<QByteArray, FileError>(const 
 // Replaces fileName, or the file at the end of its chain of links, so that the links stay. One
 // writer at a time: a lock beside the file is held from reading the old contents to the rename.
 // The bytes go to "<file>.saving", created afresh with mode 0600 (a leftover of that name is
-// removed, never written through), get the old file's mode and owner, reach the disk, and only then
+// removed, never written through), get the old file's mode and owner (a new file stays 0600, the
+// owner's alone), reach the disk, and only then
 // take the file's place. A failure at any point leaves the previous file whole.
 SaveOutcome replaceFile(const QString &fileName, const ComposeContents &compose);
 SaveOutcome replaceFile(const QString &fileName, const QByteArray &bytes);
