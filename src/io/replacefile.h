@@ -27,7 +27,7 @@ using ComposeContents = std::function<std::variant<QByteArray, FileError>(const 
 // writer at a time: a lock beside the file is held from reading the old contents to the rename.
 // The bytes go to "<file>.saving", created afresh with mode 0600 (a leftover of that name is
 // removed, never written through), get the old file's mode and owner (a new file stays 0600, the
-// owner's alone), reach the disk, and only then
-// take the file's place. A failure at any point leaves the previous file whole.
+// owner's alone), reach the disk, and only then take the file's place. A failure at any point leaves
+// the previous file whole.
 SaveOutcome replaceFile(const QString &fileName, const ComposeContents &compose);
 SaveOutcome replaceFile(const QString &fileName, const QByteArray &bytes);
