@@ -5,6 +5,7 @@
 #include "app/widgets/messageboxes.h"
 #include "app/widgets/symbolicons.h"
 #include "derive/derivation.h"
+#include "secure/secrettext.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -73,7 +74,7 @@ void PasswordFingerprint::setQuestionMarksCount(bool count)
 
 void PasswordFingerprint::startComputing()
 {
-    worker->start([text = field->text()] { return Fingerprint::of(text); },
+    worker->start([secret = SecretText(field->text())] { return Fingerprint::of(secret.text()); },
                   [this](const Fingerprint::Symbols &symbols) { showResult(symbols); });
 }
 

@@ -10,6 +10,7 @@
 #include "app/widgets/latestworker.h"
 #include "app/widgets/messageboxes.h"
 #include "derive/clipboardtext.h"
+#include "secure/secrettext.h"
 #include "secure/wipe.h"
 #include "strings/treemodel.h"
 
@@ -193,7 +194,7 @@ void SiteCommands::make()
     QString masterPassword = ui.masterPassword->text();
     const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
     if (effect.settings.scheme == SiteRecord::Scheme::Stretched) {
-        maker->start({label, masterPassword, effect.settings});
+        maker->start({label, SecretText(masterPassword), effect.settings});
         return;
     }
     Derivation::Result result = SiteRecord::derive(label, masterPassword, effect.settings);
@@ -256,12 +257,12 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
         if (!slow.isEmpty()) {
             using Results = QList<std::pair<PasswordChangeDialog::Which, Derivation::Result>>;
             viewMaker->start(
-                    [slow, label, masterPassword, effects] {
+                    [slow, label, secret = SecretText(masterPassword), effects] {
                         Results results;
                         for (PasswordChangeDialog::Which which : slow)
                             results.append(
                                     {which,
-                                     SiteRecord::derive(label, masterPassword, effects[which].settings)});
+                                     SiteRecord::derive(label, secret.text(), effects[which].settings)});
                         return results;
                     },
                     [&dialog](Results &results) {

@@ -12,7 +12,9 @@ StretchedMaker::StretchedMaker(QObject *parent) : QObject(parent), worker(new La
 void StretchedMaker::start(const Request &request)
 {
     worker->start(
-            [request] { return SiteRecord::derive(request.label, request.masterPassword, request.settings); },
+            [request] {
+                return SiteRecord::derive(request.label, request.masterPassword.text(), request.settings);
+            },
             [this](const Derivation::Result &result) { emit made(result); },
             [](Derivation::Result &result) { wipe(result.password); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "derive/siterecord.h"
+#include "secure/secrettext.h"
 
 #include <QObject>
 
@@ -17,7 +18,7 @@ public:
     struct Request
     {
         QString label;
-        QString masterPassword;
+        SecretText masterPassword; // its own copy, wiped when the job is done with it
         SiteRecord::Settings settings;
     };
 

@@ -42,7 +42,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     secretClipboard = new SecretClipboard(this);
     ui.qteHashPassword->setSecretClipboard(secretClipboard);
-    ui.qlePassword->setSecretClipboard(secretClipboard);
     ui.qteHashPassword->setCopyAllAction(ui.copyResultAction);
     addAction(ui.copyResultAction); // window-wide, wherever the focus is
     connect(ui.copyResultAction, &QAction::triggered, this, &MainWindow::copyWholeResult);
