@@ -58,6 +58,12 @@ awk -v fw="$(column floor 1)" -v fp="$(column floor 2)" -v fk="$(column floor 3)
 # Where the difference sits, mapping by mapping (one more run of each with its smaps kept).
 STARTUPPROBE_SMAPS=$work/floor.smaps "$probe" 1500 "$floor" >/dev/null
 STARTUPPROBE_SMAPS=$work/morlix.smaps "$probe" 1500 "$work/Morlix/Morlix.AppDir/usr/bin/morlix" >/dev/null
+# Most resident pages are clean pages of libraries and fonts, which other programs running them share;
+# the dirty ones (heap, stacks, relocated data) are this program's alone.
+dirty_kb() { awk '/^Private_Dirty:/ { kb += $2 } END { print kb }' "$1"; }
+awk -v f="$(dirty_kb "$work/floor.smaps")" -v m="$(dirty_kb "$work/morlix.smaps")" 'BEGIN {
+    printf "Written memory (Private_Dirty, one run each): floor %.1f MiB, morlix %.1f MiB (%.2fx)\n",
+        f / 1024, m / 1024, m / f }'
 echo "Resident kB by mapping, the largest differences (one run each):"
 awk '/^[0-9a-f]+-[0-9a-f]+ / { name = "[anonymous]"; if (NF >= 6) { name = $6; sub(/.*\//, "", name) } }
      /^Rss:/ { rss[FILENAME == ARGV[1] ? "f" : "m", name] += $2; names[name] = 1 }

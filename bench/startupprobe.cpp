@@ -41,7 +41,7 @@ double processorMilliseconds(pid_t pid)
         std::ifstream schedstat(task.path() / "schedstat");
         unsigned long long nanoseconds = 0;
         if (schedstat >> nanoseconds)
-            total += nanoseconds / 1e6;
+            total += static_cast<double>(nanoseconds) / 1e6;
     }
     return total;
 }

@@ -12,6 +12,8 @@
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
 cd "$root"
+# A tree without the window code is the wrong tree, not a clean one.
+[[ -d src/app ]] || { echo "check-includes.sh: $root has no src/app" >&2; exit 2; }
 
 core=" charset derive strings settings io secure "
 declare -A may_include=(
@@ -76,7 +78,7 @@ while IFS= read -r found; do
         [[ " $allowed " == *" $target "* ]] \
             || complain "$file" "$line" "\"$header\"" "src/app/$folder/ may include app/{${allowed// /,}}/ and the core, not app/$target/"
     fi
-done < <(find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -type f 2>/dev/null | sort \
-             | xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]')
+done < <(find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -type f -print0 2>/dev/null | sort -z \
+             | xargs -0 -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]')
 
 exit $broken

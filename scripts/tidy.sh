@@ -13,8 +13,13 @@ else
     cmake --preset release -B "$builddir" >/dev/null
 fi
 cmake --build "$builddir" -j"$(nproc)" >/dev/null
+# The database names the sources by their real path; a run that matched none would pass unseen.
+root=$(pwd -P)
+grep -qF "\"file\": \"$root/src/" "$builddir/compile_commands.json" \
+    || { echo "tidy.sh: $builddir/compile_commands.json names no file of $root/src" >&2; exit 1; }
+pattern="^$(sed 's/[][\\.*^$+?(){}|]/\\&/g' <<<"$root")/(src|tests|bench|fuzz)/"
 # Only the findings: not each file's command line, the count of warnings suppressed in Qt's and the
 # system's headers, or the colours run-clang-tidy always asks for.
-run-clang-tidy -p "$builddir" -quiet -j"$(nproc)" "^$PWD/(src|tests|bench|fuzz)/" 2>&1 \
+run-clang-tidy -p "$builddir" -quiet -j"$(nproc)" "$pattern" 2>&1 \
     | sed -E 's/\x1b\[[0-9;]*m//g; /^[0-9]+ warnings? generated\.$/d; /^clang-tidy(-[0-9]+)? /d'
 echo "clang-tidy: no findings"

@@ -192,6 +192,8 @@ void TestStretchedWindow::aChangeDropsThePendingPassword_data()
     QTest::newRow("the master password") << 0;
     QTest::newRow("the item") << 1;
     QTest::newRow("the item's record") << 2;
+    // Though the stretched scheme uses none: the rule is the one that empties a password shown.
+    QTest::newRow("the hash function") << 3;
 }
 
 void TestStretchedWindow::aChangeDropsThePendingPassword()
@@ -207,9 +209,11 @@ void TestStretchedWindow::aChangeDropsThePendingPassword()
         w.password->setText(QStringLiteral("pw2"));
     else if (change == 1)
         w.tree->setCurrentIndex(w.at(0, 0));
-    else
+    else if (change == 2)
         w.model->setData(site, QStringLiteral("morlix/1 set=grouped:1111000 len=21 scheme=a1"),
                          TreeModel::ExtraTextRole);
+    else
+        widget<QComboBox>(w.window, "qcbHashAlgo")->setCurrentIndex(3);
     // At once the button is free again, and no result arrives later for what is no longer shown.
     QVERIFY(!w.working());
     QTest::qWait(int(3 * stretchedMilliseconds()) + 300);

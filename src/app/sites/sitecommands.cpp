@@ -278,7 +278,7 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
                     });
         }
         const bool keep = dialog.exec() == QDialog::Accepted;
-        // The dialog is gone before a late password could reach it.
+        // A password still being made must not reach the dialog once it has closed.
         viewMaker->cancel();
         if (!keep)
             return false;

@@ -3,7 +3,11 @@
 #include "secure/nocoredumps.h"
 #include "secure/outofmemory.h"
 
+#include <QTimer>
+
+#include <chrono>
 #include <csignal>
+#include <malloc.h>
 #include <new>
 
 int main(int argc, char *argv[])
@@ -16,6 +20,9 @@ int main(int argc, char *argv[])
         MorlixApplication application(argc, argv);
         MainWindow window;
         window.show();
+        // Building the window frees much of what it allocates, and malloc keeps those pages: once
+        // the window is up, they go back to the system (about 0.3 MB of an idle window's memory).
+        QTimer::singleShot(std::chrono::seconds(1), [] { malloc_trim(0); });
         return application.exec();
     } catch (const std::bad_alloc &) {
         endOutOfMemory("morlix");
