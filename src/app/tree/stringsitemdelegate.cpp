@@ -74,6 +74,10 @@ void StringsItemDelegate::setEditorData(QWidget *editor, const QModelIndex &inde
 void StringsItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                        const QModelIndex &index) const
 {
+    // An editor closed without typing is no edit: committing its text could still change the label,
+    // since the model keeps a label as the file can hold it (no space at its end, no controls).
+    if (const auto *line = qobject_cast<const QLineEdit *>(editor); line && !line->isModified())
+        return;
     const QString text = editor->metaObject()->userProperty().read(editor).toString();
     if (StringsFile::firstCharacterAboveLatin1(text)) {
         refused = true;
@@ -117,6 +121,7 @@ void StringsItemDelegate::editAgain(const QModelIndex &index, const QString &tex
     if (!editor)
         return;
     editor->setText(text);
+    editor->setModified(true); // the user's own text, to be committed as typed
     const auto [start, length] = refusedSpan(text);
     editor->setSelection(int(start), int(length));
 }
