@@ -10,6 +10,7 @@
 #include "app/widgets/latestworker.h"
 #include "app/widgets/messageboxes.h"
 #include "derive/clipboardtext.h"
+#include "derive/strength.h"
 #include "secure/secrettext.h"
 #include "secure/wipe.h"
 #include "strings/treemodel.h"
@@ -20,6 +21,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -92,6 +94,11 @@ SiteCommands::SiteCommands(const Widgets &widgets, CharacterSetSettings *charact
     connect(model, &QAbstractItemModel::modelReset, this, &SiteCommands::showCurrentSite);
     connect(ui.hashBox, &QComboBox::currentIndexChanged, this, &SiteCommands::showCurrentSite);
 
+    // The tree's mark judges a record over the window's settings, as Make does.
+    ui.tree->labelDelegate()->setSiteKind(
+            [commands = QPointer<SiteCommands>(this)](const QString &extraText) {
+                return commands ? commands->effectOf(extraText).kind : SiteRecord::read(extraText).kind;
+            });
     maker = new StretchedMaker(this);
     viewMaker = new LatestWorker(this);
     connect(maker, &StretchedMaker::made, this, &SiteCommands::deliver);
@@ -432,8 +439,17 @@ void SiteCommands::showCurrentSite()
         tip += QStringLiteral(". The hash function box and Character Set Settings stay what Save Settings "
                               "writes.");
     }
+    // Weak settings are said wherever they come from, the site's record or the window.
+    const QString weak = SiteRecord::makesNoPassword(effect.kind) || !index.isValid()
+            ? QString()
+            : Strength::weakWarning(effect.settings);
+    if (!weak.isEmpty()) {
+        text = QStringLiteral("⚠ ") + weak;
+        tip = tip.isEmpty() ? weak : weak + QLatin1Char('\n') + tip;
+    }
     siteLine->setText(text);
     siteLine->setToolTip(tip);
+    ui.tree->viewport()->update(); // the marks follow the window's settings
     siteLine->setVisible(!text.isEmpty());
     emit currentSiteStretched(effect.kind == SiteRecord::Kind::Valid
                               && effect.settings.scheme == SiteRecord::Scheme::Stretched);

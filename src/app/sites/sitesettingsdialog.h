@@ -57,4 +57,5 @@ private:
     QSpinBox *length;
     QDoubleSpinBox *counter;
     QLabel *summary;
+    QLabel *weak; // settings whose passwords depend little on the master password
 };

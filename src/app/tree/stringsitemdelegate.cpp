@@ -129,7 +129,8 @@ void StringsItemDelegate::editAgain(const QModelIndex &index, const QString &tex
 void StringsItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                 const QModelIndex &index) const
 {
-    const SiteRecord::Kind kind = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
+    const QString extraText = index.data(TreeModel::ExtraTextRole).toString();
+    const SiteRecord::Kind kind = siteKind ? siteKind(extraText) : SiteRecord::read(extraText).kind;
     if (SiteRecord::followsWindow(kind)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
