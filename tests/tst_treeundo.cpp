@@ -127,6 +127,7 @@ private slots:
     void anEditorClosedWithoutTypingIsNoEdit();
     void anEditThatChangesNothingKeepsRedo();
     void aNewItemAlwaysOpensForTyping();
+    void aLabelBeingTypedWhenTheWindowGoes();
 };
 
 void TestTreeUndo::editsAreUndoneAndRedone_data()
@@ -644,6 +645,24 @@ void TestTreeUndo::aNewItemAlwaysOpensForTyping()
         QTRY_COMPARE(QApplication::focusWidget(), editor);
         closeEditor();
     }
+}
+
+// The window can go while a label is being typed (the session ends, say): the edit is committed on
+// the way out, while nothing it reaches is gone yet (the sanitizer suite checks the "yet").
+void TestTreeUndo::aLabelBeingTypedWhenTheWindowGoes()
+{
+    auto *window = new MainWindow;
+    QVERIFY(showActive(*window));
+    auto *model = qobject_cast<TreeModel *>(
+            qobject_cast<QAbstractProxyModel *>(tree(*window)->model())->sourceModel());
+    makeCurrent(*window, QStringLiteral("Bank"));
+    action(*window, "renameAction")->trigger();
+    QLineEdit *editor = openEditor(*window);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("Banking"));
+    delete window;
+    QCOMPARE(dumpTree(*model), QStringLiteral("Mail\n.a.example\n.b.example\nBanking\n"));
+    delete model; // the window leaves its model to the process
 }
 
 QTEST_MAIN(TestTreeUndo)

@@ -151,7 +151,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connectChangeTracking();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // A label still being typed is committed while every part it reaches is whole. Then the model,
+    // which outlives the window, tells nothing more to the parts being taken down: an editor's
+    // focus-out on the way would otherwise reach their slots after they are gone.
+    commitOpenEdit();
+    ui.qtwStrings->treeModel()->blockSignals(true);
+}
 
 int MainWindow::byte2hex(unsigned char *bytes, unsigned int count, char *out, bool upper,
                          bool countTerminator)
