@@ -1,5 +1,6 @@
 #include "io/backups.h"
 
+#include "io/ownlinks.h"
 #include "io/writeall.h"
 
 #include <QFile>
@@ -90,7 +91,11 @@ quint64 numberIn(const QString &name, const QString &fileName)
 
 QList<Backup> of(const QString &fileName)
 {
-    const QFileInfo file(fileName);
+    // Beside the file a save replaces: the end of the links a save follows.
+    const std::variant<LinkEnd, FileError> followed = followOwnLinks(fileName);
+    if (std::holds_alternative<FileError>(followed))
+        return {};
+    const QFileInfo file(std::get<LinkEnd>(followed).path);
     const QString folder = file.absolutePath();
     QList<Backup> backups;
     for (const auto &[name, number] : numberedNames(folder, file.fileName())) {

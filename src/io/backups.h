@@ -29,7 +29,8 @@ struct Backup
 // above 0); 0 otherwise.
 quint64 numberIn(const QString &name, const QString &fileName);
 
-// This user's regular files with a backup's name beside fileName, newest (highest number) first.
+// This user's regular files with a backup's name beside fileName (beside the end of its links, as
+// a save follows them), newest (highest number) first.
 // Links, folders and other users' files of such a name are never taken for backups.
 QList<Backup> of(const QString &fileName);
 

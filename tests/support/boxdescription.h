@@ -27,10 +27,16 @@ inline QString shownWord(const MessageBoxes::Button &button)
     using A = MessageBoxes::Answer;
     if (!button.text.isEmpty())
         return button.text;
-    const QList<std::pair<A, const char *>> words{
-            {A::Ok, "OK"},           {A::Save, "Save"},           {A::Discard, "Discard"},
-            {A::Cancel, "Cancel"},   {A::Overwrite, "Overwrite"}, {A::Remove, "Remove"},
-            {A::Pin, "Pin and Save"}};
+    const QList<std::pair<A, const char *>> words{{A::Ok, "OK"},
+                                                  {A::Save, "Save"},
+                                                  {A::Discard, "Discard"},
+                                                  {A::Cancel, "Cancel"},
+                                                  {A::Overwrite, "Overwrite"},
+                                                  {A::Remove, "Remove"},
+                                                  {A::Pin, "Pin and Save"},
+                                                  {A::Restore, "Restore"},
+                                                  {A::NotNow, "Not Now"},
+                                                  {A::StartEmpty, "Start Empty"}};
     for (const auto &[answer, word] : words) {
         if (answer == button.answer)
             return QString::fromLatin1(word);

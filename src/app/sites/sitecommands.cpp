@@ -13,6 +13,7 @@
 #include "derive/strength.h"
 #include "secure/secrettext.h"
 #include "secure/wipe.h"
+#include "strings/itempath.h"
 #include "strings/treemodel.h"
 
 #include <QAction>
@@ -383,6 +384,25 @@ qsizetype SiteCommands::pinAll(const SiteRecord::Settings &settings)
                                     ? QStringLiteral("Pin Window Settings to 1 site")
                                     : QStringLiteral("Pin Window Settings to %1 sites").arg(pinned.size()));
     return pinned.size();
+}
+
+qsizetype SiteCommands::restoreRecords(const QList<LostRecord> &records)
+{
+    auto *restore = new QUndoCommand(QStringLiteral("Restore Site Settings"));
+    qsizetype restored = 0;
+    for (const LostRecord &lost : records) {
+        const QModelIndex index = indexAt(*treeCommands->model(), lost.path);
+        if (!index.isValid())
+            continue;
+        new TreeEdit::EditItem(treeCommands->model(), ui.tree, index, lost.record, {},
+                               TreeModel::ExtraTextRole, restore);
+        ++restored;
+    }
+    if (restored > 0)
+        treeCommands->push(restore);
+    else
+        delete restore;
+    return restored;
 }
 
 void SiteCommands::pinWindowSettings()

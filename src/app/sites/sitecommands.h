@@ -1,6 +1,7 @@
 #pragma once
 
 #include "derive/siterecord.h"
+#include "strings/lostrecords.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -76,6 +77,9 @@ public:
     // Pins settings to every item that follows the window and has no note; returns how many.
     qsizetype pinAll(const SiteRecord::Settings &settings);
     FollowingSites followingSites() const;
+    // Puts records back onto the items at their paths, as one step for Undo; returns how many. The
+    // strings are then unsaved, as after any edit.
+    qsizetype restoreRecords(const QList<LostRecord> &records);
 
     void updateActions();
     // The line beside the hash function: the current site's own settings, or nothing.

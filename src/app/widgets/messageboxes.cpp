@@ -27,6 +27,12 @@ QPushButton *addButton(QMessageBox &box, const Button &button)
         return box.addButton(QStringLiteral("Remove"), B::DestructiveRole);
     if (button.answer == Answer::Pin)
         return box.addButton(QStringLiteral("Pin and Save"), B::AcceptRole);
+    if (button.answer == Answer::Restore)
+        return box.addButton(QStringLiteral("Restore"), B::AcceptRole);
+    if (button.answer == Answer::NotNow)
+        return box.addButton(QStringLiteral("Not Now"), B::RejectRole);
+    if (button.answer == Answer::StartEmpty)
+        return box.addButton(QStringLiteral("Start Empty"), B::RejectRole);
     for (const auto &[answer, standard] : standardButtons) {
         if (answer != button.answer)
             continue;
@@ -338,6 +344,60 @@ Box backupNotWritten(const QString &fileName, const QString &detail)
                     + QStringLiteral("\n\nThe file is as it was. To save without a backup, turn off "
                                      "Options › Back Up Before Saving."),
             Qt::PlainText);
+}
+
+QString backupDate(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+Box restoreLostRecords(qsizetype sites, const QDateTime &backupTime)
+{
+    const QString text = sites == 1
+            ? QStringLiteral("1 site lost its own settings since the backup of %1 (an older Morlix may have "
+                             "saved this file). Restore them?")
+                      .arg(backupDate(backupTime))
+            : QStringLiteral("%1 sites lost their own settings since the backup of %2 (an older Morlix may "
+                             "have saved this file). Restore them?")
+                      .arg(sites)
+                      .arg(backupDate(backupTime));
+    return {B::Question,
+            QStringLiteral("Site Settings"),
+            text,
+            QStringLiteral("Restore puts the backup's settings back onto those sites and changes nothing "
+                           "else; the strings are then unsaved, and Undo takes it back."),
+            Qt::PlainText,
+            {{Answer::Restore, {}}, {Answer::NotNow, {}}},
+            Answer::Restore,
+            Answer::NotNow};
+}
+
+Box noLostRecords(const QDateTime &backupTime)
+{
+    return okBox(B::Information, QStringLiteral("Site Settings"),
+                 QStringLiteral("No site lost its own settings since the backup of %1.")
+                         .arg(backupDate(backupTime)));
+}
+
+Box noStringsBackups()
+{
+    return okBox(B::Information, QStringLiteral("Site Settings"),
+                 QStringLiteral("There is no backup of morlixstrings.txt beside it."));
+}
+
+Box restoreMissingStrings(qsizetype strings, const QDateTime &backupTime)
+{
+    return {B::Question,
+            QStringLiteral("Strings"),
+            QStringLiteral("morlixstrings.txt is missing. The newest backup, of %1, holds %2 strings.")
+                    .arg(backupDate(backupTime))
+                    .arg(strings),
+            QStringLiteral("Restore shows the backup's strings, not yet saved: Save Strings writes them "
+                           "back. Start Empty starts with no strings."),
+            Qt::PlainText,
+            {{Answer::Restore, {}}, {Answer::StartEmpty, {}}},
+            Answer::Restore,
+            Answer::StartEmpty};
 }
 
 Box changeNotWrittenAtOnce(const QString &what, const QString &detail)

@@ -2,6 +2,7 @@
 
 #include "derive/derivation.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMessageBox>
 #include <QString>
@@ -13,7 +14,7 @@ class QWidget;
 namespace MessageBoxes {
 
 // What the user pressed; None when the box was closed without a button.
-enum class Answer { None, Ok, Save, Discard, Cancel, Overwrite, Remove, Pin };
+enum class Answer { None, Ok, Save, Discard, Cancel, Overwrite, Remove, Pin, Restore, NotNow, StartEmpty };
 
 struct Button
 {
@@ -85,6 +86,16 @@ Box backupNotWritten(const QString &fileName, const QString &detail);
 // A site's change that should have reached the strings file at once (a kept password, Site
 // Settings, a pin) but did not; what names it ("New password kept for mail.example"), detail says why.
 Box changeNotWrittenAtOnce(const QString &what, const QString &detail);
+
+// A backup's time as the boxes name it, alike in every locale: "2027-01-02 01:30".
+QString backupDate(const QDateTime &time);
+// Sites whose lines lost the records that the backup written at backupTime holds.
+Box restoreLostRecords(qsizetype sites, const QDateTime &backupTime);
+// File › Restore Site Settings from a Backup… on a backup after which no site lost its settings.
+Box noLostRecords(const QDateTime &backupTime);
+Box noStringsBackups();
+// At start, morlixstrings.txt is missing and its newest backup holds strings items.
+Box restoreMissingStrings(qsizetype strings, const QDateTime &backupTime);
 
 // Closing with something unsaved; settingsChanges names what differs from the settings file,
 // notWritten the sites' changes that should have been written at once ("... is not saved.").

@@ -3,14 +3,18 @@
 #include "app/sites/sitecommands.h"
 #include "app/widgets/messageboxes.h"
 #include "charset/charactersets.h"
+#include "io/backups.h"
 #include "io/portablefolder.h"
 #include "settings/settingschanges.h"
 #include "strings/itempath.h"
 #include "strings/linechanges.h"
 #include "strings/stringsfile.h"
+#include "strings/treeitem.h"
 #include "strings/treemodel.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QWidget>
 
 namespace {
@@ -40,10 +44,25 @@ FileSession::FileSession(QWidget *window, std::function<SettingsFile::Settings()
 
 QList<StringsFile::Line> FileSession::readStrings()
 {
-    const StringsFile::Contents strings = StringsFile::read(portableFilePath(stringsFileName));
+    const QString fileName = portableFilePath(stringsFileName);
+    const StringsFile::Contents strings = StringsFile::read(fileName);
     stringsVersion = strings.version;
     stringsReadProblem = strings.error ? strings.error->message : QString();
-    return strings.lines;
+    // A missing file with backups beside it is a loss, not a first start: offer the newest one.
+    const QList<Backups::Backup> backups = strings.version.matches(FileVersion::missing())
+            ? Backups::of(fileName)
+            : QList<Backups::Backup>();
+    if (backups.isEmpty())
+        return strings.lines;
+    const StringsFile::Contents newest = StringsFile::read(backups.first().path);
+    if (newest.error || newest.lines.isEmpty())
+        return strings.lines;
+    if (MessageBoxes::exec(MessageBoxes::restoreMissingStrings(newest.lines.size(), backups.first().written),
+                           window)
+        != MessageBoxes::Answer::Restore)
+        return strings.lines;
+    startedFromBackup = true;
+    return newest.lines;
 }
 
 SettingsFile::Settings FileSession::readSettings()
@@ -57,7 +76,10 @@ SettingsFile::Settings FileSession::readSettings()
 void FileSession::watch(const TreeModel *strings)
 {
     model = strings;
-    savedStrings = StringsFile::bytesOf(*model);
+    // A tree restored from a backup stands for a file that is still missing: it is all unsaved.
+    savedStrings = startedFromBackup ? QByteArray() : StringsFile::bytesOf(*model);
+    if (startedFromBackup)
+        scheduleModifiedCheck();
     settingsAsSaved = currentSettings();
 
     const auto check = [this] { scheduleModifiedCheck(); };
@@ -305,6 +327,74 @@ void FileSession::reportUnreadFilesWhenShown()
     if (!unreadFilesReported && (!stringsReadProblem.isEmpty() || !settingsReadProblem.isEmpty()))
         QTimer::singleShot(0, this, &FileSession::reportUnreadFiles);
     unreadFilesReported = true;
+}
+
+void FileSession::offerLostRecordsWhenShown(SiteCommands *sites)
+{
+    if (lostRecordsOffered)
+        return;
+    lostRecordsOffered = true;
+    if (startedFromBackup || !stringsReadProblem.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, sites] {
+        // An older Morlix drops every record when it saves; a file that still holds one was saved
+        // by this one, and a record the user removed is not taken for lost.
+        bool holdsRecords = false;
+        model->forEachItem([&](const TreeItem &item, int) {
+            const QString *extra = item.extraText();
+            holdsRecords = holdsRecords || (extra && isSiteRecord(*extra));
+        });
+        const QList<Backups::Backup> backups = Backups::of(portableFilePath(stringsFileName));
+        if (holdsRecords || backups.isEmpty())
+            return;
+        const StringsFile::Contents newest = StringsFile::read(backups.first().path);
+        if (newest.error)
+            return;
+        const QList<LostRecord> lost = recordsLostSince(newest.lines, *model);
+        if (!lost.isEmpty())
+            offerRestore(sites, lost, backups.first().written);
+    });
+}
+
+void FileSession::offerRestore(SiteCommands *sites, const QList<LostRecord> &lost,
+                               const QDateTime &backupTime)
+{
+    if (MessageBoxes::exec(MessageBoxes::restoreLostRecords(lost.size(), backupTime), window)
+        == MessageBoxes::Answer::Restore)
+        sites->restoreRecords(lost);
+}
+
+void FileSession::restoreSiteSettingsFromBackup(SiteCommands *sites)
+{
+    const QList<Backups::Backup> backups = Backups::of(portableFilePath(stringsFileName));
+    if (backups.isEmpty()) {
+        MessageBoxes::exec(MessageBoxes::noStringsBackups(), window);
+        return;
+    }
+    QStringList choices;
+    QList<StringsFile::Contents> contents;
+    for (const Backups::Backup &backup : backups) {
+        contents << StringsFile::read(backup.path);
+        const QString when = MessageBoxes::backupDate(backup.written);
+        const QString name = QFileInfo(backup.path).fileName();
+        choices << (contents.last().error ? QStringLiteral("%1 · cannot be read whole (%2)").arg(when, name)
+                                          : QStringLiteral("%1 · %2 sites with own settings (%3)")
+                                                    .arg(when)
+                                                    .arg(siteRecordCount(contents.last().lines))
+                                                    .arg(name));
+    }
+    bool chosen = false;
+    const QString choice = QInputDialog::getItem(
+            window, QStringLiteral("Restore Site Settings from a Backup"),
+            QStringLiteral("Backups of morlixstrings.txt, newest first:"), choices, 0, false, &chosen);
+    const qsizetype picked = choices.indexOf(choice);
+    if (!chosen || picked < 0)
+        return;
+    const QList<LostRecord> lost = recordsLostSince(contents[picked].lines, *model);
+    if (lost.isEmpty())
+        MessageBoxes::exec(MessageBoxes::noLostRecords(backups[picked].written), window);
+    else
+        offerRestore(sites, lost, backups[picked].written);
 }
 
 void FileSession::reportUnreadFiles()

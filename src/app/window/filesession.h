@@ -2,9 +2,11 @@
 
 #include "io/fileversion.h"
 #include "settings/settingsfile.h"
+#include "strings/lostrecords.h"
 #include "strings/stringsfile.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QString>
@@ -57,6 +59,12 @@ public:
 
     // From the window's first show event: tells once what could not be read, over the window.
     void reportUnreadFilesWhenShown();
+    // Also from the first show: when the strings file holds no site record while the same items in
+    // its newest backup hold some (an older Morlix saved it), offers once to restore them.
+    void offerLostRecordsWhenShown(SiteCommands *sites);
+    // File › Restore Site Settings from a Backup…: the user picks a backup, and the records it holds
+    // for items whose lines have none go back onto them, as one step for Undo.
+    void restoreSiteSettingsFromBackup(SiteCommands *sites);
 
 private:
     // A file's first save in this session keeps what it replaces, while the option is on; so does a
@@ -66,6 +74,8 @@ private:
     // The marker from the last comparison of the tree and a fresh, cheap one of the settings.
     void showWindowModified();
     void reportUnreadFiles();
+    // Asks to put back what lost holds; backupTime names the backup.
+    void offerRestore(SiteCommands *sites, const QList<LostRecord> &lost, const QDateTime &backupTime);
 
     QWidget *window;
     std::function<SettingsFile::Settings()> currentSettings;
@@ -79,6 +89,9 @@ private:
     // replacing values another window saved since (they may differ from settingsAsSaved).
     SettingsFile::Settings settingsSeenInFile;
     bool unreadFilesReported = false;
+    bool lostRecordsOffered = false;
+    // The tree was started from a backup of a missing strings file: nothing of it is saved yet.
+    bool startedFromBackup = false;
     bool stringsBackedUp = false;
     bool settingsBackedUp = false;
     // Changes writeLinesAtOnce could not write, for the closing question while the tree still holds them.

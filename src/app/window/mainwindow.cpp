@@ -134,6 +134,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
                                     characterSetDialog, secretClipboard, treeCommands);
     connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
     connect(siteCommands, &SiteCommands::linesToWriteAtOnce, files, &FileSession::writeLinesAtOnce);
+    connect(ui.restoreSiteSettingsAction, &QAction::triggered, this, [this] {
+        if (commitOpenEdit())
+            files->restoreSiteSettingsFromBackup(siteCommands);
+    });
     connect(siteCommands, &SiteCommands::madeDropped, ui.qteHashPassword, &QPlainTextEdit::clear);
     connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
             [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
@@ -241,6 +245,7 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     files->reportUnreadFilesWhenShown();
+    files->offerLostRecordsWhenShown(siteCommands);
 }
 
 void MainWindow::saveSettings()
