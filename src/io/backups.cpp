@@ -39,6 +39,11 @@ bool ownRegularFile(const QByteArray &path, struct stat &status)
     return ::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
 }
 
+QString backingUpPath(const QString &filePath)
+{
+    return filePath + QStringLiteral(".backing-up");
+}
+
 QString backupName(const QString &filePath, quint64 number)
 {
     return filePath + QStringLiteral(".~%1~").arg(number);
@@ -118,7 +123,7 @@ std::variant<QString, FileError> write(const QString &fileName, const QByteArray
     const QString filePath = file.absoluteFilePath();
 
     // A killed backup's leftover goes first (a link goes, not its target), as a save's does.
-    const QString temporary = filePath + QStringLiteral(".backing-up");
+    const QString temporary = backingUpPath(filePath);
     const QByteArray temporaryName = QFile::encodeName(temporary);
     struct stat leftover = {};
     if (::lstat(temporaryName.constData(), &leftover) == 0) {
@@ -173,6 +178,14 @@ std::variant<QString, FileError> write(const QString &fileName, const QByteArray
         ::close(folderFd);
     }
     return name;
+}
+
+void removeLeftover(const QString &fileName)
+{
+    const QByteArray name = QFile::encodeName(backingUpPath(QFileInfo(fileName).absoluteFilePath()));
+    struct stat leftover = {};
+    if (::lstat(name.constData(), &leftover) == 0 && !S_ISDIR(leftover.st_mode))
+        ::unlink(name.constData());
 }
 
 } // namespace Backups

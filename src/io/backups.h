@@ -41,4 +41,8 @@ QList<Backup> of(const QString &fileName);
 std::variant<QString, FileError> write(const QString &fileName, const QByteArray &bytes, mode_t mode,
                                        uid_t owner, gid_t group);
 
+// Removes what a killed backup of fileName left (not a folder, and a link goes, not its target); for
+// saves that make no backup, under the save lock.
+void removeLeftover(const QString &fileName);
+
 } // namespace Backups

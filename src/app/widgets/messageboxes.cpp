@@ -26,7 +26,8 @@ QPushButton *addButton(QMessageBox &box, const Button &button)
     if (button.answer == Answer::Remove)
         return box.addButton(QStringLiteral("Remove"), B::DestructiveRole);
     if (button.answer == Answer::Pin)
-        return box.addButton(QStringLiteral("Pin and Save"), B::AcceptRole);
+        return box.addButton(button.text.isEmpty() ? QStringLiteral("Pin and Save") : button.text,
+                             B::AcceptRole);
     if (button.answer == Answer::Restore)
         return box.addButton(QStringLiteral("Restore"), B::AcceptRole);
     if (button.answer == Answer::NotNow)
@@ -190,8 +191,46 @@ Box counterAtItsHighest(const QString &label)
                    {}, Qt::PlainText);
 }
 
-Box pinBeforeSavingSettings(qsizetype sites, qsizetype notes)
+namespace {
+
+// "a, b and 3 more": a long label is cut, so that the box stays readable.
+QString namesOf(const SiteNames &names)
 {
+    constexpr qsizetype shownCharacters = 40;
+    QStringList shown;
+    for (const QString &label : names.labels)
+        shown << (label.size() > shownCharacters ? label.first(shownCharacters) + QChar(0x2026) : label);
+    const qsizetype more = names.count - shown.size();
+    if (more > 0)
+        return shown.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(more);
+    const QString last = shown.isEmpty() ? QString() : shown.takeLast();
+    return shown.isEmpty() ? last : shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// What each kind of site keeps, in one sentence: "b keeps the password made a moment ago; a, c keep
+// theirs (MD2 · 94 characters)."
+QString whatSitesKeep(const SiteNames &made, const SiteNames &others, const QString &fileSettings)
+{
+    QStringList parts;
+    if (made.count > 0)
+        parts << namesOf(made)
+                        + (made.count == 1 ? QStringLiteral(" keeps the password made a moment ago")
+                                           : QStringLiteral(" keep the passwords made a moment ago"));
+    if (others.count > 0) {
+        const QString keep = made.count > 0
+                ? (others.count == 1 ? QStringLiteral(" keeps its own") : QStringLiteral(" keep theirs"))
+                : (others.count == 1 ? QStringLiteral(" keeps its password")
+                                     : QStringLiteral(" keep their passwords"));
+        parts << namesOf(others) + keep + QStringLiteral(" (%1)").arg(fileSettings);
+    }
+    return parts.join(QStringLiteral("; ")) + u'.';
+}
+
+} // namespace
+
+Box pinBeforeSavingSettings(const SiteNames &made, const SiteNames &others, const QString &fileSettings)
+{
+    const qsizetype sites = made.count + others.count;
     const QString text = sites == 1
             ? QStringLiteral(
                     "The password of the 1 site that uses the window's settings will change. Pin its "
@@ -199,20 +238,41 @@ Box pinBeforeSavingSettings(qsizetype sites, qsizetype notes)
             : QStringLiteral("The passwords of the %1 sites that use the window's settings will change. Pin "
                              "their present settings to them first?")
                       .arg(sites);
-    QString detail = QStringLiteral("Pin and Save gives them the hash function and character set of "
-                                    "morlix.ini as their own, and saves the strings and the settings.");
-    if (notes > 0)
-        detail += QStringLiteral(" %1 of them hold a note, which stays; they follow the new settings.")
-                          .arg(notes);
-    // Pinning keeps every password: it answers Return. Escape saves nothing.
+    const QString detail = whatSitesKeep(made, others, fileSettings)
+            + QStringLiteral(" Pin and Save gives them those settings as their own, and saves the strings "
+                             "and the settings.");
+    // Pinning keeps every password: it answers Return. Escape saves nothing. Labels are text.
     return {B::Question,
             QStringLiteral("Save Settings"),
             text,
             detail,
-            Qt::AutoText,
+            Qt::PlainText,
             {{Answer::Pin, {}},
              {Answer::Save, QStringLiteral("Save")},
              {Answer::Cancel, QStringLiteral("Cancel")}},
+            Answer::Pin,
+            Answer::Cancel};
+}
+
+Box pinWindowSettings(const SiteNames &made, const SiteNames &others, const QString &fileSettings)
+{
+    const qsizetype sites = made.count + others.count;
+    const QString text = sites == 1
+            ? QStringLiteral("Pin the settings of morlix.ini (%1) to the 1 site that uses the window's "
+                             "settings?")
+                      .arg(fileSettings)
+            : QStringLiteral("Pin the settings of morlix.ini (%1) to the %2 sites that use the window's "
+                             "settings?")
+                      .arg(fileSettings)
+                      .arg(sites);
+    const QString detail = whatSitesKeep(made, others, fileSettings)
+            + QStringLiteral(" Once pinned, a change of the window's settings no longer changes them.");
+    return {B::Question,
+            QStringLiteral("Pin Window Settings to All Sites"),
+            text,
+            detail,
+            Qt::PlainText,
+            {{Answer::Pin, QStringLiteral("&Pin")}, {Answer::Cancel, QStringLiteral("Cancel")}},
             Answer::Pin,
             Answer::Cancel};
 }

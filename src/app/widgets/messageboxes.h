@@ -48,9 +48,18 @@ QString workNotStartedText(const QString &reason);
 Box siteRefused(const QString &text);
 // New Password for This Site when the counter cannot go higher.
 Box counterAtItsHighest(const QString &label);
+// Sites a question names: the first few labels, and how many there are in all.
+struct SiteNames
+{
+    QStringList labels;
+    qsizetype count = 0;
+};
 // Save Settings with another hash function or character set than the file holds, while sites
-// follow the window's settings: sites of them, notes of those with a note (which pinning keeps).
-Box pinBeforeSavingSettings(qsizetype sites, qsizetype notes);
+// follow the window's settings: made are those whose password was made in this window with other
+// settings than the ones being saved, which keep those; others keep fileSettings, morlix.ini's.
+Box pinBeforeSavingSettings(const SiteNames &made, const SiteNames &others, const QString &fileSettings);
+// Strings › Pin Window Settings to All Sites: the same sites, with the settings they get.
+Box pinWindowSettings(const SiteNames &made, const SiteNames &others, const QString &fileSettings);
 // An edited label that the strings file cannot hold.
 Box labelNotChanged(char32_t character);
 // Remove Row on an item with below strings under it.

@@ -27,6 +27,14 @@ QString failureDetail(const SaveOutcome &outcome)
                                 : QDir::cleanPath(error.path) + QStringLiteral(": ") + error.message;
 }
 
+SiteRecord::Settings siteSettingsOf(const SettingsFile::Settings &settings)
+{
+    SiteRecord::Settings site;
+    site.hashIndex = settings.hashIndex;
+    site.choice = settings.characterSet;
+    return site;
+}
+
 bool confirmed(const MessageBoxes::Box &question, QWidget *parent)
 {
     return MessageBoxes::exec(question, parent) == MessageBoxes::Answer::Overwrite;
@@ -93,6 +101,11 @@ void FileSession::watch(const TreeModel *strings)
     connect(model, &QAbstractItemModel::modelReset, this, check);
 }
 
+SiteRecord::Settings FileSession::siteSettingsInFile() const
+{
+    return siteSettingsOf(settingsAsSaved);
+}
+
 bool FileSession::stringsModified() const
 {
     return StringsFile::bytesOf(*model) != savedStrings;
@@ -155,6 +168,7 @@ void FileSession::saveStrings()
         savedStrings = outcome.version.contents(); // what was written: no need to serialise again
         stringsUnsaved = false;
         showWindowModified();
+        emit stringsSaved();
         MessageBoxes::exec(MessageBoxes::stringsSaved(), window);
     } else if (outcome.error->code == FileError::Code::NotBackedUp) {
         MessageBoxes::exec(MessageBoxes::backupNotWritten(stringsFileName, failureDetail(outcome)), window);
@@ -209,33 +223,29 @@ void FileSession::saveSettings()
 
 void FileSession::saveSettingsAskingToPin(SiteCommands *sites)
 {
-    const SettingsFile::Settings &saved = settingsAsSaved;
-    const SettingsFile::Settings now = currentSettings();
-    const CharacterSets::Choice fileSet = CharacterSets::resolve(saved.characterSet);
-    const CharacterSets::Choice windowSet = CharacterSets::resolve(now.characterSet);
-    const bool movesSites = saved.hashIndex != now.hashIndex || fileSet.output != windowSet.output
+    const SiteRecord::Settings inFile = siteSettingsInFile();
+    const SiteRecord::Settings saving = siteSettingsOf(currentSettings());
+    const CharacterSets::Choice fileSet = CharacterSets::resolve(inFile.choice);
+    const CharacterSets::Choice windowSet = CharacterSets::resolve(saving.choice);
+    const bool movesSites = inFile.hashIndex != saving.hashIndex || fileSet.output != windowSet.output
             || fileSet.set != windowSet.set;
-    const SiteCommands::FollowingSites following
-            = movesSites ? sites->followingSites() : SiteCommands::FollowingSites();
-    if (following.sites == 0) {
+    const SiteCommands::PinPlan plan = movesSites ? sites->planPins(inFile, saving) : SiteCommands::PinPlan();
+    if (plan.pins.isEmpty()) {
         saveSettings();
         return;
     }
-    switch (MessageBoxes::exec(MessageBoxes::pinBeforeSavingSettings(following.sites, following.notes),
-                               window)) {
+    switch (MessageBoxes::exec(
+            MessageBoxes::pinBeforeSavingSettings(plan.made, plan.others, SiteRecord::summary(inFile)),
+            window)) {
     case MessageBoxes::Answer::Save:
         saveSettings();
         break;
-    case MessageBoxes::Answer::Pin: {
-        SiteRecord::Settings present;
-        present.hashIndex = saved.hashIndex;
-        present.choice = saved.characterSet;
-        sites->pinAll(present);
+    case MessageBoxes::Answer::Pin:
+        sites->pin(plan, QStringLiteral("Pin Settings Before Saving"), false);
         saveStrings();
         if (!stringsModified())
             saveSettings();
         break;
-    }
     default:
         break;
     }

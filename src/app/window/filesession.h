@@ -1,5 +1,6 @@
 #pragma once
 
+#include "derive/siterecord.h"
 #include "io/fileversion.h"
 #include "settings/settingsfile.h"
 #include "strings/lostrecords.h"
@@ -35,6 +36,10 @@ public:
     SettingsFile::Settings readSettings();
     void watch(const TreeModel *strings);
 
+    // What morlix.ini makes: the hash function and character set it holds, or the defaults when
+    // there is none.
+    SiteRecord::Settings siteSettingsInFile() const;
+
     bool stringsModified() const;
     bool settingsModified() const;
     // Coalesces the comparison, which serialises the whole tree, into one per burst of changes.
@@ -65,6 +70,10 @@ public:
     // File › Restore Site Settings from a Backup…: the user picks a backup, and the records it holds
     // for items whose lines have none go back onto them, as one step for Undo.
     void restoreSiteSettingsFromBackup(SiteCommands *sites);
+
+signals:
+    // The tree as it stands is on disk now.
+    void stringsSaved();
 
 private:
     // A file's first save in this session keeps what it replaces, while the option is on; so does a
