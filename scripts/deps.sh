@@ -6,8 +6,9 @@ set -euo pipefail
 build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev libsodium-dev fonts-dejavu-core)
 declare -A extra=(
     [run]=""
-    # parcellite: a real clipboard manager for the clipboard-clearing test.
-    [test]="xvfb xdotool xclip parcellite libbenchmark-dev fonts-liberation2 clang-format clang-tidy"
+    # parcellite: a real clipboard manager for the clipboard-clearing test. dbus-daemon: private session
+    # and system buses for the screen lock test.
+    [test]="xvfb xdotool xclip parcellite dbus-daemon libbenchmark-dev fonts-liberation2 clang-format clang-tidy"
     # The start-up figure: the window and the floor on Xvfb, timed by an xcb probe.
     [bench]="libbenchmark-dev xvfb libxcb1-dev"
     [fuzz]="clang libclang-rt-14-dev"

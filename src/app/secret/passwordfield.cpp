@@ -72,6 +72,21 @@ PasswordField::~PasswordField()
     wipe(heldDisplay);
 }
 
+bool PasswordField::forget()
+{
+    if (text().isEmpty())
+        return false;
+    // text() and displayText() share the field's own buffers (the second holds the password only with
+    // Hide off); setText, unlike clear(), leaves no undo step, and the history is written over at once.
+    wipeShared(text());
+    wipeShared(displayText());
+    setText(QString());
+    const QSignalBlocker blocker(this);
+    overwriteHistory();
+    holdBuffers();
+    return true;
+}
+
 void PasswordField::holdBuffers()
 {
     replaceHeld(heldText, text());

@@ -20,6 +20,10 @@ public:
     explicit PasswordField(QWidget *parent = nullptr);
     ~PasswordField() override;
 
+    // Empties the field, its text overwritten first, with no undo step that could bring it back.
+    // True when it held anything.
+    bool forget();
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

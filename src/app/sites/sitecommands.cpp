@@ -149,6 +149,17 @@ void SiteCommands::showWorking(bool working)
         button->unsetCursor();
     }
     button->setEnabled(!working);
+    emit makingChanged(working);
+}
+
+bool SiteCommands::forget()
+{
+    const bool pending = maker->isWorking() || viewMaker->isWorking() || openDialog;
+    viewMaker->cancel();
+    maker->cancel();
+    if (openDialog)
+        openDialog->reject();
+    return pending;
 }
 
 bool SiteCommands::eventFilter(QObject *watched, QEvent *event)
@@ -298,6 +309,7 @@ int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before
         return PasswordChangeDialog::NewKept;
 
     PasswordChangeDialog dialog(before.label, sides[0], sides[1], clipboard, remark, ui.window);
+    openDialog = &dialog;
     if (renaming)
         dialog.offerKeepingTheOld(before.label);
     connect(viewMaker, &LatestWorker::failed, &dialog, [&dialog, slow](const QString &reason) {
@@ -401,6 +413,7 @@ void SiteCommands::openSiteSettings(bool stretched)
     dialog.setWindowIcon(ui.window->windowIcon());
     if (stretched)
         dialog.chooseStretched();
+    openDialog = &dialog;
     if (dialog.exec() != QDialog::Accepted)
         return;
     change(index, dialog.extraText(),

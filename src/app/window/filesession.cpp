@@ -4,6 +4,7 @@
 #include "app/widgets/messageboxes.h"
 #include "charset/charactersets.h"
 #include "io/backups.h"
+#include "io/filecontents.h"
 #include "io/portablefolder.h"
 #include "settings/settingschanges.h"
 #include "strings/itempath.h"
@@ -357,7 +358,11 @@ void FileSession::offerLostRecordsWhenShown(SiteCommands *sites)
         const QList<Backups::Backup> backups = Backups::of(portableFilePath(stringsFileName));
         if (holdsRecords || backups.isEmpty())
             return;
-        const StringsFile::Contents newest = StringsFile::read(backups.first().path);
+        // Most backups hold no record at all: the search for one costs less than reading the tree.
+        const FileContents file = readRegularFile(backups.first().path);
+        if (file.error || !file.bytes.contains("\tmorlix/"))
+            return;
+        const StringsFile::Contents newest = StringsFile::contentsOf(file);
         if (newest.error)
             return;
         const QList<LostRecord> lost = recordsLostSince(newest.lines, *model);

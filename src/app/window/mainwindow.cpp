@@ -14,6 +14,7 @@
 #include "app/window/filesession.h"
 #include "app/window/keyboardcommands.h"
 #include "app/window/mainwindowfit.h"
+#include "app/window/masterpasswordguard.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
 #include "io/portablefolder.h"
@@ -158,6 +159,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
             [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
     updateActions();
     siteCommands->showCurrentSite();
+    masterPasswordGuard
+            = new MasterPasswordGuard({ui.qlePassword, ui.qteHashPassword, ui.qtwStrings, siteCommands,
+                                       secretClipboard, ui.forgetOnLockAction, ui.forgetWhenUnusedAction},
+                                      this);
 
     // An editor still open when the window goes is committed while the window is being destroyed:
     // the sink holds no pointer to the window, and none to the commands once they are gone. A label
@@ -228,6 +233,8 @@ void MainWindow::connectChangeTracking()
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, check);
     connect(ui.clearClipboardAction, &QAction::toggled, this, check);
     connect(ui.backupBeforeSavingAction, &QAction::toggled, this, check);
+    connect(ui.forgetOnLockAction, &QAction::toggled, this, check);
+    connect(ui.forgetWhenUnusedAction, &QAction::toggled, this, check);
 
     connect(stringsDelegate, &StringsItemDelegate::editRefused, this, &MainWindow::showRefusedEdit,
             Qt::QueuedConnection);
@@ -235,9 +242,12 @@ void MainWindow::connectChangeTracking()
 
 SettingsFile::Settings MainWindow::currentSettings() const
 {
-    return {ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState(),
+    return {ui.qcbHashAlgo->currentIndex(),
+            characterSetDialog->getState(),
             ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0,
-            ui.backupBeforeSavingAction->isChecked()};
+            ui.backupBeforeSavingAction->isChecked(),
+            ui.forgetOnLockAction->isChecked(),
+            MasterPasswordGuard::unusedMinutes(ui.forgetWhenUnusedAction)};
 }
 
 bool MainWindow::commitOpenEdit()
@@ -283,6 +293,9 @@ void MainWindow::loadSettings()
     characterSetDialog->setState(settings.characterSet);
     ui.clearClipboardAction->setChecked(settings.clearClipboardAfterSeconds > 0);
     ui.backupBeforeSavingAction->setChecked(settings.backupBeforeSaving);
+    ui.forgetOnLockAction->setChecked(settings.forgetMasterPasswordOnLock);
+    MasterPasswordGuard::showUnusedMinutes(ui.forgetWhenUnusedAction,
+                                           settings.forgetMasterPasswordAfterMinutes);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -8,6 +8,7 @@
 
 class CharacterSetSettings;
 class FileSession;
+class MasterPasswordGuard;
 class SecretClipboard;
 class QMenu;
 class StringsFind;
@@ -86,4 +87,5 @@ private:
     StringsFind *stringsFind = nullptr;
     TreeCommands *treeCommands = nullptr;
     SiteCommands *siteCommands = nullptr;
+    MasterPasswordGuard *masterPasswordGuard = nullptr;
 };
