@@ -68,6 +68,8 @@ public:
     // made(), at once or, for a stretched site, from a worker thread unless a change drops it first.
     // A refusal shows its box instead.
     void make();
+    // The label of the item Make last started on: the password that arrives is this item's.
+    const QString &madeFor() const { return makingFor; }
     // After the character set dialog changed the window's set, which it announces no other way.
     void characterSetChanged();
 
@@ -161,6 +163,7 @@ private:
     StretchedMaker *maker;
     LatestWorker *viewMaker; // the stretched sides of the old/new view
     QString makeText; // the Make button's own text, while it says "Making…"
+    QString makingFor;
     QPointer<QDialog> openDialog; // Site Settings or the old/new view, while one is open
     // Persistent indexes follow their items through edits; a removed item's becomes invalid. Few
     // items are made in a session, so a list will do (a hash would lose an index whose row moves).

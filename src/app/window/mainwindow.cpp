@@ -27,6 +27,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -149,6 +150,16 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(ui.pinSettingsAction, &QAction::triggered, this,
             [this] { siteCommands->pinWindowSettings(files->siteSettingsInFile()); });
     connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
+    // "Current Hash Password:" keeps its text; the label the password was made for follows it, and
+    // goes with the password.
+    madeFor = new QLabel(ui.centralwidget);
+    madeFor->setObjectName(QStringLiteral("qlMadeFor"));
+    madeFor->setTextFormat(Qt::PlainText);
+    madeFor->hide();
+    connect(ui.qteHashPassword, &QPlainTextEdit::textChanged, this, [this] {
+        if (ui.qteHashPassword->document()->isEmpty())
+            showMadeFor({});
+    });
     connect(siteCommands, &SiteCommands::linesToWriteAtOnce, files, &FileSession::writeLinesAtOnce);
     connect(ui.restoreSiteSettingsAction, &QAction::triggered, this, [this] {
         if (commitOpenEdit())
@@ -388,6 +399,22 @@ void MainWindow::showMade(const Derivation::Result &result)
         ui.qteHashPassword->appendPlainText(result.password);
     else
         ui.qteHashPassword->insertPlainText(result.password);
+    showMadeFor(siteCommands->madeFor());
+}
+
+void MainWindow::showMadeFor(const QString &label)
+{
+    const QRect caption = ui.qlCurrentHashPassword->geometry();
+    const int left = caption.left() + ui.qlCurrentHashPassword->sizeHint().width() + caption.height() / 3;
+    const int right = ui.qteHashPassword->geometry().right();
+    madeFor->setGeometry(left, caption.y(), std::max(0, right - left + 1), caption.height());
+    // A label of megabytes would cost seconds to measure: its start is what shows anyway.
+    constexpr qsizetype shownCharacters = 200;
+    const QString shown
+            = label.size() > shownCharacters ? label.first(shownCharacters) + QChar(0x2026) : label;
+    madeFor->setText(madeFor->fontMetrics().elidedText(shown, Qt::ElideRight, madeFor->width()));
+    madeFor->setToolTip(shown);
+    madeFor->setVisible(!label.isEmpty());
 }
 
 void MainWindow::updateNumberSelectedCharsLabel()
