@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -182,6 +183,12 @@ void TestResourceLimits::cliEndsWithAMessageUnderAMemoryLimit()
 
 void TestResourceLimits::cliMakesWithoutThreads()
 {
+#ifdef MORLIX_SANITIZED
+    // LeakSanitizer's check at exit runs on a thread of its own, which this limit denies.
+    const QByteArray options = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", options + ":detect_leaks=0");
+    const auto restore = qScopeGuard([options] { qputenv("ASAN_OPTIONS", options); });
+#endif
     for (const char *site : {"fast.example", "stretched.example"}) {
         const QStringList arguments{QStringLiteral(MORLIX_CLI), QStringLiteral("--strings"),
                                     file("strings.txt"),        QStringLiteral("--settings"),
