@@ -7,8 +7,9 @@ build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev libsodiu
 declare -A extra=(
     [run]=""
     # parcellite: a real clipboard manager for the clipboard-clearing test. dbus-daemon: private session
-    # and system buses for the screen lock test.
-    [test]="xvfb xdotool xclip parcellite dbus-daemon libbenchmark-dev fonts-liberation2 clang-format clang-tidy"
+    # and system buses for the screen lock test. git: its merge-file is the line merge the strings
+    # merge is checked against.
+    [test]="xvfb xdotool xclip parcellite dbus-daemon libbenchmark-dev fonts-liberation2 clang-format clang-tidy git"
     # The start-up figure: the window and the floor on Xvfb, timed by an xcb probe.
     [bench]="libbenchmark-dev xvfb libxcb1-dev"
     [fuzz]="clang libclang-rt-14-dev"

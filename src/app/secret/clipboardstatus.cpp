@@ -71,7 +71,7 @@ void ClipboardStatus::showCopied()
         bar->setValue(clipboard->secondsLeft());
     } else {
         say(QStringLiteral("Copied"), 0);
-        ending.start();
+        ending.start(shownMilliseconds);
     }
 }
 
@@ -86,7 +86,13 @@ void ClipboardStatus::showSecondsLeft(int seconds)
 void ClipboardStatus::showCleared()
 {
     say(QStringLiteral("Clipboard cleared"), 0);
-    ending.start();
+    ending.start(shownMilliseconds);
+}
+
+void ClipboardStatus::showNotice(const QString &text)
+{
+    say(text, 0);
+    ending.start(noticeMilliseconds);
 }
 
 void ClipboardStatus::say(const QString &text, int secondsLeft)

@@ -1,5 +1,6 @@
 #include "app/sites/sitecommands.h"
 
+#include "app/sites/mergeconflictdialog.h"
 #include "app/sites/passwordchangedialog.h"
 #include "app/sites/sitesettingsdialog.h"
 #include "app/sites/strengthtext.h"
@@ -28,6 +29,7 @@
 #include <QScopeGuard>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -113,6 +115,8 @@ SiteCommands::SiteCommands(const Widgets &widgets, CharacterSetSettings *charact
     // settings it was made with: a change of any drops it, shown or still being made. The character
     // set dialog says so through characterSetChanged().
     connect(ui.masterPassword, &QLineEdit::textChanged, this, &SiteCommands::dropMade);
+    // A user key belongs to one master password: it goes as soon as another is typed.
+    connect(ui.masterPassword, &QLineEdit::textChanged, this, &SiteCommands::forgetUserKeys);
     connect(selection, &QItemSelectionModel::currentChanged, this, &SiteCommands::dropMade);
     connect(model, &QAbstractItemModel::dataChanged, this, &SiteCommands::handleDataChanged);
     connect(model, &QAbstractItemModel::modelReset, this, &SiteCommands::dropMade);
@@ -132,10 +136,24 @@ void SiteCommands::characterSetChanged()
     showCurrentSite();
 }
 
+void SiteCommands::resultEmptied()
+{
+    if (std::exchange(madeBreaksRule, false))
+        showCurrentSite();
+}
+
 void SiteCommands::dropMade()
 {
+    if (holdMade)
+        return;
     maker->cancel();
+    resultEmptied();
     emit madeDropped();
+}
+
+void SiteCommands::forgetUserKeys()
+{
+    maker->userKeys()->clear();
 }
 
 void SiteCommands::showWorking(bool working)
@@ -158,8 +176,15 @@ bool SiteCommands::forget()
     const bool pending = maker->isWorking() || viewMaker->isWorking() || openDialog;
     viewMaker->cancel();
     maker->cancel();
-    if (openDialog)
+    forgetUserKeys();
+    if (openDialog) {
+        // A dialog of its own over it (Site Settings' character set) closes first.
+        for (QDialog *over : openDialog->findChildren<QDialog *>()) {
+            if (over->isVisible())
+                over->reject();
+        }
         openDialog->reject();
+    }
     return pending;
 }
 
@@ -209,13 +234,14 @@ void SiteCommands::make()
     const QString label = index.data(Qt::DisplayRole).toString();
     makingFor = label;
     const SiteRecord::Effect effect = effectOf(index);
+    makingRule = effect.requirement;
     if (!label.isEmpty() && SiteRecord::makesNoPassword(effect.kind)) {
         refuse(MessageBoxes::siteRefused(SiteRecord::refusalText(label, effect)));
         return;
     }
     QString masterPassword = ui.masterPassword->text();
     const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
-    if (effect.settings.scheme == SiteRecord::Scheme::Stretched) {
+    if (effect.settings.scheme != SiteRecord::Scheme::Fast) {
         maker->start({label, SecretText(masterPassword), effect.settings});
         return;
     }
@@ -249,10 +275,16 @@ std::optional<SiteRecord::Settings> SiteCommands::madeWith(const QModelIndex &in
 
 void SiteCommands::deliver(const Derivation::Result &result)
 {
-    if (result.refusal != Derivation::Refusal::None)
+    if (result.refusal != Derivation::Refusal::None) {
         refuse(MessageBoxes::refusal(result.refusal));
-    else
-        emit made(result);
+        return;
+    }
+    emit made(result);
+    SiteRecord::Effect rule;
+    rule.requirement = makingRule;
+    madeBreaksRule = SiteRecord::breaksRule(rule, result.password);
+    if (madeBreaksRule)
+        showCurrentSite();
 }
 
 bool SiteCommands::change(const QModelIndex &index, const QString &extraText, const QString &command,
@@ -278,18 +310,13 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
     return true;
 }
 
-int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before, const Version &after,
-                                 const QString &remark, bool renaming)
+QList<int> SiteCommands::makeFastSides(const std::array<Version, 2> &versions, const QString &masterPassword,
+                                       std::array<Side, 2> &sides) const
 {
-    const std::array<Version, 2> versions{before, after};
-    QString masterPassword = ui.masterPassword->text();
-    const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
-
-    // A fast side is made here; a stretched one takes about 0.1 s and 64 MiB, so the view opens at
-    // once and shows it when the worker is done.
-    std::array<Side, 2> sides;
-    QList<PasswordChangeDialog::Which> slow;
-    for (PasswordChangeDialog::Which which : {PasswordChangeDialog::Old, PasswordChangeDialog::New}) {
+    // A fast side is made here; a slow one (a1, lp2, mpw) takes up to a few tenths of a second, so the
+    // view opens at once and shows it when the worker is done.
+    QList<int> slow;
+    for (int which = 0; which < 2; ++which) {
         const Version &version = versions[which];
         sides[which].missing = missingBeforeMaking(masterPassword, version.effect);
         if (!sides[which].missing.isEmpty())
@@ -303,6 +330,105 @@ int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before
             slow << which;
         }
     }
+    return slow;
+}
+
+void SiteCommands::makeSlowSides(const QList<int> &slow, const std::array<Version, 2> &versions,
+                                 const QString &masterPassword, QObject *view,
+                                 const std::function<void(int, const Side &)> &show)
+{
+    if (slow.isEmpty())
+        return;
+    // Heard only while the view lives: a worker that could not start says so on its slow sides.
+    connect(viewMaker, &LatestWorker::failed, view, [slow, show](const QString &reason) {
+        for (int which : slow)
+            show(which, Side{{}, MessageBoxes::workNotStartedText(reason)});
+    });
+    using Results = QList<std::pair<int, Derivation::Result>>;
+    viewMaker->start(
+            [slow, versions, secret = SecretText(masterPassword), userKeys = maker->userKeys()] {
+                Results results;
+                for (int which : slow)
+                    results.append({which,
+                                    SiteRecord::derive(versions[which].label, secret.text(),
+                                                       versions[which].effect.settings, userKeys.get())});
+                return results;
+            },
+            [show](Results &results) {
+                for (auto &[which, result] : results) {
+                    Side side = sideOf(result);
+                    show(which, side);
+                    wipe(side.password);
+                }
+            },
+            [](Results &results) {
+                for (auto &made : results)
+                    wipe(made.second.password);
+            });
+}
+
+std::optional<StringsMerge::Side> SiteCommands::askMergeConflict(const StringsMerge::Conflict &conflict,
+                                                                 const QString &fileName)
+{
+    const std::array<Version, 2> versions{Version{conflict.oursLabel, effectOf(conflict.oursExtra)},
+                                          Version{conflict.theirsLabel, effectOf(conflict.theirsExtra)}};
+    QString masterPassword = ui.masterPassword->text();
+    const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
+    QStringList fields;
+    for (const RecordMerge::FieldConflict &field : conflict.fields) {
+        fields << QStringLiteral("%1: %2 here, %3 in %4")
+                          .arg(RecordMerge::fieldName(field.field),
+                               RecordMerge::valueWords(field.field, field.ours),
+                               RecordMerge::valueWords(field.field, field.theirs), fileName);
+    }
+    std::array<Side, 2> sides;
+    const QList<int> slow = makeFastSides(versions, masterPassword, sides);
+    const auto wipeSides = qScopeGuard([&] {
+        for (Side &side : sides)
+            wipe(side.password);
+    });
+    MergeConflictDialog dialog(conflict.oursLabel, fileName, fields, sides[0], sides[1], clipboard,
+                               ui.window);
+    makeSlowSides(slow, versions, masterPassword, &dialog, [&dialog](int which, const Side &side) {
+        dialog.showSide(MergeConflictDialog::Which(which), side);
+    });
+    const int answer = dialog.exec();
+    viewMaker->cancel();
+    if (answer == MergeConflictDialog::KeepMine)
+        return StringsMerge::Side::Ours;
+    if (answer == MergeConflictDialog::TakeTheirs)
+        return StringsMerge::Side::Theirs;
+    return std::nullopt;
+}
+
+void SiteCommands::replaceTree(const std::function<void()> &replace)
+{
+    const auto lineOf = [](const QModelIndex &index) {
+        return index.data(Qt::DisplayRole).toString() + QLatin1Char('\t')
+                + index.data(TreeModel::ExtraTextRole).toString();
+    };
+    const QModelIndex before = currentIndex();
+    const QString line = before.isValid() ? lineOf(before) : QString();
+    const ItemPath path = before.isValid() ? pathOf(*ui.tree->treeModel(), before) : ItemPath();
+    holdMade = true;
+    replace();
+    holdMade = false;
+    const QModelIndex after = currentIndex();
+    if (!before.isValid() || !after.isValid() || lineOf(after) != line
+        || pathOf(*ui.tree->treeModel(), after) != path)
+        dropMade();
+    showCurrentSite();
+}
+
+int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before, const Version &after,
+                                 const QString &remark, bool renaming)
+{
+    const std::array<Version, 2> versions{before, after};
+    QString masterPassword = ui.masterPassword->text();
+    const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
+
+    std::array<Side, 2> sides;
+    const QList<int> slow = makeFastSides(versions, masterPassword, sides);
     const auto wipeSides = qScopeGuard([&] {
         for (Side &side : sides)
             wipe(side.password);
@@ -318,40 +444,16 @@ int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before
     openDialog = &dialog;
     if (renaming)
         dialog.offerKeepingTheOld(before.label);
-    connect(viewMaker, &LatestWorker::failed, &dialog, [&dialog, slow](const QString &reason) {
-        for (PasswordChangeDialog::Which which : slow)
-            dialog.showSide(which, Side{{}, MessageBoxes::workNotStartedText(reason)});
+    makeSlowSides(slow, versions, masterPassword, &dialog, [&dialog](int which, const Side &side) {
+        dialog.showSide(PasswordChangeDialog::Which(which), side);
     });
-    if (!slow.isEmpty()) {
-        using Results = QList<std::pair<PasswordChangeDialog::Which, Derivation::Result>>;
-        viewMaker->start(
-                [slow, versions, secret = SecretText(masterPassword)] {
-                    Results results;
-                    for (PasswordChangeDialog::Which which : slow)
-                        results.append({which,
-                                        SiteRecord::derive(versions[which].label, secret.text(),
-                                                           versions[which].effect.settings)});
-                    return results;
-                },
-                [&dialog](Results &results) {
-                    for (auto &[which, result] : results) {
-                        Side side = sideOf(result);
-                        dialog.showSide(which, side);
-                        wipe(side.password);
-                    }
-                },
-                [](Results &results) {
-                    for (auto &made : results)
-                        wipe(made.second.password);
-                });
-    }
     const int outcome = dialog.exec();
     // A password still being made must not reach the dialog once it has closed.
     viewMaker->cancel();
     if (outcome != PasswordChangeDialog::NewKept)
         return outcome;
     // The user saw the new password (or could have, had the master password been typed).
-    if (sides[PasswordChangeDialog::New].missing.isEmpty() || slow.contains(PasswordChangeDialog::New))
+    if (sides[PasswordChangeDialog::New].missing.isEmpty() || slow.contains(int(PasswordChangeDialog::New)))
         rememberMade(index, after.effect.settings);
     else
         forgetMade(index);
@@ -562,6 +664,38 @@ void SiteCommands::showCurrentSite()
         text = effect.kind == SiteRecord::Kind::Newer ? QStringLiteral("⚠ Site: newer settings")
                                                       : QStringLiteral("⚠ Site: damaged settings");
         tip = SiteRecord::refusalText(index.data().toString(), effect);
+    } else if (effect.kind == SiteRecord::Kind::Valid && SiteRecord::isPeerScheme(effect.settings.scheme)) {
+        const SiteRecord::Settings &s = effect.settings;
+        const QString site
+                = s.publicText.isEmpty() ? QString() : QStringLiteral(" for “%1”").arg(s.publicText);
+        if (s.scheme == SiteRecord::Scheme::LessPass) {
+            text = QStringLiteral("Site: LessPass · %1 chars · #%2")
+                           .arg(s.lessPass.length)
+                           .arg(s.lessPass.counter);
+            tip = QStringLiteral(
+                          "Make Morlix makes this site's LessPass password%1: login “%2”, rules %3, %4 "
+                          "characters, counter %5.")
+                          .arg(site, s.lessPass.login, SiteRecord::rulesWord(s.lessPass.rules))
+                          .arg(s.lessPass.length)
+                          .arg(s.lessPass.counter);
+        } else {
+            const Spectre::Site &m = s.spectre.site;
+            text = QStringLiteral("Site: Spectre · %1 · #%2")
+                           .arg(Spectre::templateWord(m.type))
+                           .arg(m.counter);
+            if (m.purpose != Spectre::Purpose::Authentication)
+                text += QStringLiteral(" · ") + Spectre::purposeWord(m.purpose);
+            tip = QStringLiteral(
+                          "Make Morlix makes this site's Spectre result%1: “%2”, type %3, algorithm %4, "
+                          "counter %5, purpose %6%7.")
+                          .arg(site, s.spectre.fullName, Spectre::templateWord(m.type))
+                          .arg(s.spectre.algorithm)
+                          .arg(m.counter)
+                          .arg(Spectre::purposeWord(m.purpose),
+                               m.context.isEmpty() ? QString()
+                                                   : QStringLiteral(", context “%1”").arg(m.context));
+        }
+        tip += QStringLiteral(" It takes no setting from the window.");
     } else if (effect.kind == SiteRecord::Kind::Valid) {
         const SiteRecord::Settings &s = effect.settings;
         const CharacterSets::Choice set = CharacterSets::resolve(s.choice);
@@ -590,6 +724,13 @@ void SiteCommands::showCurrentSite()
                               "Settings writes.")
                        .arg(strengthText(s));
     }
+    if (madeBreaksRule && effect.requirement) {
+        text = QStringLiteral("⚠ ") + text;
+        tip = QStringLiteral("This password does not meet the site's rule (require=%1): its record was "
+                             "edited by hand. Site Settings finds the first counter that does. ")
+                        .arg(SiteRecord::requirementWord(*effect.requirement))
+                + tip;
+    }
     // Weak settings are said wherever they come from, the site's record or the window.
     const QString weak = SiteRecord::makesNoPassword(effect.kind) || !index.isValid()
             ? QString()
@@ -602,6 +743,6 @@ void SiteCommands::showCurrentSite()
     siteLine->setToolTip(tip);
     ui.tree->viewport()->update(); // the marks follow the window's settings
     siteLine->setVisible(!text.isEmpty());
-    emit currentSiteStretched(effect.kind == SiteRecord::Kind::Valid
-                              && effect.settings.scheme == SiteRecord::Scheme::Stretched);
+    emit currentSiteTakesWholeMaster(effect.kind == SiteRecord::Kind::Valid
+                                     && effect.settings.scheme != SiteRecord::Scheme::Fast);
 }

@@ -12,8 +12,9 @@ StretchedMaker::StretchedMaker(QObject *parent) : QObject(parent), worker(new La
 void StretchedMaker::start(const Request &request)
 {
     worker->start(
-            [request] {
-                return SiteRecord::derive(request.label, request.masterPassword.text(), request.settings);
+            [request, keys = keys] {
+                return SiteRecord::derive(request.label, request.masterPassword.text(), request.settings,
+                                          keys.get());
             },
             [this](const Derivation::Result &result) { emit made(result); },
             [](Derivation::Result &result) { wipe(result.password); });
