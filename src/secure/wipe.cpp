@@ -7,17 +7,23 @@
 // A buffer that another string still shares is not written (that would change the other string,
 // and detaching first would only make one more copy): the last holder is the one to wipe it.
 
+// capacity() counts the room before data() too (left by a removal at the front): only what follows
+// data() is written.
 void wipe(QString &secret)
 {
-    if (secret.isDetached())
-        explicit_bzero(secret.data(), size_t(secret.capacity()) * sizeof(QChar));
+    if (secret.isDetached()) {
+        const qsizetype room = secret.capacity() - secret.data_ptr().freeSpaceAtBegin();
+        explicit_bzero(secret.data(), size_t(room) * sizeof(QChar));
+    }
     secret.clear();
 }
 
 void wipe(QByteArray &secret)
 {
-    if (secret.isDetached())
-        explicit_bzero(secret.data(), size_t(secret.capacity()));
+    if (secret.isDetached()) {
+        const qsizetype room = secret.capacity() - secret.data_ptr().freeSpaceAtBegin();
+        explicit_bzero(secret.data(), size_t(room));
+    }
     secret.clear();
 }
 
