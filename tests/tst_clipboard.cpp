@@ -5,6 +5,7 @@
 #include "portablefoldertest.h"
 #include "widgetlookup.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -290,7 +291,8 @@ void TestClipboard::lineSaysWhatBecameOfTheCopy()
             return QStringLiteral("both or neither shown");
         if (!line.isVisible())
             return QString();
-        return line.accessibleName() == line.text() ? line.text() : QStringLiteral("screen reader differs");
+        const QString read = QAccessible::queryAccessibleInterface(&line)->text(QAccessible::Name);
+        return read == line.text() ? line.text() : QStringLiteral("screen reader differs");
     };
     QCOMPARE(told(), QString());
 

@@ -10,7 +10,9 @@ class SecretClipboard;
 // selection there reaches every program's middle click and selection-syncing clipboard managers),
 // and never starts a drag. With Hide off, Copy and Cut go through the secret clipboard: marked, cleared
 // with the window's option, and taken back when the field is emptied. With Hide on they copy nothing,
-// as in any password field.
+// as in any password field. Nothing of the password reaches the accessibility bus either: the field
+// is a password text to screen readers in both echo modes, and the text events Qt sends as keys are
+// typed carry the mask characters the screen shows instead of the characters typed.
 class PasswordField : public QLineEdit
 {
     Q_OBJECT

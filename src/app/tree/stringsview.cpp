@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAccessible>
+#include <QAccessibleEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -221,6 +223,29 @@ void StringsView::searchWholeTree(const QString &text)
         }
     }
     setCurrentIndex(match);
+}
+
+void StringsView::focusInEvent(QFocusEvent *event)
+{
+    QTreeView::focusInEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        // A new current item is named by Qt itself.
+        const QModelIndex first = model() ? model()->index(0, 0) : QModelIndex();
+        if (first.isValid())
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return;
+    }
+    if (!selectionModel()->isSelected(current))
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // Qt names the item only when the current one changes: a screen reader would hear just "tree".
+    QAccessibleInterface *tree = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(this) : nullptr;
+    QAccessibleInterface *item = tree ? tree->focusChild() : nullptr;
+    if (item) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(tree->indexOfChild(item));
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void StringsView::paintEvent(QPaintEvent *event)

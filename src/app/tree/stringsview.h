@@ -75,6 +75,9 @@ public:
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab into the tree selects its current item (the first one, when none is current) and names it
+    // to screen readers, as the arrow keys do.
+    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -8,6 +8,7 @@
 #include "app/tree/stringsfind.h"
 #include "app/tree/stringsitemdelegate.h"
 #include "app/tree/treecommands.h"
+#include "app/widgets/accessibility.h"
 #include "app/widgets/charactersetsettings.h"
 #include "app/widgets/focusedwheel.h"
 #include "app/widgets/messageboxes.h"
@@ -48,8 +49,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(ui.copyResultAction, &QAction::triggered, this, &MainWindow::copyWholeResult);
     // Nothing to copy: an accidental shortcut must not empty what the clipboard holds.
     ui.copyResultAction->setEnabled(false);
-    connect(ui.qteHashPassword, &QPlainTextEdit::textChanged, this,
-            [this] { ui.copyResultAction->setEnabled(!ui.qteHashPassword->document()->isEmpty()); });
+    connect(ui.qteHashPassword, &QPlainTextEdit::textChanged, this, [this] {
+        const bool empty = ui.qteHashPassword->document()->isEmpty();
+        ui.copyResultAction->setEnabled(!empty);
+        if (empty)
+            ui.qteHashPassword->setAccessibleDescription(QString()); // "Password made for …" no more
+    });
     copyToolTip = ui.qpbCopy->toolTip();
     copy8ToolTip = ui.qpbCopy8->toolTip();
     connect(secretClipboard, &SecretClipboard::secondsLeftChanged, this, &MainWindow::showClearCountdown);
@@ -95,6 +100,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     // close button; the application still quits when its last window closes.
     connect(ui.exitAction, &QAction::triggered, this, &QWidget::close);
     connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::updateActions);
+    // The current item can change without the selection (Ctrl+arrows, an item removed): the actions
+    // follow it all the time, not only when a menu opens, for tools that invoke them from outside.
+    connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MainWindow::updateActions);
     connect(ui.actionsMenu, &QMenu::aboutToShow, this, &MainWindow::updateActions);
     connect(ui.insertRowAction, &QAction::triggered, this, &MainWindow::insertRow);
@@ -316,6 +325,12 @@ void MainWindow::showMade(const Derivation::Result &result)
         ui.qteHashPassword->appendPlainText(result.password);
     else
         ui.qteHashPassword->insertPlainText(result.password);
+    // A screen reader hears what happened: the focus stays on Make.
+    const QString site = ui.qtwStrings->currentItem().data().toString();
+    const qsizetype length = result.password.toUcs4().size();
+    Accessibility::announce(ui.qteHashPassword,
+                            length == 1 ? QStringLiteral("Password made for %1: 1 character").arg(site)
+                                        : QStringLiteral("Password made for %1: %2 characters").arg(site).arg(length));
 }
 
 void MainWindow::updateNumberSelectedCharsLabel()
