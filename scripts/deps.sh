@@ -6,8 +6,9 @@ set -euo pipefail
 build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev libsodium-dev fonts-dejavu-core)
 declare -A extra=(
     [run]=""
-    # parcellite: a real clipboard manager for the clipboard-clearing test.
-    [test]="xvfb xdotool xclip parcellite libbenchmark-dev fonts-liberation2 clang-format clang-tidy"
+    # parcellite: a real clipboard manager for the clipboard-clearing test; qt6-base-private-dev: Qt's
+    # platform interface, which turns accessibility on for tst_accessibility without a screen reader.
+    [test]="xvfb xdotool xclip parcellite libbenchmark-dev fonts-liberation2 clang-format clang-tidy qt6-base-private-dev"
     # The start-up figure: the window and the floor on Xvfb, timed by an xcb probe.
     [bench]="libbenchmark-dev xvfb libxcb1-dev"
     [fuzz]="clang libclang-rt-14-dev"

@@ -227,25 +227,28 @@ void StringsView::searchWholeTree(const QString &text)
 
 void StringsView::focusInEvent(QFocusEvent *event)
 {
-    QTreeView::focusInEvent(event);
+    QTreeView::focusInEvent(event); // makes the first item current when none is
     const QModelIndex current = currentIndex();
-    if (!current.isValid()) {
-        // A new current item is named by Qt itself.
-        const QModelIndex first = model() ? model()->index(0, 0) : QModelIndex();
-        if (first.isValid())
-            selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!current.isValid())
         return;
-    }
     if (!selectionModel()->isSelected(current))
         selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    // Qt names the item only when the current one changes: a screen reader would hear just "tree".
-    QAccessibleInterface *tree = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(this) : nullptr;
+    // Qt names an item only when the current one changes, and says the tree got the focus after
+    // this returns: a screen reader would hear just "tree".
+    QMetaObject::invokeMethod(this, &StringsView::nameCurrentItem, Qt::QueuedConnection);
+}
+
+void StringsView::nameCurrentItem()
+{
+    if (!hasFocus() || !QAccessible::isActive())
+        return;
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(this);
     QAccessibleInterface *item = tree ? tree->focusChild() : nullptr;
-    if (item) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(tree->indexOfChild(item));
-        QAccessible::updateAccessibility(&focus);
-    }
+    if (!item)
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(tree->indexOfChild(item));
+    QAccessible::updateAccessibility(&focus);
 }
 
 void StringsView::paintEvent(QPaintEvent *event)

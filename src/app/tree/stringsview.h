@@ -81,6 +81,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void nameCurrentItem();
     QModelIndex viewIndexOf(const QModelIndex &item) const;
     QModelIndex itemOf(const QModelIndex &viewIndex) const;
     void searchWholeTree(const QString &text);

@@ -52,7 +52,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(ui.qteHashPassword, &QPlainTextEdit::textChanged, this, [this] {
         const bool empty = ui.qteHashPassword->document()->isEmpty();
         ui.copyResultAction->setEnabled(!empty);
-        if (empty)
+        if (empty && !ui.qteHashPassword->accessibleDescription().isEmpty())
             ui.qteHashPassword->setAccessibleDescription(QString()); // "Password made for …" no more
     });
     copyToolTip = ui.qpbCopy->toolTip();
