@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "derive/clipboardtext.h"
+#include "derive/siterecord.h"
 #include "io/portablefolder.h"
 #include "io/utf8.h"
 #include "strings/stringsfile.h"
@@ -616,7 +617,9 @@ void TestCli::helpAndVersion()
 {
     const Run version = runCli({QStringLiteral("--version")});
     QCOMPARE(version.status, 0);
-    QCOMPARE(version.out, QByteArray("morlix-cli " MORLIX_VERSION "\n"));
+    // The same line as About, so that two computers can be compared from either.
+    QCOMPARE(version.out,
+             QByteArray("morlix-cli " MORLIX_VERSION "\n") + SiteRecord::supportedText().toUtf8() + '\n');
     const Run help = runCli({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
     for (const char *shown : {"make PUBLIC", "fingerprint", "--password-stdin", "--unlisted", "74"})

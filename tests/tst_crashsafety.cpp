@@ -1,3 +1,4 @@
+#include "io/backups.h"
 #include "io/portablefolder.h"
 #include "strings/stringsfile.h"
 #include "strings/treemodel.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,8 +61,9 @@ void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
     for (int round = 0; round < 200; ++round) {
         const pid_t child = fork();
         if (child == 0) {
+            // Every save backs up what it replaces, as the window's first save of a session does.
             for (int i = 0;; ++i)
-                StringsFile::save(fileName, i % 2 ? first : second, std::nullopt);
+                StringsFile::save(fileName, i % 2 ? first : second, std::nullopt, BackUp::Yes);
         }
         QVERIFY(child > 0);
         usleep(useconds_t(random.bounded(saveMicroseconds / 4, 4 * saveMicroseconds)));
@@ -74,11 +77,24 @@ void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
         QVERIFY2(now == firstBytes || now == secondBytes,
                  qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
         sawSecond += now == secondBytes;
-        // A killed save may leave its one temporary file and its lock file behind: the next save
-        // removes the temporary and takes the lock, which died with its holder.
+        // Every backup is one of the two trees whole, and no more than the newest ten are kept.
+        const QList<Backups::Backup> backups = Backups::of(fileName);
+        QVERIFY(backups.size() <= Backups::kept);
+        for (const Backups::Backup &backup : backups) {
+            const QByteArray kept = readFile(backup.path);
+            QVERIFY2(kept == firstBytes || kept == secondBytes,
+                     qPrintable(QStringLiteral("round %1: %2 has %3 bytes")
+                                        .arg(round)
+                                        .arg(backup.path)
+                                        .arg(kept.size())));
+        }
+        // A killed save may leave its temporary files and its lock file behind: the next save
+        // removes the temporaries and takes the lock, which died with its holder.
         QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        for (const char *leftover : {".saving", ".lock"})
+        for (const char *leftover : {".saving", ".backing-up", ".lock"})
             files.removeOne(stringsFileName + QLatin1String(leftover));
+        for (const Backups::Backup &backup : backups)
+            files.removeOne(QFileInfo(backup.path).fileName());
         QCOMPARE(files.join(QLatin1Char(' ')), stringsFileName);
     }
     QCOMPARE(kills, 200);
@@ -86,8 +102,10 @@ void TestCrashSafety::killedSaveLeavesTheOldOrTheNewTree()
     const SaveOutcome last = replaceFile(fileName, firstBytes);
     QVERIFY2(last.saved(),
              last.saved() ? "" : qPrintable(last.error->message + QLatin1Char(' ') + last.error->path));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' ')),
-             stringsFileName);
+    QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const Backups::Backup &backup : Backups::of(fileName))
+        files.removeOne(QFileInfo(backup.path).fileName());
+    QCOMPARE(files.join(QLatin1Char(' ')), stringsFileName);
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)

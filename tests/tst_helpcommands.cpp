@@ -1,4 +1,5 @@
 #include "app/window/mainwindow.h"
+#include "derive/siterecord.h"
 #include "version.h"
 
 #include "actions.h"
@@ -89,7 +90,8 @@ void TestHelpCommands::aboutShowsTheVersion()
     const MainWindow window;
     const SeenBox box = trigger(window, "actionAbout");
     QCOMPARE(describe(box), describe(MessageBoxes::about()));
-    QCOMPARE(box.text, QStringLiteral("This is Morlix " MORLIX_VERSION " by Dravok"));
+    QCOMPARE(box.text,
+             QStringLiteral("This is Morlix " MORLIX_VERSION " by Dravok\n") + SiteRecord::supportedText());
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 

@@ -203,6 +203,10 @@ QString cannotOpen(const QString &detail)
 {
     return boxLine(MessageBoxes::stringsNotOpened(detail));
 }
+QString notBackedUp(const QString &detail)
+{
+    return boxLine(MessageBoxes::backupNotWritten(stringsFileName, detail));
+}
 QString cannotWrite(const QString &file, const QString &detail)
 {
     return boxLine(file == stringsFileName ? MessageBoxes::stringsNotWritten(detail)
@@ -241,6 +245,7 @@ bool syncedStrings(uid_t linkOwner)
 const QStringList syncedStringsSaved{
         QStringLiteral("Sync dir 0755 65534:65534"),
         QStringLiteral("Sync/morlixstrings.txt file 0644 65534:65534 [No data]\\na\\n"),
+        QStringLiteral("Sync/morlixstrings.txt.~1~ file 0644 65534:65534 a\\n"),
         QStringLiteral("morlixstrings.txt link Sync/morlixstrings.txt")};
 
 // What the window says of a strings link it does not follow: at start, and at Save Strings.
@@ -251,6 +256,8 @@ QStringList refusedStringsLink(const QString &link, const char *target)
 
 const QString oldStrings = QStringLiteral("morlixstrings.txt file 0644 0:0 a\\n");
 const QString newStrings = QStringLiteral("morlixstrings.txt file 0644 0:0 [No data]\\na\\n");
+// What the session's first save kept of the old file.
+const QString oldStringsKept = QStringLiteral("morlixstrings.txt.~1~ file 0644 0:0 a\\n");
 const QByteArray zeroByteFile("a\n\0b\n", 5);
 const QString zeroByteReason = QStringLiteral("It holds a zero byte, and nothing after it is read.");
 
@@ -276,7 +283,7 @@ const QList<HostileRow> &hostileRows()
                          && ::symlink("victim.txt", path(QStringLiteral("morlixstrings.txt.saving"))) == 0;
              },
              {savedBox},
-             {newStrings, QStringLiteral("victim.txt file 0640 65534:65534 victim\\n")}},
+             {newStrings, oldStringsKept, QStringLiteral("victim.txt file 0640 65534:65534 victim\\n")}},
             {".saving is a FIFO",
              false,
              Save::Strings,
@@ -286,7 +293,7 @@ const QList<HostileRow> &hostileRows()
                          && ::mkfifo(path(QStringLiteral("morlixstrings.txt.saving")), 0644) == 0;
              },
              {savedBox},
-             {newStrings}},
+             {newStrings, oldStringsKept}},
             {".saving is a directory",
              false,
              Save::Strings,
@@ -296,7 +303,7 @@ const QList<HostileRow> &hostileRows()
                          && ::mkdir(path(QStringLiteral("morlixstrings.txt.saving")), 0755) == 0;
              },
              {cannotOpen(QStringLiteral("%F/morlixstrings.txt.saving: Is a directory"))},
-             {oldStrings, QStringLiteral("morlixstrings.txt.saving dir 0755 0:0")}},
+             {oldStrings, QStringLiteral("morlixstrings.txt.saving dir 0755 0:0"), oldStringsKept}},
             {"strings file is a FIFO",
              false,
              Save::Strings,
@@ -326,9 +333,11 @@ const QList<HostileRow> &hostileRows()
              Save::Strings,
              "Overwrite",
              [] { return writeOwned(stringsFileName, "a\n", 0200, nobody); },
+             // What could not be read cannot be kept: the file stays unless backups are turned off.
              {notReadWhole(QStringLiteral("Permission denied")),
-              startupQuestion(QStringLiteral("Permission denied")), savedBox},
-             {QStringLiteral("morlixstrings.txt file 0200 65534:65534 [No data]\\n")}},
+              startupQuestion(QStringLiteral("Permission denied")),
+              notBackedUp(QStringLiteral("%F/morlixstrings.txt: Permission denied"))},
+             {QStringLiteral("morlixstrings.txt file 0200 65534:65534 a\\n")}},
             {"zero byte, Cancel",
              false,
              Save::Strings,
@@ -342,7 +351,7 @@ const QList<HostileRow> &hostileRows()
              "Overwrite",
              [] { return writeOwned(stringsFileName, zeroByteFile, 0644); },
              {notReadWhole(zeroByteReason), startupQuestion(zeroByteReason), savedBox},
-             {newStrings}},
+             {newStrings, QStringLiteral("morlixstrings.txt.~1~ file 0644 0:0 a\\n\\0b\\n")}},
             {"read-only strings file",
              true,
              Save::Strings,
@@ -363,21 +372,23 @@ const QList<HostileRow> &hostileRows()
              {savedBox},
              {QStringLiteral("middle link real/final.txt"), QStringLiteral("morlixstrings.txt link middle"),
               QStringLiteral("real dir 0755 0:0"),
-              QStringLiteral("real/final.txt file 0640 0:0 [No data]\\na\\n")}},
+              QStringLiteral("real/final.txt file 0640 0:0 [No data]\\na\\n"),
+              QStringLiteral("real/final.txt.~1~ file 0640 0:0 a\\n")}},
             {"another user's file saved by root",
              false,
              Save::Strings,
              "Cancel",
              [] { return writeOwned(stringsFileName, "a\n", 0640, nobody); },
              {savedBox},
-             {QStringLiteral("morlixstrings.txt file 0640 65534:65534 [No data]\\na\\n")}},
+             {QStringLiteral("morlixstrings.txt file 0640 65534:65534 [No data]\\na\\n"),
+              QStringLiteral("morlixstrings.txt.~1~ file 0640 65534:65534 a\\n")}},
             {"file-size limit",
              false,
              Save::Strings,
              "Cancel",
              plainStrings,
              {cannotWrite(stringsFileName, QStringLiteral("File too large"))},
-             {oldStrings},
+             {oldStrings, oldStringsKept},
              8},
             {"disk full",
              false,
@@ -387,7 +398,8 @@ const QList<HostileRow> &hostileRows()
                  return fullDisk.mount()
                          && ::symlink(fullDisk.mountPoint + "/morlixstrings.txt", path(stringsFileName)) == 0;
              },
-             {cannotWrite(stringsFileName, QStringLiteral("No space left on device"))},
+             // The backup comes first, and finds no room either.
+             {notBackedUp(QStringLiteral("%T/morlixstrings.txt.backing-up: No space left on device"))},
              {QStringLiteral("morlixstrings.txt link %T/morlixstrings.txt"),
               QStringLiteral("%T/morlixstrings.txt file 0644 0:0 a\\n")}},
             {"another user's link to the owner's file", true, Save::Strings, "Overwrite",
@@ -474,8 +486,9 @@ const QList<HostileRow> &hostileRows()
              [] { return writeOwned(settingsFileName, strayIni, 0640); },
              {settingsSavedBox},
              {QStringLiteral("morlix.ini file 0640 0:0 ")
-              + visible("[General]\n" + defaultLinesAfterTheIndex()
-                        + strayIni.sliced(10).replace("=2", "=5"))}},
+                      + visible("[General]\n" + defaultLinesAfterTheIndex()
+                                + strayIni.sliced(10).replace("=2", "=5")),
+              QStringLiteral("morlix.ini.~1~ file 0640 0:0 ") + visible(strayIni)}},
             {"read-only morlix.ini",
              true,
              Save::Settings,
@@ -750,6 +763,7 @@ void TestHostile::hostileFolders()
     for (const QString &box : hostile.boxes)
         expectedBoxes << QString(box)
                                  .replace(QStringLiteral("%F"), folder)
+                                 .replace(QStringLiteral("%T"), QString::fromLocal8Bit(fullDisk.mountPoint))
                                  .replace(QStringLiteral("%P"), QString::number(::getpid()));
     QCOMPARE(QString::fromUtf8(bytes).split(QChar(0x1E), Qt::SkipEmptyParts), expectedBoxes);
 

@@ -294,9 +294,15 @@ void TestMainWindow::menusAndTheirEntries()
             names << (entry->isSeparator() ? QStringLiteral("|") : entry->objectName());
         return names;
     };
-    QCOMPARE(entries("fileMenu"), (QStringList{"saveStringsAction", "actionSaveSettings", "exitAction"}));
+    QCOMPARE(entries("fileMenu"),
+             (QStringList{"saveStringsAction", "actionSaveSettings", "|", "restoreSiteSettingsAction", "|",
+                          "exitAction"}));
     QCOMPARE(entries("actionsMenu"), stringsEntries);
-    QCOMPARE(entries("menuOptions"), (QStringList{"characterSetOptionsAction", "|", "clearClipboardAction"}));
+    QCOMPARE(entries("menuOptions"),
+             (QStringList{"characterSetOptionsAction", "|", "clearClipboardAction",
+                          "backupBeforeSavingAction"}));
+    QVERIFY(widget<QAction>(window, "backupBeforeSavingAction")->isCheckable());
+    QVERIFY(widget<QAction>(window, "backupBeforeSavingAction")->isChecked()); // on unless morlix.ini says no
     QVERIFY(widget<QAction>(window, "clearClipboardAction")->isCheckable());
     QVERIFY(!widget<QAction>(window, "clearClipboardAction")->isChecked()); // the clipboard keeps copies
     QCOMPARE(entries("menuHelp"), (QStringList{"actionHelp", "actionAbout"}));

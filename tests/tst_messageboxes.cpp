@@ -101,7 +101,8 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
             << "Warning | Help | No program was found to show the help page /p/Help/index.html. |  | OK | "
             << true << "OK" << Answer::Ok;
     QTest::newRow("about") << MessageBoxes::about()
-                           << "Information | About | This is Morlix " MORLIX_VERSION " by Dravok |  | OK | OK"
+                           << "Information | About | This is Morlix 2.1.0 by Dravok\nSite settings: morlix/1 "
+                              "(schemes fast and a1) |  | OK | OK"
                            << false << "OK" << Answer::Ok;
     QTest::newRow("strings not read whole")
             << MessageBoxes::stringsNotReadWhole(QStringLiteral("Permission denied"))
@@ -132,6 +133,13 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
                "| "
                "Cancel"
             << false << "Cancel" << Answer::Cancel;
+    QTest::newRow("backup not written")
+            << MessageBoxes::backupNotWritten(QStringLiteral("morlix.ini"),
+                                              QStringLiteral("/p/morlix.ini.backing-up: Permission denied"))
+            << "Warning | Error | The file morlix.ini was not saved: its backup could not be written! | "
+               "/p/morlix.ini.backing-up: Permission denied\n\nThe file is as it was. To save without a "
+               "backup, turn off Options › Back Up Before Saving. | OK | "
+            << true << "OK" << Answer::Ok;
     QTest::newRow("strings saved") << MessageBoxes::stringsSaved()
                                    << "Information | Strings saved | The strings have been saved to "
                                       "morlixstrings.txt |  | OK | OK"

@@ -61,6 +61,8 @@ private slots:
     void valuesThatDoNotConvert();
     void clearClipboardKey_data();
     void clearClipboardKey();
+    void backupBeforeSavingKey_data();
+    void backupBeforeSavingKey();
     void savingKeepsOtherKeys();
     void saveReportsAFileThatCannotBeWritten();
     void saveKeepsOldFileWhenWriteFails();
@@ -109,6 +111,7 @@ void TestSettingsFile::everyFieldRoundTrips()
     settings.characterSet.groupSpecial3Selected = false;
     settings.characterSet.customCharacterSet = custom;
     settings.clearClipboardAfterSeconds = SettingsFile::clearClipboardSeconds;
+    settings.backupBeforeSaving = false;
     QVERIFY(SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace).saved());
     const Settings loaded = SettingsFile::read(fileName).settings;
     QCOMPARE(loaded, settings);
@@ -119,7 +122,8 @@ void TestSettingsFile::everyFieldRoundTrips()
     QVERIFY(bytes.contains("CharacterAllSelected=false\n"));
     QVERIFY(bytes.contains("CharactersCustomSelected=true\n"));
     QVERIFY(bytes.contains("ClearClipboardAfterSeconds=10\n"));
-    QCOMPARE(bytes.count('\n'), 16);
+    QVERIFY(bytes.contains("BackupBeforeSaving=false\n"));
+    QCOMPARE(bytes.count('\n'), 17);
 }
 
 void TestSettingsFile::loneSurrogateHalfDoesNotStopTheSave()
@@ -202,6 +206,30 @@ void TestSettingsFile::clearClipboardKey()
 
     QVERIFY(SettingsFile::save(fileName, loaded, SettingsFile::IfUnread::Replace).saved());
     QVERIFY(readFile(fileName).contains("ClearClipboardAfterSeconds=" + QByteArray::number(seconds) + '\n'));
+}
+
+void TestSettingsFile::backupBeforeSavingKey_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("backUp");
+    QTest::addColumn<bool>("malformed");
+    QTest::newRow("missing: files from before the option") << QByteArray() << true << false;
+    QTest::newRow("true") << QByteArray("BackupBeforeSaving=true\n") << true << false;
+    QTest::newRow("false") << QByteArray("BackupBeforeSaving=false\n") << false << false;
+    QTest::newRow("any case") << QByteArray("BackupBeforeSaving=False\n") << false << false;
+    QTest::newRow("not a boolean") << QByteArray("BackupBeforeSaving=no\n") << true << true;
+}
+
+void TestSettingsFile::backupBeforeSavingKey()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, backUp);
+    QFETCH(bool, malformed);
+    const SettingsFile::Loaded loaded = SettingsFile::parse("[General]\nSelectedHashfunction=3\n" + line);
+    QCOMPARE(loaded.settings.backupBeforeSaving, backUp);
+    QCOMPARE(loaded.settings.hashIndex, 3);
+    QCOMPARE(loaded.malformedKeys,
+             malformed ? QStringList{QStringLiteral("BackupBeforeSaving")} : QStringList());
 }
 
 void TestSettingsFile::savingKeepsOtherKeys()
@@ -402,6 +430,10 @@ void TestSettingsFile::changesAreNamedInTheUsersWords_data()
     Settings none;
     none.hashIndex = -1; // a file index the combo box does not hold
     QTest::newRow("no hash function") << none << QStringList{QStringLiteral("Hash function: MD2 → none")};
+    Settings noBackups;
+    noBackups.backupBeforeSaving = false;
+    QTest::newRow("no backups") << noBackups
+                                << QStringList{QStringLiteral("Back Up Before Saving: on → off")};
 
     Settings grouped;
     grouped.characterSet.characterAllSelected = false;

@@ -130,7 +130,10 @@ void TestSiteWindow::siteSettingsCreatesChangesAndRemovesARecord()
     const QString record = QStringLiteral("morlix/1 hash=SHA-256 set=all len=12");
     QCOMPARE(shownNew, made(QStringLiteral("mybank.example"), record, 2));
     QCOMPARE(w.extra(bank), record);
-    QTRY_VERIFY(w.window.isWindowModified());
+    // Kept means written: the file holds the new line at once.
+    QVERIFY(readPortableFile(stringsFileName).contains("    mybank.example\t" + record.toLatin1() + '\n'));
+    QCoreApplication::processEvents();
+    QVERIFY(!w.window.isWindowModified());
 
     // Make uses it; the window's own choice and the settings file stay as they were.
     w.make();
@@ -341,14 +344,16 @@ void TestSiteWindow::siteEditsAreUndoneAndRedone()
                 {[](QDialog *d) { pressButton(d, QStringLiteral("Keep the new password")); }});
     QCOMPARE(w.extra(old), QStringLiteral("morlix/1 counter=3"));
     QCOMPARE(undo->text(), QStringLiteral("Undo New Password “old.example”"));
-    QTRY_VERIFY(w.window.isWindowModified());
+    QCoreApplication::processEvents();
+    QVERIFY(!w.window.isWindowModified()); // kept is written
 
-    // Undo gives the site its old password back, and nothing is unsaved any more.
+    // Undo gives the site its old password back, as an edit not yet saved: the file keeps the new one.
     w.choose(w.at(0));
     undo->trigger();
     QCOMPARE(w.extra(old), QStringLiteral("morlix/1 counter=2"));
     QCOMPARE(w.tree->currentIndex(), old);
-    QTRY_VERIFY(!w.window.isWindowModified());
+    QTRY_VERIFY(w.window.isWindowModified());
+    QVERIFY(readPortableFile(stringsFileName).contains("    old.example\tmorlix/1 counter=3\n"));
     redo->trigger();
     QCOMPARE(w.extra(old), QStringLiteral("morlix/1 counter=3"));
 

@@ -3,6 +3,7 @@
 #include "charset/charactersets.h"
 #include "cli/output.h"
 #include "derive/derivation.h"
+#include "derive/siterecord.h"
 #include "io/portablefolder.h"
 #include "io/utf8.h"
 #include "io/writeall.h"
@@ -234,7 +235,9 @@ std::variant<Invocation, int> parseArguments(const QList<QByteArray> &arguments,
         return writeOutput(io, (usageLine() + help.mid(help.indexOf(QLatin1Char('\n')))).toUtf8());
     }
     if (parser.isSet(versionOption))
-        return writeOutput(io, QByteArrayLiteral("morlix-cli " MORLIX_VERSION "\n"));
+        return writeOutput(io,
+                           QByteArrayLiteral("morlix-cli " MORLIX_VERSION "\n")
+                                   + SiteRecord::supportedText().toUtf8() + '\n');
 
     Invocation call;
     Options &options = call.options;

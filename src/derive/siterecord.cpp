@@ -16,6 +16,17 @@ constexpr QStringView stretchedScheme = u"a1";
 
 } // namespace
 
+QString supportedText()
+{
+    // The schemes a record may name; "fast" is the one a record without scheme= uses.
+    const QStringList schemes{QStringLiteral("fast"), stretchedScheme.toString()};
+    const QString listed = schemes.size() == 1
+            ? schemes.front()
+            : QStringList(schemes.first(schemes.size() - 1)).join(QStringLiteral(", "))
+                    + QStringLiteral(" and ") + schemes.back();
+    return QStringLiteral("Site settings: %1 (schemes %2)").arg(version1.toString(), listed);
+}
+
 // One spelling per number, so that a record reads back as the same bytes it was written from.
 std::optional<quint32> parseNumber(QStringView text)
 {

@@ -124,6 +124,10 @@ QString refusalText(const QString &label, const Effect &effect);
 // A record that holds the given settings in full, with the counter and length of variation.
 Record pinned(const Settings &settings);
 
+// What this Morlix makes of sites' own settings, so that two computers can be compared:
+// "Site settings: morlix/1 (schemes fast and a1)". About and morlix-cli --version show it.
+QString supportedText();
+
 // The password of a site with these settings, on its scheme. The stretched scheme takes about 0.1 s
 // and 64 MiB: never on the GUI thread.
 Derivation::Result derive(const QString &label, const QString &masterPassword, const Settings &settings);

@@ -17,6 +17,7 @@ struct FileError
         NotWritten, // it was opened, but the new bytes could not be written or put in its place
         Changed, // it no longer holds the bytes this save was told to replace
         Malformed, // it holds what cannot be read whole (a zero byte, values no save writes)
+        NotBackedUp, // the backup before replacing it could not be made, so it was not replaced
     };
 
     Code code = Code::System;

@@ -1,5 +1,6 @@
 #include "io/replacefile.h"
 
+#include "io/backups.h"
 #include "io/ownlinks.h"
 #include "io/savelock.h"
 #include "io/writeall.h"
@@ -30,7 +31,7 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
-SaveOutcome replace(const QString &fileName, const ComposeContents &compose, bool readsCurrent)
+SaveOutcome replace(const QString &fileName, const ComposeContents &compose, bool readsCurrent, BackUp backUp)
 {
     const std::variant<LinkEnd, FileError> followed = followOwnLinks(fileName);
     if (const auto *error = std::get_if<FileError>(&followed))
@@ -59,7 +60,8 @@ SaveOutcome replace(const QString &fileName, const ComposeContents &compose, boo
     if (exists && ::faccessat(AT_FDCWD, targetName.constData(), W_OK, AT_EACCESS) != 0)
         return failure(FileError::fromErrno(errno));
 
-    const FileContents current = readsCurrent ? readRegularFile(target) : FileContents();
+    const bool backsUp = exists && backUp == BackUp::Yes;
+    const FileContents current = readsCurrent || backsUp ? readRegularFile(target) : FileContents();
     const std::variant<QByteArray, FileError> composed = compose(current);
     if (const auto *refusal = std::get_if<FileError>(&composed)) {
         SaveOutcome outcome = failure(*refusal);
@@ -67,6 +69,21 @@ SaveOutcome replace(const QString &fileName, const ComposeContents &compose, boo
         return outcome;
     }
     const QByteArray &bytes = std::get<QByteArray>(composed);
+
+    // The bytes being replaced, exactly as they are, before anything else is written.
+    QString backup;
+    if (backsUp) {
+        std::variant<QString, FileError> written = current.error
+                ? std::variant<QString, FileError>(*current.error)
+                : Backups::write(target, current.bytes, old.st_mode, old.st_uid, old.st_gid);
+        if (auto *error = std::get_if<FileError>(&written)) {
+            SaveOutcome outcome = failure({FileError::Code::NotBackedUp, error->message,
+                                           error->path.isEmpty() ? target : error->path});
+            outcome.version = current.version();
+            return outcome;
+        }
+        backup = std::get<QString>(written);
+    }
 
     // Under the lock a leftover temporary is a killed save's: remove it (a link goes, not its target).
     const QString temporary = target + QStringLiteral(".saving");
@@ -107,7 +124,10 @@ SaveOutcome replace(const QString &fileName, const ComposeContents &compose, boo
         if (written)
             error = errno;
         ::unlink(temporaryName.constData());
-        return failure({FileError::Code::NotWritten, QString::fromLocal8Bit(std::strerror(error)), {}});
+        SaveOutcome outcome
+                = failure({FileError::Code::NotWritten, QString::fromLocal8Bit(std::strerror(error)), {}});
+        outcome.backup = backup;
+        return outcome;
     }
     // The rename itself reaches the disk with the folder.
     const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -117,19 +137,20 @@ SaveOutcome replace(const QString &fileName, const ComposeContents &compose, boo
     }
     SaveOutcome saved;
     saved.version = FileVersion::of(bytes);
+    saved.backup = backup;
     return saved;
 }
 
 } // namespace
 
-SaveOutcome replaceFile(const QString &fileName, const ComposeContents &compose)
+SaveOutcome replaceFile(const QString &fileName, const ComposeContents &compose, BackUp backUp)
 {
-    return replace(fileName, compose, true);
+    return replace(fileName, compose, true, backUp);
 }
 
-SaveOutcome replaceFile(const QString &fileName, const QByteArray &bytes)
+SaveOutcome replaceFile(const QString &fileName, const QByteArray &bytes, BackUp backUp)
 {
     return replace(
             fileName, [&bytes](const FileContents &) { return std::variant<QByteArray, FileError>(bytes); },
-            false);
+            false, backUp);
 }

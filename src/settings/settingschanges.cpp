@@ -61,5 +61,9 @@ QStringList settingsChanges(const SettingsFile::Settings &from, const SettingsFi
                            .arg(SettingsFile::clearClipboardSeconds)
                            .arg(onOff(from.clearClipboardAfterSeconds), onOff(to.clearClipboardAfterSeconds));
     }
+    if (from.backupBeforeSaving != to.backupBeforeSaving) {
+        changes << QStringLiteral("Back Up Before Saving: %1 → %2")
+                           .arg(onOff(from.backupBeforeSaving), onOff(to.backupBeforeSaving));
+    }
     return changes;
 }

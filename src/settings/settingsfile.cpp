@@ -9,7 +9,7 @@ namespace SettingsFile {
 
 namespace {
 
-enum class Kind { Integer, Boolean, Text, ClearDelay };
+enum class Kind { Integer, Boolean, Text, ClearDelay, BackUp };
 
 struct Key
 {
@@ -18,8 +18,8 @@ struct Key
     bool CharacterSettingsState::*flag = nullptr;
 };
 
-// The fifteen keys in the order they are read and written; the flags' defaults are the record's.
-constexpr std::array<Key, 15> keys{{
+// The sixteen keys in the order they are read and written; the flags' defaults are the record's.
+constexpr std::array<Key, 16> keys{{
         {"SelectedHashfunction", Kind::Integer},
         {"CharacterAllSelected", Kind::Boolean, &CharacterSettingsState::characterAllSelected},
         {"CharacterGroupedSelected", Kind::Boolean, &CharacterSettingsState::characterGroupedSelected},
@@ -37,6 +37,7 @@ constexpr std::array<Key, 15> keys{{
         {"GroupSpecial4Selected", Kind::Boolean, &CharacterSettingsState::groupSpecial4Selected},
         {"CustomCharacterSet", Kind::Text},
         {"ClearClipboardAfterSeconds", Kind::ClearDelay},
+        {"BackupBeforeSaving", Kind::BackUp},
 }};
 constexpr int keyCount = int(keys.size());
 
@@ -64,11 +65,12 @@ bool storeValue(const Key &key, QByteArrayView raw, Settings &settings)
             settings.hashIndex = value;
         return ok;
     }
-    case Kind::Boolean: {
+    case Kind::Boolean:
+    case Kind::BackUp: {
         const bool isTrue = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
         if (!isTrue && text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0)
             return false;
-        settings.characterSet.*key.flag = isTrue;
+        (key.kind == Kind::BackUp ? settings.backupBeforeSaving : settings.characterSet.*key.flag) = isTrue;
         return true;
     }
     case Kind::Text:
@@ -96,7 +98,7 @@ struct Layout
 {
     qsizetype bodyStart = 0; // after a byte order mark
     qsizetype generalHeaderEnd = -1; // where the first "[General]" line ends
-    QList<KeyLine> keyLines; // the fifteen keys in the General section, in file order
+    QList<KeyLine> keyLines; // the sixteen keys in the General section, in file order
 };
 
 Layout layoutOf(QByteArrayView data)
@@ -138,6 +140,9 @@ QByteArray lineFor(int key, const Settings &settings)
         break;
     case Kind::ClearDelay:
         value = QByteArray::number(settings.clearClipboardAfterSeconds);
+        break;
+    case Kind::BackUp:
+        value = settings.backupBeforeSaving ? "true" : "false";
         break;
     }
     return QByteArray(k.name) + '=' + value;
@@ -271,43 +276,46 @@ QStringList differingKeys(const Settings &a, const Settings &b)
 }
 
 SaveOutcome save(const QString &fileName, const Settings &settings, IfUnread ifUnread,
-                 const std::optional<Settings> &expected)
+                 const std::optional<Settings> &expected, BackUp backUp)
 {
     const Settings stored = asStored(settings);
     const bool replaceUnread = ifUnread == IfUnread::Replace;
     auto refusal = [](const QString &message) { return FileError{FileError::Code::Malformed, message, {}}; };
-    return replaceFile(fileName, [&](const FileContents &current) -> std::variant<QByteArray, FileError> {
-        if (!replaceUnread && current.unreadable())
-            return refusal(current.error->message);
-        const Loaded before = parse(current.bytes);
-        if (!replaceUnread && !before.malformedKeys.isEmpty())
-            return refusal(QStringLiteral("Malformed values: %1")
-                                   .arg(before.malformedKeys.join(QStringLiteral(", "))));
-        // An index the window could not select, in the file or about to be written into it.
-        if (!replaceUnread && before.hashIndexOutOfRange)
-            return refusal(outOfRange(before.settings.hashIndex));
-        if (!replaceUnread && !validHashIndex(settings.hashIndex))
-            return refusal(outOfRange(settings.hashIndex));
-        if (!replaceUnread && expected) {
-            const QStringList changed = differingKeys(before.settings, *expected);
-            if (!changed.isEmpty()) {
-                return FileError{
-                        FileError::Code::Changed,
-                        QStringLiteral("Keys that differ: %1.").arg(changed.join(QStringLiteral(", "))),
-                        {}};
-            }
-        }
-        QByteArray bytes = withSettings(current.bytes, settings);
-        const Loaded after = parse(bytes);
-        if (!after.malformedKeys.isEmpty() || after.settings != stored) {
-            // Lines that swallow what follows them (an open quote): only a fresh file holds the keys.
-            if (!replaceUnread)
-                return refusal(
-                        QStringLiteral("The keys cannot be set without changing other lines of the file."));
-            bytes = withSettings(QByteArray(), settings);
-        }
-        return bytes;
-    });
+    return replaceFile(
+            fileName,
+            [&](const FileContents &current) -> std::variant<QByteArray, FileError> {
+                if (!replaceUnread && current.unreadable())
+                    return refusal(current.error->message);
+                const Loaded before = parse(current.bytes);
+                if (!replaceUnread && !before.malformedKeys.isEmpty())
+                    return refusal(QStringLiteral("Malformed values: %1")
+                                           .arg(before.malformedKeys.join(QStringLiteral(", "))));
+                // An index the window could not select, in the file or about to be written into it.
+                if (!replaceUnread && before.hashIndexOutOfRange)
+                    return refusal(outOfRange(before.settings.hashIndex));
+                if (!replaceUnread && !validHashIndex(settings.hashIndex))
+                    return refusal(outOfRange(settings.hashIndex));
+                if (!replaceUnread && expected) {
+                    const QStringList changed = differingKeys(before.settings, *expected);
+                    if (!changed.isEmpty()) {
+                        return FileError{FileError::Code::Changed,
+                                         QStringLiteral("Keys that differ: %1.")
+                                                 .arg(changed.join(QStringLiteral(", "))),
+                                         {}};
+                    }
+                }
+                QByteArray bytes = withSettings(current.bytes, settings);
+                const Loaded after = parse(bytes);
+                if (!after.malformedKeys.isEmpty() || after.settings != stored) {
+                    // Lines that swallow what follows them (an open quote): only a fresh file holds the keys.
+                    if (!replaceUnread)
+                        return refusal(QStringLiteral(
+                                "The keys cannot be set without changing other lines of the file."));
+                    bytes = withSettings(QByteArray(), settings);
+                }
+                return bytes;
+            },
+            backUp);
 }
 
 } // namespace SettingsFile

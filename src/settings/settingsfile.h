@@ -11,7 +11,8 @@
 #include <optional>
 
 // The settings file: the hash function index, the whole character set choice and whether the
-// clipboard is cleared after a copy, fifteen keys in the INI file's General section.
+// clipboard is cleared after a copy, and whether saves first back up the files: sixteen keys in the
+// INI file's General section.
 namespace SettingsFile {
 
 // The one delay the window offers for clearing the clipboard.
@@ -23,6 +24,8 @@ struct Settings
     CharacterSettingsState characterSet;
     // 0: the clipboard keeps what was copied; clearClipboardSeconds: it is cleared after that long.
     int clearClipboardAfterSeconds = 0;
+    // Each file's first save in a window session first keeps what it replaces (io/backups.h).
+    bool backupBeforeSaving = true;
 
     bool operator==(const Settings &) const = default;
 };
@@ -40,27 +43,27 @@ struct Loaded
     std::optional<FileError> error;
 };
 
-// Reads only the fifteen keys, each as the text the save writes (true or false, a decimal integer,
+// Reads only the sixteen keys, each as the text the save writes (true or false, a decimal integer,
 // the custom text): a typed value ("@Variant(...)", "@ByteArray(...)") is never decoded. Missing
 // keys and malformed values take their defaults.
 Loaded parse(QByteArrayView bytes);
 Loaded read(const QString &fileName);
 
-// The file's bytes with the fifteen keys set: every other line, a key or not, stays as it is.
+// The file's bytes with the sixteen keys set: every other line, a key or not, stays as it is.
 QByteArray withSettings(QByteArrayView file, const Settings &settings);
 
 enum class IfUnread {
     Ask, // a file that cannot be read whole is left alone: Code::Malformed, the reason in its message
-    Replace, // it is replaced by a file of the fifteen keys
+    Replace, // it is replaced by a file of the sixteen keys
 };
 
 // The keys whose values differ between two settings, in table order.
 QStringList differingKeys(const Settings &a, const Settings &b);
 
-// Sets the fifteen keys in the file as it is now. With expected (what the caller read or last
+// Sets the sixteen keys in the file as it is now. With expected (what the caller read or last
 // saved) and IfUnread::Ask, a file whose keys hold other values is left alone: Code::Changed,
 // naming the keys that differ.
 SaveOutcome save(const QString &fileName, const Settings &settings, IfUnread ifUnread,
-                 const std::optional<Settings> &expected = std::nullopt);
+                 const std::optional<Settings> &expected = std::nullopt, BackUp backUp = BackUp::No);
 
 } // namespace SettingsFile

@@ -146,18 +146,29 @@ Contents read(const QString &fileName)
     return contentsOf(readRegularFile(fileName));
 }
 
-SaveOutcome save(const QString &fileName, const TreeModel &model, const std::optional<FileVersion> &expected)
+SaveOutcome save(const QString &fileName, const TreeModel &model, const std::optional<FileVersion> &expected,
+                 BackUp backUp)
 {
-    const QByteArray bytes = bytesOf(model);
+    return save(fileName, bytesOf(model), expected, backUp);
+}
+
+SaveOutcome save(const QString &fileName, const QByteArray &bytes, const std::optional<FileVersion> &expected,
+                 BackUp backUp)
+{
     if (!expected)
-        return replaceFile(fileName, bytes);
-    return replaceFile(fileName, [&](const FileContents &current) -> std::variant<QByteArray, FileError> {
-        if (current.version().matches(*expected))
-            return bytes;
-        // The message is why the file cannot be read now; empty when it holds other bytes than those read.
-        return FileError{
-                FileError::Code::Changed, current.unreadable() ? current.error->message : QString(), {}};
-    });
+        return replaceFile(fileName, bytes, backUp);
+    return replaceFile(
+            fileName,
+            [&](const FileContents &current) -> std::variant<QByteArray, FileError> {
+                if (current.version().matches(*expected))
+                    return bytes;
+                // The message is why the file cannot be read now; empty when it holds other bytes than those
+                // read.
+                return FileError{FileError::Code::Changed,
+                                 current.unreadable() ? current.error->message : QString(),
+                                 {}};
+            },
+            backUp);
 }
 
 } // namespace StringsFile

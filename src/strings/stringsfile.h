@@ -63,6 +63,10 @@ Contents contentsOf(const FileContents &file);
 
 // Writes the tree, unless the file no longer holds what expected says (Code::Changed, nothing
 // written). Without expected, whatever the file holds is replaced.
-SaveOutcome save(const QString &fileName, const TreeModel &model, const std::optional<FileVersion> &expected);
+SaveOutcome save(const QString &fileName, const TreeModel &model, const std::optional<FileVersion> &expected,
+                 BackUp backUp = BackUp::No);
+// The same for bytes made by bytesOf or from lines.
+SaveOutcome save(const QString &fileName, const QByteArray &bytes, const std::optional<FileVersion> &expected,
+                 BackUp backUp = BackUp::No);
 
 } // namespace StringsFile

@@ -19,12 +19,19 @@ inline QString portableFolder()
     return portableFile(QString());
 }
 
+// The two files and their numbered backups ("NAME.~N~"), which every save of a session may leave.
 inline void removePortableFiles()
 {
+    const QDir folder(portableFolder());
     for (const QString &name : {stringsFileName, settingsFileName}) {
-        const QString path = portableFile(name);
-        QFile::remove(path);
-        QDir(path).removeRecursively(); // a test may have put a directory in the file's place
+        QStringList entries{name};
+        entries << folder.entryList({name + QStringLiteral(".~*~")},
+                                    QDir::AllEntries | QDir::System | QDir::Hidden);
+        for (const QString &entry : entries) {
+            const QString path = folder.filePath(entry);
+            QFile::remove(path);
+            QDir(path).removeRecursively(); // a test may have put a directory in the file's place
+        }
     }
 }
 

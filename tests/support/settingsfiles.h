@@ -24,7 +24,7 @@ inline QByteArray defaultLinesAfterTheIndex()
           "CharactersCustomSelected=false", "GroupAlphaLowercaseSelected=true",
           "GroupAlphaUppercaseSelected=true", "GroupNumSelected=true", "GroupSpecial1Selected=true",
           "GroupSpecial2Selected=true", "GroupSpecial3Selected=true", "GroupSpecial4Selected=true",
-          "CustomCharacterSet=", "ClearClipboardAfterSeconds=0"})
+          "CustomCharacterSet=", "ClearClipboardAfterSeconds=0", "BackupBeforeSaving=true"})
         lines += QByteArray(line) + '\n';
     return lines;
 }

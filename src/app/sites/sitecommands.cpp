@@ -218,9 +218,16 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
     QString masterPassword = ui.masterPassword->text();
     const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
 
+    const QPersistentModelIndex item(index);
+    const auto edit = [&](const QString &what) {
+        if (!treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
+                                    command + QStringLiteral(" “%1”").arg(label)))
+            return false;
+        emit linesToWriteAtOnce({item}, what.arg(label));
+        return true;
+    };
     if (SiteRecord::sameSettings(effects[0], effects[1]))
-        return treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
-                                      command + QStringLiteral(" “%1”").arg(label));
+        return edit(command + QStringLiteral(" for %1"));
 
     // A fast side is made here; a stretched one takes about 0.1 s and 64 MiB, so the view opens at
     // once and shows it when the worker is done.
@@ -276,8 +283,7 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
         if (!keep)
             return false;
     }
-    return treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
-                                  command + QStringLiteral(" “%1”").arg(label));
+    return edit(QStringLiteral("New password kept for %1"));
 }
 
 void SiteCommands::editSiteSettings()
@@ -345,19 +351,24 @@ qsizetype SiteCommands::pinAll(const SiteRecord::Settings &settings)
     // One step for Undo, however many sites it pins; every item of the tree, also those Find does
     // not show.
     auto *pin = new QUndoCommand(QStringLiteral("Pin Window Settings to All Sites"));
-    qsizetype pinned = 0;
+    QList<QPersistentModelIndex> pinned;
     forEachIndex(ui.tree->treeModel(), [&](const QModelIndex &index) {
         if (index.data(TreeModel::ExtraTextRole).toString().isEmpty()) {
             new TreeEdit::EditItem(treeCommands->model(), ui.tree, index, record, {},
                                    TreeModel::ExtraTextRole, pin);
-            ++pinned;
+            pinned << index;
         }
     });
-    if (pinned > 0)
-        treeCommands->push(pin);
-    else
+    if (pinned.isEmpty()) {
         delete pin;
-    return pinned;
+        return 0;
+    }
+    treeCommands->push(pin);
+    emit linesToWriteAtOnce(pinned,
+                            pinned.size() == 1
+                                    ? QStringLiteral("Pin Window Settings to 1 site")
+                                    : QStringLiteral("Pin Window Settings to %1 sites").arg(pinned.size()));
+    return pinned.size();
 }
 
 void SiteCommands::pinWindowSettings()

@@ -3,6 +3,7 @@
 #include "derive/siterecord.h"
 
 #include <QObject>
+#include <QPersistentModelIndex>
 
 #include <functional>
 
@@ -13,7 +14,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QModelIndex;
 class QPushButton;
 class SecretClipboard;
 class StringsView;
@@ -87,6 +87,9 @@ signals:
     void madeDropped();
     // The current item is on the stretched scheme (or no longer is).
     void currentSiteStretched(bool stretched);
+    // The items' records changed by a command whose change must reach the strings file at once (a
+    // kept password, Site Settings, a pin); what names it for the user.
+    void linesToWriteAtOnce(const QList<QPersistentModelIndex> &items, const QString &what);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,6 @@
 #include "app/widgets/messageboxes.h"
 
+#include "derive/siterecord.h"
 #include "version.h"
 
 #include <QDir>
@@ -237,7 +238,7 @@ Box about()
 {
     return okBox(B::Information, QStringLiteral("About"),
                  QStringLiteral("This is Morlix ") + QStringLiteral(MORLIX_VERSION)
-                         + QStringLiteral(" by Dravok"));
+                         + QStringLiteral(" by Dravok\n") + SiteRecord::supportedText());
 }
 
 Box stringsNotReadWhole(const QString &problem)
@@ -318,18 +319,40 @@ Box settingsNotWritten(const QString &detail)
                    detail);
 }
 
-Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges)
+Box backupNotWritten(const QString &fileName, const QString &detail)
+{
+    return warning(
+            QStringLiteral("Error"),
+            QStringLiteral("The file %1 was not saved: its backup could not be written!").arg(fileName),
+            detail
+                    + QStringLiteral("\n\nThe file is as it was. To save without a backup, turn off "
+                                     "Options › Back Up Before Saving."),
+            Qt::PlainText);
+}
+
+Box changeNotWrittenAtOnce(const QString &what, const QString &detail)
+{
+    return warning(QStringLiteral("Error"),
+                   QStringLiteral("%1 could not be written to morlixstrings.txt!").arg(what),
+                   detail
+                           + QStringLiteral("\n\nThe window keeps it: Save Strings saves it with the other "
+                                            "changes."),
+                   Qt::PlainText);
+}
+
+Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges,
+                   const QStringList &notWritten)
 {
     const QString what = strings && settings
             ? QStringLiteral("The strings and the settings have unsaved changes.")
             : strings ? QStringLiteral("The strings have unsaved changes.")
                       : QStringLiteral("The settings have unsaved changes.");
+    const QStringList named = notWritten + settingsChanges;
     // The same words on every desktop, whatever the platform theme calls these buttons.
     return {B::Question,
             QStringLiteral("Unsaved changes"),
             what,
-            (settingsChanges.isEmpty() ? QString()
-                                       : settingsChanges.join(QLatin1Char('\n')) + QStringLiteral("\n\n"))
+            (named.isEmpty() ? QString() : named.join(QLatin1Char('\n')) + QStringLiteral("\n\n"))
                     + QStringLiteral("Save them before Morlix closes? Discarded changes are lost, "
                                      "and a password made with them may not be made again."),
             Qt::AutoText,

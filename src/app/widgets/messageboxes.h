@@ -74,7 +74,17 @@ Box overwriteChangedSettings(const QString &reason);
 Box settingsSaved(const QStringList &changes = {});
 Box settingsNotWritten(const QString &detail);
 
-// Closing with something unsaved; settingsChanges names what differs from the settings file.
-Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges = {});
+// A save that stopped because the backup of what it would replace could not be written; detail
+// names the backup's file and says why.
+Box backupNotWritten(const QString &fileName, const QString &detail);
+
+// A site's change that should have reached the strings file at once (a kept password, Site
+// Settings, a pin) but did not; what names it ("New password kept for mail.example"), detail says why.
+Box changeNotWrittenAtOnce(const QString &what, const QString &detail);
+
+// Closing with something unsaved; settingsChanges names what differs from the settings file,
+// notWritten the sites' changes that should have been written at once ("... is not saved.").
+Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges = {},
+                   const QStringList &notWritten = {});
 
 } // namespace MessageBoxes

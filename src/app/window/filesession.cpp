@@ -5,6 +5,8 @@
 #include "charset/charactersets.h"
 #include "io/portablefolder.h"
 #include "settings/settingschanges.h"
+#include "strings/itempath.h"
+#include "strings/linechanges.h"
 #include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 
@@ -96,6 +98,11 @@ void FileSession::showWindowModified()
     window->setWindowModified(stringsUnsaved || settingsModified());
 }
 
+BackUp FileSession::backUpBefore(bool backedUp) const
+{
+    return !backedUp && currentSettings().backupBeforeSaving ? BackUp::Yes : BackUp::No;
+}
+
 void FileSession::saveStrings()
 {
     const QString fileName = portableFilePath(stringsFileName);
@@ -105,7 +112,7 @@ void FileSession::saveStrings()
     QString startupProblem = stringsReadProblem;
     SaveOutcome outcome;
     for (;;) {
-        outcome = StringsFile::save(fileName, *model, expected);
+        outcome = StringsFile::save(fileName, *model, expected, backUpBefore(stringsBackedUp));
         if (!outcome.error || !outcome.error->asksToReplace())
             break;
         const MessageBoxes::Box question = startupProblem.isEmpty()
@@ -113,16 +120,22 @@ void FileSession::saveStrings()
                 : MessageBoxes::overwriteUnreadStrings(startupProblem);
         if (!confirmed(question, window))
             return;
+        // What another program wrote is kept as well, even when this session backed up before.
+        stringsBackedUp = false;
         startupProblem.clear();
         expected = outcome.version.isKnown() ? std::optional(outcome.version) : std::nullopt;
     }
+    stringsBackedUp = stringsBackedUp || outcome.saved() || !outcome.backup.isEmpty();
     if (outcome.saved()) {
         stringsVersion = outcome.version;
         stringsReadProblem.clear();
+        notWrittenAtOnce.clear();
         savedStrings = outcome.version.contents(); // what was written: no need to serialise again
         stringsUnsaved = false;
         showWindowModified();
         MessageBoxes::exec(MessageBoxes::stringsSaved(), window);
+    } else if (outcome.error->code == FileError::Code::NotBackedUp) {
+        MessageBoxes::exec(MessageBoxes::backupNotWritten(stringsFileName, failureDetail(outcome)), window);
     } else if (outcome.error->code == FileError::Code::NotWritten) {
         MessageBoxes::exec(MessageBoxes::stringsNotWritten(failureDetail(outcome)), window);
     } else {
@@ -139,9 +152,11 @@ void FileSession::saveSettings()
     std::optional<SettingsFile::Settings> expected = settingsSeenInFile;
     SaveOutcome outcome;
     for (;;) {
-        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask, expected);
+        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Ask, expected,
+                                     backUpBefore(settingsBackedUp));
         if (!outcome.error || !outcome.error->asksToReplace())
             break;
+        settingsBackedUp = false; // what another program wrote, or what cannot be read, is kept too
         if (outcome.error->code == FileError::Code::Changed) {
             if (!confirmed(MessageBoxes::overwriteChangedSettings(outcome.error->message), window))
                 return;
@@ -151,9 +166,11 @@ void FileSession::saveSettings()
         }
         if (!confirmed(MessageBoxes::overwriteUnreadSettings(outcome.error->message), window))
             return;
-        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace);
+        outcome = SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace, std::nullopt,
+                                     backUpBefore(settingsBackedUp));
         break;
     }
+    settingsBackedUp = settingsBackedUp || outcome.saved() || !outcome.backup.isEmpty();
     if (outcome.saved()) {
         settingsReadProblem.clear();
         settingsSeenInFile = SettingsFile::parse(outcome.version.contents()).settings;
@@ -161,6 +178,8 @@ void FileSession::saveSettings()
         settingsAsSaved = settings;
         showWindowModified();
         MessageBoxes::exec(MessageBoxes::settingsSaved(changes), window);
+    } else if (outcome.error->code == FileError::Code::NotBackedUp) {
+        MessageBoxes::exec(MessageBoxes::backupNotWritten(settingsFileName, failureDetail(outcome)), window);
     } else {
         MessageBoxes::exec(MessageBoxes::settingsNotWritten(failureDetail(outcome)), window);
     }
@@ -200,6 +219,49 @@ void FileSession::saveSettingsAskingToPin(SiteCommands *sites)
     }
 }
 
+void FileSession::writeLinesAtOnce(const QList<QPersistentModelIndex> &items, const QString &what)
+{
+    QList<LineChange> changes;
+    QStringList extraTexts;
+    for (const QPersistentModelIndex &item : items) {
+        extraTexts << item.data(TreeModel::ExtraTextRole).toString();
+        changes.append({pathOf(*model, item), extraTexts.last()});
+    }
+    bool fileAsKnown = false;
+    const SaveOutcome outcome = replaceFile(
+            portableFilePath(stringsFileName),
+            [&](const FileContents &current) -> std::variant<QByteArray, FileError> {
+                if (current.unreadable())
+                    return *current.error;
+                if (current.bytes.contains('\0'))
+                    return FileError{FileError::Code::Malformed,
+                                     QStringLiteral("It holds a zero byte, and nothing after it is read."),
+                                     {}};
+                fileAsKnown = current.version().matches(stringsVersion);
+                // Changed on disk meanwhile: the change goes on top of what the file holds now.
+                if (std::optional<QByteArray> bytes = withLineChanges(current.bytes, changes))
+                    return *bytes;
+                return FileError{FileError::Code::Changed,
+                                 QStringLiteral("Its line is not in morlixstrings.txt: the item is new or "
+                                                "renamed, or the file changed on disk."),
+                                 {}};
+            },
+            backUpBefore(stringsBackedUp));
+    stringsBackedUp = stringsBackedUp || outcome.saved() || !outcome.backup.isEmpty();
+    if (!outcome.saved()) {
+        notWrittenAtOnce.append({items, extraTexts, what});
+        MessageBoxes::exec(MessageBoxes::changeNotWrittenAtOnce(what, failureDetail(outcome)), window);
+        return;
+    }
+    // The file holds these lines now, and whatever else it held: a file another program changed
+    // stays unknown to this window, so that Save Strings still asks before replacing it.
+    if (fileAsKnown)
+        stringsVersion = outcome.version;
+    if (std::optional<QByteArray> saved = withLineChanges(savedStrings, changes))
+        savedStrings = *saved;
+    scheduleModifiedCheck();
+}
+
 bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
 {
     stringsUnsaved = stringsModified();
@@ -208,9 +270,20 @@ bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
     if (!strings && !settings)
         return true;
 
+    // Kept passwords that are still in the tree but not on disk, named first: they matter most.
+    QStringList notWritten;
+    for (const NotWritten &change : std::as_const(notWrittenAtOnce)) {
+        bool held = true;
+        for (qsizetype i = 0; i < change.items.size(); ++i)
+            held = held && change.items[i].isValid()
+                    && change.items[i].data(TreeModel::ExtraTextRole).toString() == change.extraTexts[i];
+        if (held)
+            notWritten << change.what + QStringLiteral(" is not saved.");
+    }
     const QStringList changes
             = settings ? settingsChanges(settingsAsSaved, currentSettings()) : QStringList();
-    switch (MessageBoxes::exec(MessageBoxes::unsavedChanges(strings, settings, changes), window)) {
+    switch (MessageBoxes::exec(MessageBoxes::unsavedChanges(strings, settings, changes, notWritten),
+                               window)) {
     case MessageBoxes::Answer::Discard:
         return true;
     case MessageBoxes::Answer::Save:

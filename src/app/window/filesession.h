@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QTimer>
 
@@ -44,6 +45,12 @@ public:
     // the file's, the sites that follow the window would change with it, so it first asks whether to
     // pin them. Pin and Save saves the pins, and the settings only once the pins are on disk.
     void saveSettingsAskingToPin(SiteCommands *sites);
+    // Writes the items' present extra texts (a kept password, Site Settings, a pin) into the strings
+    // file at once, under the rules of a save, into the file as it is on disk now: only these lines
+    // change there, and the window's other edits stay unsaved. what names the change for the user
+    // ("New password kept for mail.example"); a failure says so, and the closing question names it.
+    void writeLinesAtOnce(const QList<QPersistentModelIndex> &items, const QString &what);
+
     // The closing question, when something is unsaved: true when the window may close. Its Save
     // runs saveSettingsCommand, the window's Save Settings with every question that command asks.
     bool mayClose(const std::function<void()> &saveSettingsCommand);
@@ -52,6 +59,9 @@ public:
     void reportUnreadFilesWhenShown();
 
 private:
+    // A file's first save in this session keeps what it replaces, while the option is on; so does a
+    // save that replaces what another program wrote.
+    BackUp backUpBefore(bool backedUp) const;
     void updateWindowModified();
     // The marker from the last comparison of the tree and a fresh, cheap one of the settings.
     void showWindowModified();
@@ -69,6 +79,16 @@ private:
     // replacing values another window saved since (they may differ from settingsAsSaved).
     SettingsFile::Settings settingsSeenInFile;
     bool unreadFilesReported = false;
+    bool stringsBackedUp = false;
+    bool settingsBackedUp = false;
+    // Changes writeLinesAtOnce could not write, for the closing question while the tree still holds them.
+    struct NotWritten
+    {
+        QList<QPersistentModelIndex> items;
+        QStringList extraTexts;
+        QString what;
+    };
+    QList<NotWritten> notWrittenAtOnce;
 
     // What the files hold (or stand for, when missing), as the window would write them.
     QByteArray savedStrings;

@@ -143,6 +143,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
                                      ui.moveToStretchedAction, ui.pinSettingsAction},
                                     characterSetDialog, secretClipboard, treeCommands);
     connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
+    connect(siteCommands, &SiteCommands::linesToWriteAtOnce, files, &FileSession::writeLinesAtOnce);
     connect(siteCommands, &SiteCommands::madeDropped, ui.qteHashPassword, &QPlainTextEdit::clear);
     connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
             [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
@@ -195,6 +196,7 @@ void MainWindow::connectChangeTracking()
     const auto check = [this] { files->scheduleModifiedCheck(); };
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, check);
     connect(ui.clearClipboardAction, &QAction::toggled, this, check);
+    connect(ui.backupBeforeSavingAction, &QAction::toggled, this, check);
 
     connect(stringsDelegate, &StringsItemDelegate::editRefused, this, &MainWindow::showRefusedEdit,
             Qt::QueuedConnection);
@@ -203,7 +205,8 @@ void MainWindow::connectChangeTracking()
 SettingsFile::Settings MainWindow::currentSettings() const
 {
     return {ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState(),
-            ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0};
+            ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0,
+            ui.backupBeforeSavingAction->isChecked()};
 }
 
 bool MainWindow::commitOpenEdit()
@@ -234,6 +237,7 @@ void MainWindow::loadSettings()
     ui.qcbHashAlgo->setCurrentIndex(settings.hashIndex);
     characterSetDialog->setState(settings.characterSet);
     ui.clearClipboardAction->setChecked(settings.clearClipboardAfterSeconds > 0);
+    ui.backupBeforeSavingAction->setChecked(settings.backupBeforeSaving);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "io/fileerror.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <variant>
+
+// Numbered backups beside a file, named as GNU cp --backup=numbered names them: "NAME.~1~",
+// "NAME.~2~", ..., each new one numbered one above the highest name of that form in the folder.
+namespace Backups {
+
+// How many backups of each file are kept; older ones are removed as a new one is written.
+constexpr int kept = 10;
+
+struct Backup
+{
+    QString path;
+    quint64 number = 0;
+    QDateTime written; // when the backup was made
+};
+
+// The number in name when it is exactly "<fileName>.~N~" (N a decimal without leading zeros,
+// above 0); 0 otherwise.
+quint64 numberIn(const QString &name, const QString &fileName);
+
+// This user's regular files with a backup's name beside fileName, newest (highest number) first.
+// Links, folders and other users' files of such a name are never taken for backups.
+QList<Backup> of(const QString &fileName);
+
+// Writes bytes, with the mode and (where allowed) the owner of the file they came from, as the next
+// numbered backup of fileName, and removes the backups beyond the newest kept. Meant for a saver
+// that holds the file's save lock. The backup is whole or absent, also when the process is killed
+// meanwhile; the path written, or why nothing was.
+std::variant<QString, FileError> write(const QString &fileName, const QByteArray &bytes, mode_t mode,
+                                       uid_t owner, gid_t group);
+
+} // namespace Backups

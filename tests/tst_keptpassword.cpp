@@ -1,0 +1,178 @@
+#include "app/widgets/messageboxes.h"
+#include "app/window/mainwindow.h"
+#include "strings/treemodel.h"
+
+#include "actions.h"
+#include "boxdescription.h"
+#include "modalbox.h"
+#include "portablefoldertest.h"
+#include "settingsfiles.h"
+#include "widgetlookup.h"
+#include "workdialogs.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray strings = "Mail\n"
+                           "    noted.example\n"
+                           "Bank\n";
+// New Password on noted.example with the window's MD5 and all-printable set: pinned, counter 1.
+const QString keptRecord = QStringLiteral("morlix/1 hash=MD5 set=all counter=1");
+const QByteArray keptLine = "    noted.example\t" + keptRecord.toLatin1() + '\n';
+
+QTreeView *tree(const MainWindow &window)
+{
+    return widget<QTreeView>(window, "qtwStrings");
+}
+
+QModelIndex noted(const MainWindow &window)
+{
+    const QAbstractItemModel *model = tree(window)->model();
+    return model->index(0, 0, model->index(0, 0));
+}
+
+// An edit the user has not saved: Bank becomes My Bank.
+void renameBank(MainWindow &window)
+{
+    QAbstractItemModel *model = tree(window)->model();
+    QVERIFY(model->setData(model->index(1, 0), QStringLiteral("My Bank")));
+}
+
+// New Password for This Site on noted.example, kept in the old/new view; the message boxes it
+// shows are answered with OK and returned.
+QList<SeenBox> keepNewPassword(MainWindow &window)
+{
+    tree(window)->setCurrentIndex(noted(window));
+    widget<QLineEdit>(window, "qlePassword")->setText(QStringLiteral("pw"));
+    QTimer keeper;
+    keeper.setInterval(5);
+    QObject::connect(&keeper, &QTimer::timeout, [] {
+        auto *view = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (view && view->objectName() == QLatin1String("PasswordChangeDialog"))
+            pressButton(view, QStringLiteral("Keep the new password"));
+    });
+    keeper.start();
+    return answerMessageBoxesOf([&] { action(window, "newSitePasswordAction")->trigger(); });
+}
+
+} // namespace
+
+class TestKeptPassword : public PortableFolderTest
+{
+    Q_OBJECT
+
+public:
+    TestKeptPassword()
+        : PortableFolderTest({{stringsFileName, strings}, {settingsFileName, settingsBytes(2)}})
+    { }
+
+private slots:
+    void keptPasswordSurvivesAKillWithoutTheOtherEdits();
+    void fileChangedOnDiskGetsTheChangeOnTop();
+    void failureKeepsTheChangeAndTheClosingQuestionNamesIt();
+    void undoIsAnOrdinaryUnsavedEdit();
+};
+
+void TestKeptPassword::keptPasswordSurvivesAKillWithoutTheOtherEdits()
+{
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::alarm(30);
+        MainWindow window;
+        window.show();
+        renameBank(window);
+        const QList<SeenBox> boxes = keepNewPassword(window);
+        const char said = boxes.isEmpty() ? 'k' : 'b';
+        ::write(ready[1], &said, 1);
+        for (;;)
+            QTest::qWait(1000); // until killed, with the change kept and nothing else saved
+    }
+    ::close(ready[1]);
+    char said = 0;
+    QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(said, 'k'); // no box: the change was written
+
+    QCOMPARE(readPortableFile(stringsFileName), "Mail\n" + keptLine + "Bank\n");
+    // The first write of the session kept the file as it was.
+    QCOMPARE(readPortableFile(QStringLiteral("morlixstrings.txt.~1~")), strings);
+}
+
+void TestKeptPassword::fileChangedOnDiskGetsTheChangeOnTop()
+{
+    MainWindow window;
+    renameBank(window);
+    const QByteArray theirs = "Mail\n    noted.example\n    added.example\nBank\nWork\n";
+    QVERIFY(writePortableFile(stringsFileName, theirs));
+    QCOMPARE(keepNewPassword(window).size(), 0);
+    QCOMPARE(readPortableFile(stringsFileName), "Mail\n" + keptLine + "    added.example\nBank\nWork\n");
+
+    // The window did not read the other program's lines: Save Strings still asks before replacing them.
+    const QList<SeenBox> boxes
+            = answerMessageBoxesOf([&] { action(window, "saveStringsAction")->trigger(); }, {"Cancel"});
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(describe(boxes.first()), describe(MessageBoxes::overwriteChangedStrings(QString())));
+}
+
+void TestKeptPassword::failureKeepsTheChangeAndTheClosingQuestionNamesIt()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QFile::remove(portableFile(stringsFileName)));
+    const QList<SeenBox> boxes = keepNewPassword(window);
+    QCOMPARE(boxes.size(), 1);
+    const QString what = QStringLiteral("New password kept for noted.example");
+    QCOMPARE(describe(boxes.first()),
+             describe(MessageBoxes::changeNotWrittenAtOnce(
+                     what,
+                     QStringLiteral("Its line is not in morlixstrings.txt: the item is new or renamed, "
+                                    "or the file changed on disk."))));
+    QCOMPARE(noted(window).data(TreeModel::ExtraTextRole).toString(), keptRecord);
+    QVERIFY(!QFile::exists(portableFile(stringsFileName)));
+
+    const QList<SeenBox> closing = answerMessageBoxesOf([&] { window.close(); }, {"Cancel"});
+    QCOMPARE(closing.size(), 1);
+    QCOMPARE(describe(closing.first()),
+             describe(MessageBoxes::unsavedChanges(true, false, {},
+                                                   {what + QStringLiteral(" is not saved.")})));
+    QVERIFY(window.isVisible());
+
+    // Saved with the rest (over the file that went missing), it is no longer named.
+    const QList<SeenBox> saving
+            = answerMessageBoxesOf([&] { action(window, "saveStringsAction")->trigger(); }, {"Overwrite"});
+    QCOMPARE(saving.size(), 2);
+    QCOMPARE(describe(saving.last()), describe(MessageBoxes::stringsSaved()));
+    QCOMPARE(readPortableFile(stringsFileName), "Mail\n" + keptLine + "Bank\n");
+    QCOMPARE(answerMessageBoxesOf([&] { window.close(); }).size(), 0);
+}
+
+void TestKeptPassword::undoIsAnOrdinaryUnsavedEdit()
+{
+    MainWindow window;
+    QCOMPARE(keepNewPassword(window).size(), 0);
+    QCoreApplication::processEvents();
+    QVERIFY(!window.isWindowModified()); // the file holds what the window shows
+    action(window, "undoAction")->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(window.isWindowModified());
+    QCOMPARE(noted(window).data(TreeModel::ExtraTextRole).toString(), QString());
+    QCOMPARE(readPortableFile(stringsFileName), "Mail\n" + keptLine + "Bank\n");
+}
+
+QTEST_MAIN(TestKeptPassword)
+#include "tst_keptpassword.moc"
