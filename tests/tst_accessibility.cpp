@@ -78,7 +78,8 @@ QString spokenName(QWidget *widget)
     if (face->role() != QAccessible::ComboBox)
         return face->text(QAccessible::Name);
     const auto labels = face->relations(QAccessible::Label);
-    return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name).remove(QLatin1Char(':'));
+    return labels.isEmpty() ? QString()
+                            : labels.first().first->text(QAccessible::Name).remove(QLatin1Char(':'));
 }
 
 // Letters that no label, mask or name of the window holds.
@@ -161,7 +162,8 @@ void TestAccessibility::typedPasswordNeverReachesTheBus()
 
     for (const Heard &event : std::as_const(heard))
         QVERIFY2(!holdsSecretCharacter(event.carried),
-                 qPrintable(QStringLiteral("event %1 carried \"%2\"").arg(int(event.type)).arg(event.carried)));
+                 qPrintable(
+                         QStringLiteral("event %1 carried \"%2\"").arg(int(event.type)).arg(event.carried)));
     QVERIFY(!heardFrom(field, QAccessible::TextRemoved).isEmpty());
 
     // Asked, the field is a password text in both modes; hidden, it reads as what the screen shows.
@@ -182,17 +184,39 @@ void TestAccessibility::controlsAreNamed_data()
     QTest::addColumn<QString>("accessibleName");
     QTest::addColumn<QString>("label");
 
-    QTest::newRow("qlePassword") << "qlePassword" << "Password" << "qlPassword";
-    QTest::newRow("qtwStrings") << "qtwStrings" << "Public strings" << "";
-    QTest::newRow("qcbHide") << "qcbHide" << "Hide" << "";
-    QTest::newRow("qteHashPassword") << "qteHashPassword" << "Current Hash Password" << "qlCurrentHashPassword";
-    QTest::newRow("qpbMakeMorlix") << "qpbMakeMorlix" << "Make Morlix" << "";
-    QTest::newRow("qcbHashAlgo") << "qcbHashAlgo" << "Hashfunction" << "qlCurrentHashfunction";
-    QTest::newRow("qpbCopy") << "qpbCopy" << "Copy" << "";
-    QTest::newRow("qpbCopy8") << "qpbCopy8" << "Copy first 8 Chars" << "";
-    QTest::newRow("qleFind") << "qleFind" << "Find" << "";
-    QTest::newRow("qleCustom") << "qleCustom" << "Custom characters" << "";
-    QTest::newRow("qrbGrouped") << "qrbGrouped" << "Character Groups" << "";
+    QTest::newRow("qlePassword") << "qlePassword"
+                                 << "Password"
+                                 << "qlPassword";
+    QTest::newRow("qtwStrings") << "qtwStrings"
+                                << "Public strings"
+                                << "";
+    QTest::newRow("qcbHide") << "qcbHide"
+                             << "Hide"
+                             << "";
+    QTest::newRow("qteHashPassword") << "qteHashPassword"
+                                     << "Current Hash Password"
+                                     << "qlCurrentHashPassword";
+    QTest::newRow("qpbMakeMorlix") << "qpbMakeMorlix"
+                                   << "Make Morlix"
+                                   << "";
+    QTest::newRow("qcbHashAlgo") << "qcbHashAlgo"
+                                 << "Hashfunction"
+                                 << "qlCurrentHashfunction";
+    QTest::newRow("qpbCopy") << "qpbCopy"
+                             << "Copy"
+                             << "";
+    QTest::newRow("qpbCopy8") << "qpbCopy8"
+                              << "Copy first 8 Chars"
+                              << "";
+    QTest::newRow("qleFind") << "qleFind"
+                             << "Find"
+                             << "";
+    QTest::newRow("qleCustom") << "qleCustom"
+                               << "Custom characters"
+                               << "";
+    QTest::newRow("qrbGrouped") << "qrbGrouped"
+                                << "Character Groups"
+                                << "";
 }
 
 void TestAccessibility::controlsAreNamed()

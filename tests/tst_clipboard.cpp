@@ -221,9 +221,8 @@ void TestClipboard::atQuitTheEmptyTextIsLeftWhileTheLoopCanRun()
         QString taken = QStringLiteral("nothing");
         QMetaObject::Connection reading;
         if (reader)
-            reading = connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [&taken] {
-                QTimer::singleShot(50, [&taken] { taken = clipboardText(); });
-            });
+            reading = connect(QGuiApplication::clipboard(), &QClipboard::changed, this,
+                              [&taken] { QTimer::singleShot(50, [&taken] { taken = clipboardText(); }); });
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QElapsedTimer quitting;
         quitting.start();

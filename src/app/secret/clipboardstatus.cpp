@@ -24,7 +24,9 @@ QString countdownText(int seconds)
 class ClipboardStatusAccessible : public QAccessibleWidget
 {
 public:
-    explicit ClipboardStatusAccessible(ClipboardStatus *status) : QAccessibleWidget(status, QAccessible::StatusBar) { }
+    explicit ClipboardStatusAccessible(ClipboardStatus *status)
+        : QAccessibleWidget(status, QAccessible::StatusBar)
+    { }
 
     QString text(QAccessible::Text kind) const override
     {

@@ -40,7 +40,9 @@ auto withoutSelectionExport(Handle &&handle)
 class PasswordFieldAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
-    explicit PasswordFieldAccessible(PasswordField *field) : QAccessibleWidget(field, QAccessible::EditableText) { }
+    explicit PasswordFieldAccessible(PasswordField *field)
+        : QAccessibleWidget(field, QAccessible::EditableText)
+    { }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {

@@ -4,10 +4,10 @@
 #include "strings/treemodel.h"
 #include "strings/treesearch.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QAccessible>
 #include <QAccessibleEvent>
+#include <QAction>
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>

@@ -332,9 +332,10 @@ void MainWindow::showMade(const Derivation::Result &result)
     // A screen reader hears what happened: the focus stays on Make.
     const QString site = ui.qtwStrings->currentItem().data().toString();
     const qsizetype length = result.password.toUcs4().size();
-    Accessibility::announce(ui.qteHashPassword,
-                            length == 1 ? QStringLiteral("Password made for %1: 1 character").arg(site)
-                                        : QStringLiteral("Password made for %1: %2 characters").arg(site).arg(length));
+    Accessibility::announce(
+            ui.qteHashPassword,
+            length == 1 ? QStringLiteral("Password made for %1: 1 character").arg(site)
+                        : QStringLiteral("Password made for %1: %2 characters").arg(site).arg(length));
 }
 
 void MainWindow::updateNumberSelectedCharsLabel()
