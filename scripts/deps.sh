@@ -18,8 +18,9 @@ declare -A extra=(
     # The portable archive: patchelf sets the bundled files' search paths; qt6-wayland's plugins go in.
     [package]="patchelf qt6-wayland"
     # The clean-root test: debootstrap makes minimal Debian roots (its keyring and scripts know Debian
-    # 12 and 13), wget asks the archive first, zstd packs the cached roots, the window is driven on Xvfb.
-    [cleanroot]="debootstrap debian-archive-keyring wget zstd xvfb xdotool xclip"
+    # 12 and 13), wget asks the archive first, zstd packs the cached roots, the window is driven on Xvfb,
+    # and weston's X11 backend on that Xvfb is the Wayland session.
+    [cleanroot]="debootstrap debian-archive-keyring wget zstd xvfb xdotool xclip weston"
 )
 
 wanted=("${build[@]}")
