@@ -20,8 +20,8 @@ base_system_libraries=(
     # libwayland-client 1.23). The Wayland client libraries: a machine without them has no Wayland
     # session, and Qt takes X11. The xcb extensions Mesa uses come with every Mesa.
     'libwayland-client.so.*' 'libwayland-cursor.so.*' 'libwayland-egl.so.*' 'libwayland-server.so.*'
-    'libX11-xcb.so.*' 'libxcb-randr.so.*' 'libxcb-sync.so.*' 'libxcb-xfixes.so.*' 'libxcb-present.so.*'
-    'libxshmfence.so.*'
+    'libX11-xcb.so.*' 'libxcb-randr.so.*' 'libxcb-sync.so.*' 'libxcb-xfixes.so.*' 'libxcb-shm.so.*'
+    'libxcb-present.so.*' 'libxshmfence.so.*'
     # fonts and text shaping, which must match the machine's font configuration
     'libfontconfig.so.*' 'libfreetype.so.*' 'libharfbuzz.so.*' 'libfribidi.so.*' 'libexpat.so.*'
     'libz.so.*'

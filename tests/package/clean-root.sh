@@ -162,7 +162,8 @@ test_release() {
     local said
     said=$(in_root "$user" "$bin/morlix-cli" --version 2>&1) ||
         fail "$release: morlix-cli --version on a bare root: $said"
-    [[ $said == "morlix-cli $version" ]] || fail "$release: morlix-cli --version said '$said'"
+    # Its first line names the version; the lines after it, what the build makes.
+    [[ ${said%%$'\n'*} == "morlix-cli $version" ]] || fail "$release: morlix-cli --version said '$said'"
     local id strings=
     for id in "${ids[@]}"; do strings+=${vector_public[$id]}$'\r\n'; done
     printf '%s' "$strings" | in_root "$user" sh -c "cat >$folder/morlixstrings.txt"
@@ -293,7 +294,7 @@ test_wayland() {
     session_env=()
     for _ in $(seq 200); do grep -q 'ack_configure' "$log" 2>/dev/null && break; sleep 0.05; done
     grep -q 'ack_configure' "$log" ||
-        fail "$release: the window did not come up on Wayland: $(grep -v '^\[' "$log" | tail -5)"
+        fail "$release: the window did not come up on Wayland: $(grep -v '^\[' "$log" | head -20)"
     # The window's own process: a morlix whose root is this release's.
     for candidate in $(pgrep -x morlix); do
         [[ $(readlink "/proc/$candidate/root") == "$root" ]] && pid=$candidate

@@ -15,6 +15,7 @@
 #include "app/window/filesession.h"
 #include "app/window/keyboardcommands.h"
 #include "app/window/mainwindowfit.h"
+#include "app/window/windowtitle.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
 #include "io/portablefolder.h"
@@ -76,8 +77,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     popupMenu->addAction(ui.redoAction);
 
     // "[*]" shows only while something is unsaved, so the title is otherwise exactly this text.
-    setWindowTitle(QStringLiteral("Morlix ") + QStringLiteral(MORLIX_VERSION)
-                   + QStringLiteral(" - strong unique passwords[*]"));
+    keepTitleReadable(this,
+                      QStringLiteral("Morlix ") + QStringLiteral(MORLIX_VERSION)
+                              + QStringLiteral(" - strong unique passwords[*]"));
     ui.qteHashPassword->setWordWrapMode(QTextOption::WrapAnywhere);
 
     const QStringList headers{tr("Strings")};
