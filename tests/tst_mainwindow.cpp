@@ -7,6 +7,7 @@
 #include "shown.h"
 #include "treedump.h"
 #include "widgetlookup.h"
+#include "workdialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -194,6 +195,8 @@ void TestMainWindow::treeEditsInPlaceButNeverDragsOrDoubleClicks()
     QVERIFY(!tree->findChild<QLineEdit *>());
 
     tree->setCurrentIndex(beta);
+    const DialogAnswerer renames(QStringLiteral("PasswordChangeDialog"),
+                                 QStringLiteral("Use the New Password"));
     QTest::keyClick(tree, Qt::Key_F2);
     auto *editor = tree->findChild<QLineEdit *>();
     QVERIFY(editor);

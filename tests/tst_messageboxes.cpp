@@ -194,6 +194,59 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
             << MessageBoxes::unsavedChanges(true, true)
             << "Question | Unsaved changes | The strings and the settings have unsaved changes." + closing
             << false << "Escape" << Answer::Cancel;
+    QTest::newRow("unsaved with a kept password not written, Cancel")
+            << MessageBoxes::unsavedChanges(
+                       true, true, {QStringLiteral("Hash function: MD2 → MD5")},
+                       {QStringLiteral("New password kept for noted.example is not saved.")})
+            << "Question | Unsaved changes | The strings and the settings have unsaved changes. | New "
+               "password "
+               "kept for noted.example is not saved.\nHash function: MD2 → MD5\n\nSave them before Morlix "
+               "closes? Discarded changes are lost, and a password made with them may not be made again. | "
+               "Cancel,Discard,Save | Save"
+            << false << "Cancel" << Answer::Cancel;
+    QTest::newRow("change not written at once") << MessageBoxes::changeNotWrittenAtOnce(
+            QStringLiteral("New password kept for <b>x</b>"), QStringLiteral("Permission denied"))
+                                                << "Warning | Error | New password kept for <b>x</b> could "
+                                                   "not be written to morlixstrings.txt! | "
+                                                   "Permission denied\n\nThe window keeps it: Save Strings "
+                                                   "saves it with the other changes. | OK | "
+                                                << true << "OK" << Answer::Ok;
+
+    const QDateTime time(QDate(2027, 1, 2), QTime(1, 30, 59));
+    QTest::newRow("records lost, Restore")
+            << MessageBoxes::restoreLostRecords(5, time)
+            << "Question | Site Settings | 5 sites lost their own settings since the backup of 2027-01-02 "
+               "01:30 "
+               "(an older Morlix may have saved this file). Restore them? | Restore puts the backup's "
+               "settings "
+               "back onto those sites and changes nothing else; the strings are then unsaved, and Undo takes "
+               "it back. | Not Now,Restore | Restore"
+            << true << "Restore" << Answer::Restore;
+    QTest::newRow("one record lost, Escape")
+            << MessageBoxes::restoreLostRecords(1, time)
+            << "Question | Site Settings | 1 site lost its own settings since the backup of 2027-01-02 01:30 "
+               "(an older Morlix may have saved this file). Restore them? | Restore puts the backup's "
+               "settings "
+               "back onto those sites and changes nothing else; the strings are then unsaved, and Undo takes "
+               "it back. | Not Now,Restore | Restore"
+            << true << "Escape" << Answer::NotNow;
+    QTest::newRow("nothing lost")
+            << MessageBoxes::noLostRecords(time)
+            << "Information | Site Settings | No site lost its own settings since the backup of 2027-01-02 "
+               "01:30. |  | OK | OK"
+            << false << "OK" << Answer::Ok;
+    QTest::newRow("no backups") << MessageBoxes::noStringsBackups()
+                                << "Information | Site Settings | There is no backup of morlixstrings.txt "
+                                   "beside it. |  | OK | OK"
+                                << false << "OK" << Answer::Ok;
+    QTest::newRow("strings missing, Start Empty")
+            << MessageBoxes::restoreMissingStrings(12, time)
+            << "Question | Strings | morlixstrings.txt is missing. The newest backup, of 2027-01-02 01:30, "
+               "holds "
+               "12 strings. | Restore shows the backup's strings, not yet saved: Save Strings writes them "
+               "back. "
+               "Start Empty starts with no strings. | Restore,Start Empty | Restore"
+            << true << "Start Empty" << Answer::StartEmpty;
 }
 
 void TestMessageBoxes::eachBoxShowsItsOwnWords()

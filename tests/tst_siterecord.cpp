@@ -39,6 +39,9 @@ private slots:
     void customTextKeepsEveryUnit();
     void recordsThatChangeNothingKeepEveryVector();
     void ownVectors();
+    void publicTextVectors();
+    void notesLiveBesideTheRecord_data();
+    void notesLiveBesideTheRecord();
     void sharedFastVectors();
     void sharedStretchedVectors();
     void refusalNamesTheProblem_data();
@@ -128,6 +131,22 @@ void TestSiteRecord::grammar_data()
         Flaw::BadLength, "len=0");
     row("a TAB inside a field", "morlix/1 counter=1\tx", Kind::Damaged, Flaw::BadCounter, "counter=1\tx");
     row("first fault wins", "morlix/1 len=0 foo=1", Kind::Damaged, Flaw::BadLength, "len=0");
+    row("public and note written after the scheme",
+        "morlix/1 note=hi public=posteo.de scheme=a1 set=all len=9", Kind::Valid, Flaw::None,
+        "morlix/1 set=all len=9 scheme=a1 public=posteo.de note=hi");
+    row("public escapes read in either case", "morlix/1 public=a%0020b%00e9%043f%0025", Kind::Valid,
+        Flaw::None, "morlix/1 public=a%0020b%00E9%043F%0025");
+    row("public alone follows the window's settings", "morlix/1 public=x", Kind::Valid, Flaw::None,
+        "morlix/1 public=x");
+    row("empty public", "morlix/1 public=", Kind::Damaged, Flaw::BadText, "public=");
+    row("raw Latin-1 in public", "morlix/1 public=gr\xfc\xdf", Kind::Damaged, Flaw::BadText,
+        "public=gr\xfc\xdf");
+    row("short escape in public", "morlix/1 public=%00", Kind::Damaged, Flaw::BadText, "public=%00");
+    row("repeated public", "morlix/1 public=a public=a", Kind::Damaged, Flaw::RepeatedField, "public=a");
+    row("empty note", "morlix/1 hash=MD5 note=", Kind::Valid, Flaw::None, "morlix/1 hash=MD5 note=");
+    row("note with spaces and TABs", "morlix/1 counter=1 note=login:%0020alice%0009x", Kind::Valid,
+        Flaw::None, "morlix/1 counter=1 note=login:%0020alice%0009x");
+    row("raw space in a note", "morlix/1 note=a b", Kind::Damaged, Flaw::UnknownField, "b");
 }
 
 void TestSiteRecord::grammar()
@@ -222,6 +241,68 @@ void TestSiteRecord::ownVectors()
         const QString made = makeFor(v.label, v.record, v.master, v.globalHash, v.globalChoice);
         QVERIFY2(made == v.expected, qPrintable(v.id + QStringLiteral(": ") + made));
     }
+}
+
+void TestSiteRecord::publicTextVectors()
+{
+    // tests/data/rules_vectors.py, from hashlib and the reference Argon2.
+    const QList<QByteArray> lines = readFile(QStringLiteral(MORLIX_TEST_DATA "/rules.tsv")).split('\n');
+    int rows = 0;
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() != 5 || !f[0].startsWith("public-"))
+            continue;
+        ++rows;
+        const QString label = QString::fromLatin1(f[1]);
+        const QString record = QString::fromLatin1(f[2]);
+        const QString master = unescapeVectorField(QString::fromLatin1(f[3]));
+        const QString expected = unescapeVectorField(QString::fromLatin1(f[4]));
+        QCOMPARE(makeFor(label, record, master, 2, charsetState(u"hexl")), expected);
+
+        // A renamed site that keeps its public text makes what its old label made without it.
+        const SiteRecord::Reading reading = SiteRecord::read(record);
+        QCOMPARE(reading.kind, Kind::Valid);
+        SiteRecord::Record withoutPublic = reading.record;
+        const QString oldLabel = *withoutPublic.publicText;
+        withoutPublic.publicText.reset();
+        QCOMPARE(makeFor(oldLabel, SiteRecord::write(withoutPublic), master, 2, charsetState(u"hexl")),
+                 expected);
+    }
+    QCOMPARE(rows, 6);
+}
+
+void TestSiteRecord::notesLiveBesideTheRecord_data()
+{
+    QTest::addColumn<QString>("recordText"); // a record's fields without its note; empty: none
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("extraText");
+
+    QTest::newRow("a note alone stays plain") << QString() << "login: alice"
+                                              << "login: alice";
+    QTest::newRow("no note, no record") << QString() << QString() << QString();
+    QTest::newRow("a note beside settings") << "morlix/1 hash=MD5 set=all"
+                                            << "login: alice"
+                                            << "morlix/1 hash=MD5 set=all note=login:%0020alice";
+    QTest::newRow("a note that looks like a record") << QString() << "morlix/1 counter=3"
+                                                     << "morlix/1 note=morlix/1%0020counter=3";
+    QTest::newRow("a note with a TAB and Latin-1") << "morlix/1 counter=2"
+                                                   << "a\tb\u00e9%"
+                                                   << "morlix/1 counter=2 note=a%0009b%00E9%0025";
+}
+
+void TestSiteRecord::notesLiveBesideTheRecord()
+{
+    QFETCH(QString, recordText);
+    QFETCH(QString, note);
+    QFETCH(QString, extraText);
+
+    const SiteRecord::Record record
+            = recordText.isEmpty() ? SiteRecord::Record() : SiteRecord::read(recordText).record;
+    QCOMPARE(SiteRecord::withNote(record, note), extraText);
+    QCOMPARE(SiteRecord::noteOf(extraText), note);
+    // The note makes nothing: the password is the record's.
+    QCOMPARE(makeFor(QStringLiteral("s"), extraText, QStringLiteral("pw"), 9, charsetState(u"all")),
+             makeFor(QStringLiteral("s"), recordText, QStringLiteral("pw"), 9, charsetState(u"all")));
 }
 
 void TestSiteRecord::sharedFastVectors()

@@ -286,8 +286,12 @@ void TestSiteWindow::saveSettingsAsksToPinFirst()
         QCOMPARE(closed, answer != QLatin1String("Cancel"));
     }
     QVERIFY(!boxes.isEmpty());
-    // Bank, mybank.example and noted.example follow the window; the note stays and is counted.
-    const MessageBoxes::Box question = MessageBoxes::pinBeforeSavingSettings(3, 1);
+    // mybank.example, old.example (no hash= or set=) and noted.example take the window's settings;
+    // long.example makes no password with morlix.ini's MD5 (len=20), and the folder Bank is no site.
+    const QStringList pinned{QStringLiteral("mybank.example"), QStringLiteral("old.example"),
+                             QStringLiteral("noted.example")};
+    const MessageBoxes::Box question
+            = MessageBoxes::pinBeforeSavingSettings({}, {pinned, 3}, QStringLiteral("MD5 · 94 characters"));
     QCOMPARE(boxes.first().text,
              QStringLiteral("The passwords of the 3 sites that use the window's settings "
                             "will change. Pin their present settings to them first?"));
@@ -311,24 +315,26 @@ void TestSiteWindow::saveSettingsAsksToPinFirst()
     // Pinned to what morlix.ini held, and saved, so that no site's password moves.
     QCOMPARE(boxes.size(), 3);
     QCOMPARE(savedStrings,
-             QByteArray("Bank\tmorlix/1 hash=MD5 set=all\n"
+             QByteArray("Bank\n"
                         "    mybank.example\tmorlix/1 hash=MD5 set=all\n"
-                        "    old.example\tmorlix/1 counter=2\n"
+                        "    old.example\tmorlix/1 hash=MD5 set=all counter=2\n"
                         "newer.example\tmorlix/2 counter=1\n"
                         "long.example\tmorlix/1 len=20\n"
-                        "noted.example\tmy note\n"));
+                        "noted.example\tmorlix/1 hash=MD5 set=all note=my%0020note\n"));
     QVERIFY(!w.window.isWindowModified());
 }
 
 void TestSiteWindow::pinCommandPinsTheWindowSettings()
 {
+    // What morlix.ini makes (MD5), not the hash box's unsaved SHA-1; a note stays beside the record.
     Window w;
     widget<QComboBox>(w.window, "qcbHashAlgo")->setCurrentIndex(7);
-    widget<QAction>(w.window, "pinSettingsAction")->trigger();
-    QCOMPARE(w.extra(w.at(0)), QStringLiteral("morlix/1 hash=SHA-1 set=all"));
-    QCOMPARE(w.extra(w.at(0, 0)), QStringLiteral("morlix/1 hash=SHA-1 set=all"));
-    QCOMPARE(w.extra(w.at(1, 0)), QStringLiteral("morlix/1 counter=2"));
-    QCOMPARE(w.extra(w.at(3)), QStringLiteral("my note"));
+    answerMessageBoxesOf([&] { widget<QAction>(w.window, "pinSettingsAction")->trigger(); },
+                         {QStringLiteral("Pin")});
+    QCOMPARE(w.extra(w.at(0)), QString());
+    QCOMPARE(w.extra(w.at(0, 0)), QStringLiteral("morlix/1 hash=MD5 set=all"));
+    QCOMPARE(w.extra(w.at(1, 0)), QStringLiteral("morlix/1 hash=MD5 set=all counter=2"));
+    QCOMPARE(w.extra(w.at(3)), QStringLiteral("morlix/1 hash=MD5 set=all note=my%0020note"));
     QTRY_VERIFY(w.window.isWindowModified());
 }
 
@@ -358,12 +364,14 @@ void TestSiteWindow::siteEditsAreUndoneAndRedone()
     QCOMPARE(w.extra(old), QStringLiteral("morlix/1 counter=3"));
 
     // Pinning many sites is one step.
-    widget<QAction>(w.window, "pinSettingsAction")->trigger();
-    QCOMPARE(w.extra(w.at(0)), QStringLiteral("morlix/1 hash=MD5 set=all"));
+    answerMessageBoxesOf([&] { widget<QAction>(w.window, "pinSettingsAction")->trigger(); },
+                         {QStringLiteral("Pin")});
+    QCOMPARE(w.extra(w.at(0, 0)), QStringLiteral("morlix/1 hash=MD5 set=all"));
+    QCOMPARE(w.extra(old), QStringLiteral("morlix/1 hash=MD5 set=all counter=3"));
     QCOMPARE(undo->text(), QStringLiteral("Undo Pin Window Settings to All Sites"));
     undo->trigger();
-    QCOMPARE(w.extra(w.at(0)), QString());
     QCOMPARE(w.extra(w.at(0, 0)), QString());
+    QCOMPARE(w.extra(w.at(3)), QStringLiteral("my note"));
     QCOMPARE(w.extra(old), QStringLiteral("morlix/1 counter=3"));
     QCOMPARE(undo->text(), QStringLiteral("Undo New Password “old.example”"));
 }

@@ -6,6 +6,7 @@
 #include "portablefoldertest.h"
 #include "treedump.h"
 #include "widgetlookup.h"
+#include "workdialogs.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -81,6 +82,8 @@ void typeLabel(MainWindow &window, const QString &label)
     QTest::keyClicks(editor, label);
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!openEditor(window)); // the view commits after the key, from its event loop
+    // A read site's rename shows the old/new view first (answered by the test's DialogAnswerer).
+    QTRY_VERIFY(find(window, label).isValid());
 }
 
 // The strings file of a dumped tree: four spaces for each level's dot.
@@ -108,6 +111,12 @@ class TestTreeUndo : public PortableFolderTest
 public:
     TestTreeUndo() : PortableFolderTest({{stringsFileName, original}}) { }
 
+private:
+    // Renames of read sites take the new label's password: these tests are about the tree.
+    const DialogAnswerer renames{QStringLiteral("PasswordChangeDialog"),
+                                 QStringLiteral("Use the New Password")};
+
+public:
 private slots:
     void initTestCase() { QApplication::setKeyboardInputInterval(1500); }
     void editsAreUndoneAndRedone_data();
@@ -426,7 +435,7 @@ void TestTreeUndo::renameOpensTheEditor()
     QTest::keyClick(openEditor(window), Qt::Key_End);
     QTest::keyClicks(openEditor(window), QStringLiteral("ing"));
     makeCurrent(window, QStringLiteral("Mail"));
-    QVERIFY(find(window, QStringLiteral("Banking")).isValid());
+    QTRY_VERIFY(find(window, QStringLiteral("Banking")).isValid());
     QCOMPARE(currentPath(window), QStringLiteral("Mail"));
     QCOMPARE(action(window, "undoAction")->text(), QStringLiteral("Undo Rename “Bank”"));
 }

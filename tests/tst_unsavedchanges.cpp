@@ -7,6 +7,7 @@
 #include "modalbox.h"
 #include "portablefoldertest.h"
 #include "widgetlookup.h"
+#include "workdialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -303,7 +304,7 @@ void TestUnsavedChanges::quitting()
     if (settings)
         chooseHash(window, 9);
 
-    // The closing question's Save runs Save Settings, which first asks about the three sites that
+    // The closing question's Save runs Save Settings, which first asks about the two sites that
     // follow the window: they are saved without pinning here.
     QStringList answers{answer};
     if (strings)
@@ -320,7 +321,12 @@ void TestUnsavedChanges::quitting()
     if (save && strings)
         expected << describe(MessageBoxes::stringsSaved());
     if (save && settings)
-        expected << describe(MessageBoxes::pinBeforeSavingSettings(3, 0))
+        expected << describe(MessageBoxes::pinBeforeSavingSettings(
+                {},
+                {{QStringLiteral("example.org"),
+                  strings ? QStringLiteral("My Bank") : QStringLiteral("Bank")},
+                 2},
+                QStringLiteral("RIPEMD-128 · 94 characters")))
                  << describe(MessageBoxes::settingsSaved(changes));
     QCOMPARE(described(boxes), expected);
     if (strings || settings)
@@ -415,6 +421,9 @@ void TestUnsavedChanges::anOpenEditorIsCommittedFirst()
     QVERIFY(showActive(window));
     widget<QLineEdit>(window, "qlePassword")->setText(QStringLiteral("pw"));
     QVERIFY(typeIntoEditor(window, QStringLiteral("My Bank")));
+    // The rename of a read site asks first, and the command runs on with the label chosen.
+    const DialogAnswerer renames(QStringLiteral("PasswordChangeDialog"),
+                                 QStringLiteral("Use the New Password"));
 
     const QList<SeenBox> seen = answerMessageBoxesOf(
             [&] {

@@ -119,7 +119,14 @@ struct Field
     bool (*parse)(QStringView value, Record &record);
 };
 
-const std::array<Field, 5> fields = {{
+// A TEXT field: escaped as custom: is; empty only where allowEmpty.
+bool parseText(QStringView value, std::optional<QString> &text, bool allowEmpty)
+{
+    text = unescapeCustom(value);
+    return text && (allowEmpty || !text->isEmpty());
+}
+
+const std::array<Field, 7> fields = {{
         {u"hash", Flaw::BadHash,
          [](QStringView value, Record &record) {
              record.hashIndex = hashIndexFromRecordName(value);
@@ -147,6 +154,10 @@ const std::array<Field, 5> fields = {{
              record.scheme = Scheme::Stretched;
              return true;
          }},
+        {u"public", Flaw::BadText,
+         [](QStringView value, Record &record) { return parseText(value, record.publicText, false); }},
+        {u"note", Flaw::BadText,
+         [](QStringView value, Record &record) { return parseText(value, record.note, true); }},
 }};
 
 enum FieldPosition { HashField, SetField, LengthField };
@@ -237,7 +248,29 @@ QString write(const Record &record)
         text += QStringLiteral(" counter=") + QString::number(*record.counter);
     if (record.scheme == Scheme::Stretched)
         text += QStringLiteral(" scheme=") + stretchedScheme.toString();
+    if (record.publicText)
+        text += QStringLiteral(" public=") + escapeCustom(*record.publicText);
+    if (record.note)
+        text += QStringLiteral(" note=") + escapeCustom(*record.note);
     return text;
+}
+
+QString withNote(Record record, const QString &note)
+{
+    record.note.reset();
+    if (record == Record() && !note.startsWith(recordPrefix))
+        return note;
+    if (!note.isEmpty())
+        record.note = note;
+    return write(record);
+}
+
+QString noteOf(QStringView extraText)
+{
+    const Reading reading = read(extraText);
+    if (reading.kind == Kind::Note)
+        return extraText.toString();
+    return reading.kind == Kind::Valid ? reading.record.note.value_or(QString()) : QString();
 }
 
 QString characterSetWord(const CharacterSettingsState &state)
@@ -283,6 +316,7 @@ Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSett
 
     const Record &record = reading.record;
     effect.settings.scheme = record.scheme;
+    effect.settings.publicText = record.publicText.value_or(QString());
     if (record.hashIndex) {
         effect.settings.hashIndex = *record.hashIndex;
         effect.ownHash = true;
@@ -319,6 +353,30 @@ bool followsWindow(Kind kind)
     return kind == Kind::None || kind == Kind::Note;
 }
 
+bool takesWindowSettings(const Reading &reading)
+{
+    if (reading.kind != Kind::Valid)
+        return followsWindow(reading.kind);
+    const Record &record = reading.record;
+    return record.scheme == Scheme::Fast && (!record.hashIndex || !record.characterSet);
+}
+
+QString pinnedText(QStringView extraText, const Settings &settings)
+{
+    const Reading reading = read(extraText);
+    if (!takesWindowSettings(reading))
+        return extraText.toString();
+    Record record = reading.kind == Kind::Valid ? reading.record : Record();
+    const Record full = pinned(settings);
+    if (!record.hashIndex)
+        record.hashIndex = full.hashIndex;
+    if (!record.characterSet)
+        record.characterSet = full.characterSet;
+    if (reading.kind == Kind::Note)
+        record.note = extraText.toString();
+    return write(record);
+}
+
 bool sameSettings(const Effect &a, const Effect &b)
 {
     if (makesNoPassword(a.kind) || makesNoPassword(b.kind))
@@ -327,9 +385,10 @@ bool sameSettings(const Effect &a, const Effect &b)
     const Settings &y = b.settings;
     const CharacterSets::Choice setX = CharacterSets::resolve(x.choice);
     const CharacterSets::Choice setY = CharacterSets::resolve(y.choice);
-    return x.scheme == y.scheme && (x.scheme != Scheme::Fast || x.hashIndex == y.hashIndex)
-            && setX.output == setY.output && setX.set == setY.set
-            && x.variation.counter == y.variation.counter && x.variation.length == y.variation.length;
+    return x.scheme == y.scheme && x.publicText == y.publicText
+            && (x.scheme != Scheme::Fast || x.hashIndex == y.hashIndex) && setX.output == setY.output
+            && setX.set == setY.set && x.variation.counter == y.variation.counter
+            && x.variation.length == y.variation.length;
 }
 
 bool sameRecord(QStringView a, QStringView b)
@@ -410,6 +469,12 @@ QString refusalText(const QString &label, const Effect &effect)
                          .arg(full);
         break;
     }
+    case Flaw::BadText:
+        reason = effect.field.endsWith(u'=')
+                ? QStringLiteral("%1 names no text").arg(effect.field)
+                : QStringLiteral("%1 is not a text (printable ASCII, any other character as %XXXX)")
+                          .arg(effect.field);
+        break;
     case Flaw::None:
         break;
     }
@@ -422,6 +487,8 @@ Record pinned(const Settings &settings)
 {
     Record record;
     record.scheme = settings.scheme;
+    if (!settings.publicText.isEmpty())
+        record.publicText = settings.publicText;
     if (settings.scheme == Scheme::Fast)
         record.hashIndex = settings.hashIndex;
     // As a record reads back: the mode and its own groups or text, the rest at their defaults.
@@ -433,12 +500,31 @@ Record pinned(const Settings &settings)
     return record;
 }
 
+QString summary(const Settings &settings)
+{
+    const CharacterSets::Choice set = CharacterSets::resolve(settings.choice);
+    QString text = settings.scheme == Scheme::Fast ? Derivation::hashNames().value(settings.hashIndex)
+                                                   : QStringLiteral("Stretched");
+    text += set.output == CharacterSets::Output::Mapped
+            ? QStringLiteral(" · %1 characters").arg(set.set.size())
+            : QStringLiteral(" · hex");
+    if (settings.variation.length > 0)
+        text += QStringLiteral(" · %1 long").arg(settings.variation.length);
+    return text;
+}
+
+QString siteText(const QString &label, const Settings &settings)
+{
+    return settings.publicText.isEmpty() ? label : settings.publicText;
+}
+
 Derivation::Result derive(const QString &label, const QString &masterPassword, const Settings &settings)
 {
+    const QString site = siteText(label, settings);
     if (settings.scheme == Scheme::Fast)
-        return Derivation::derive(label, masterPassword, settings.hashIndex, settings.choice,
+        return Derivation::derive(site, masterPassword, settings.hashIndex, settings.choice,
                                   settings.variation);
-    return Stretched::derive(label, settings.variation.counter, Stretched::alphabetFor(settings.choice),
+    return Stretched::derive(site, settings.variation.counter, Stretched::alphabetFor(settings.choice),
                              settings.variation.length, masterPassword);
 }
 

@@ -25,6 +25,8 @@ struct Record
     std::optional<quint32> length;
     std::optional<quint32> counter;
     Scheme scheme = Scheme::Fast;
+    std::optional<QString> publicText; // never empty
+    std::optional<QString> note;
 
     bool operator==(const Record &) const = default;
 };
@@ -55,6 +57,7 @@ enum class Flaw {
     StretchedLength, // scheme=a1 with len= above 128
     LengthBelowClasses, // scheme=a1 with fewer characters than the set has classes
     LengthBeyondFull,
+    BadText, // public= or note= that is not escaped as custom: is, or an empty public=
 };
 
 struct Reading
@@ -72,8 +75,14 @@ Reading read(QStringView extraText);
 std::optional<quint32> parseNumber(QStringView text);
 
 // The canonical text: "morlix/1", then the fields that are set in the order hash, set, len, counter,
-// scheme.
+// scheme, public, note.
 QString write(const Record &record);
+
+// The extra text of an item with this record and note: the record with the note as its note=, or the
+// note alone when the record holds nothing else (a plain note cannot begin with "morlix/").
+QString withNote(Record record, const QString &note);
+// The note an extra text holds, as a plain note or as a record's note=.
+QString noteOf(QStringView extraText);
 
 // A character set as a record writes it: the first mode that decides (lowercase hex, uppercase hex,
 // all, grouped, custom), "custom:" with every unit outside "!".."~", and "%" itself, as %XXXX.
@@ -89,6 +98,7 @@ struct Settings
     CharacterSettingsState choice;
     Derivation::Variation variation;
     Scheme scheme = Scheme::Fast;
+    QString publicText; // made from instead of the label, when not empty
 };
 
 struct Effect
@@ -110,6 +120,12 @@ Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSett
 bool makesNoPassword(Kind kind);
 // No text, or a note: the site takes every setting from the window (or morlix.ini).
 bool followsWindow(Kind kind);
+// Whether a change of the window's hash function or character set changes the site's password: it
+// follows the window, or has a fast-scheme record without hash= or without set=.
+bool takesWindowSettings(const Reading &reading);
+// The extra text that gives such a site the hash function and character set of settings as its own;
+// whatever else it holds (counter, length, public text, a note) stays.
+QString pinnedText(QStringView extraText, const Settings &settings);
 // Whether two effects surely make the same password for every master password, as far as shows
 // without one; false when either makes none. Settings that resolve alike are the same, whether a
 // record or the window holds them.
@@ -123,6 +139,13 @@ QString refusalText(const QString &label, const Effect &effect);
 
 // A record that holds the given settings in full, with the counter and length of variation.
 Record pinned(const Settings &settings);
+
+// The settings in a few words, as the window shows them: "MD2 · 94 characters", "SHA-256 · hex",
+// "Stretched · 62 characters · 20 long".
+QString summary(const Settings &settings);
+
+// The text a site's password is made from: its public= text, or else its label.
+QString siteText(const QString &label, const Settings &settings);
 
 // What this Morlix makes of sites' own settings, so that two computers can be compared:
 // "Site settings: morlix/1 (schemes fast and a1)". About and morlix-cli --version show it.

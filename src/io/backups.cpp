@@ -1,5 +1,6 @@
 #include "io/backups.h"
 
+#include "io/ownlinks.h"
 #include "io/writeall.h"
 
 #include <QFile>
@@ -36,6 +37,11 @@ QList<std::pair<QString, quint64>> numberedNames(const QString &folder, const QS
 bool ownRegularFile(const QByteArray &path, struct stat &status)
 {
     return ::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+}
+
+QString backingUpPath(const QString &filePath)
+{
+    return filePath + QStringLiteral(".backing-up");
 }
 
 QString backupName(const QString &filePath, quint64 number)
@@ -90,7 +96,11 @@ quint64 numberIn(const QString &name, const QString &fileName)
 
 QList<Backup> of(const QString &fileName)
 {
-    const QFileInfo file(fileName);
+    // Beside the file a save replaces: the end of the links a save follows.
+    const std::variant<LinkEnd, FileError> followed = followOwnLinks(fileName);
+    if (std::holds_alternative<FileError>(followed))
+        return {};
+    const QFileInfo file(std::get<LinkEnd>(followed).path);
     const QString folder = file.absolutePath();
     QList<Backup> backups;
     for (const auto &[name, number] : numberedNames(folder, file.fileName())) {
@@ -113,7 +123,7 @@ std::variant<QString, FileError> write(const QString &fileName, const QByteArray
     const QString filePath = file.absoluteFilePath();
 
     // A killed backup's leftover goes first (a link goes, not its target), as a save's does.
-    const QString temporary = filePath + QStringLiteral(".backing-up");
+    const QString temporary = backingUpPath(filePath);
     const QByteArray temporaryName = QFile::encodeName(temporary);
     struct stat leftover = {};
     if (::lstat(temporaryName.constData(), &leftover) == 0) {
@@ -168,6 +178,14 @@ std::variant<QString, FileError> write(const QString &fileName, const QByteArray
         ::close(folderFd);
     }
     return name;
+}
+
+void removeLeftover(const QString &fileName)
+{
+    const QByteArray name = QFile::encodeName(backingUpPath(QFileInfo(fileName).absoluteFilePath()));
+    struct stat leftover = {};
+    if (::lstat(name.constData(), &leftover) == 0 && !S_ISDIR(leftover.st_mode))
+        ::unlink(name.constData());
 }
 
 } // namespace Backups

@@ -29,7 +29,8 @@ struct Backup
 // above 0); 0 otherwise.
 quint64 numberIn(const QString &name, const QString &fileName);
 
-// This user's regular files with a backup's name beside fileName, newest (highest number) first.
+// This user's regular files with a backup's name beside fileName (beside the end of its links, as
+// a save follows them), newest (highest number) first.
 // Links, folders and other users' files of such a name are never taken for backups.
 QList<Backup> of(const QString &fileName);
 
@@ -39,5 +40,9 @@ QList<Backup> of(const QString &fileName);
 // meanwhile; the path written, or why nothing was.
 std::variant<QString, FileError> write(const QString &fileName, const QByteArray &bytes, mode_t mode,
                                        uid_t owner, gid_t group);
+
+// Removes what a killed backup of fileName left (not a folder, and a link goes, not its target); for
+// saves that make no backup, under the save lock.
+void removeLeftover(const QString &fileName);
 
 } // namespace Backups

@@ -72,6 +72,8 @@ SaveOutcome replace(const QString &fileName, const ComposeContents &compose, boo
 
     // The bytes being replaced, exactly as they are, before anything else is written.
     QString backup;
+    if (!backsUp)
+        Backups::removeLeftover(target);
     if (backsUp) {
         std::variant<QString, FileError> written = current.error
                 ? std::variant<QString, FileError>(*current.error)

@@ -21,16 +21,23 @@ inline QString iconName(QMessageBox::Icon icon)
     return QString::fromLatin1(QMetaEnum::fromType<QMessageBox::Icon>().valueToKey(icon));
 }
 
-// A button's word as a box shows it: its own text, or the offscreen platform's word for a standard one.
+// A button's word as a box shows it: its own text without its mnemonic's marker, or the offscreen
+// platform's word for a standard one.
 inline QString shownWord(const MessageBoxes::Button &button)
 {
     using A = MessageBoxes::Answer;
     if (!button.text.isEmpty())
-        return button.text;
-    const QList<std::pair<A, const char *>> words{
-            {A::Ok, "OK"},           {A::Save, "Save"},           {A::Discard, "Discard"},
-            {A::Cancel, "Cancel"},   {A::Overwrite, "Overwrite"}, {A::Remove, "Remove"},
-            {A::Pin, "Pin and Save"}};
+        return QString(button.text).remove(QLatin1Char('&'));
+    const QList<std::pair<A, const char *>> words{{A::Ok, "OK"},
+                                                  {A::Save, "Save"},
+                                                  {A::Discard, "Discard"},
+                                                  {A::Cancel, "Cancel"},
+                                                  {A::Overwrite, "Overwrite"},
+                                                  {A::Remove, "Remove"},
+                                                  {A::Pin, "Pin and Save"},
+                                                  {A::Restore, "Restore"},
+                                                  {A::NotNow, "Not Now"},
+                                                  {A::StartEmpty, "Start Empty"}};
     for (const auto &[answer, word] : words) {
         if (answer == button.answer)
             return QString::fromLatin1(word);

@@ -53,3 +53,30 @@ inline void pressButton(QDialog *dialog, const QString &text)
     }
     QFAIL(qPrintable(QStringLiteral("no button ") + text));
 }
+
+// While it lives, presses the button of that text in every dialog of that object name that opens
+// (a rename's old/new view, say), so that commands which open one now and then run on.
+class DialogAnswerer
+{
+public:
+    DialogAnswerer(QString objectName, QString buttonText)
+        : objectName(std::move(objectName)), buttonText(std::move(buttonText))
+    {
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog->objectName() != this->objectName)
+                return;
+            ++answered;
+            pressButton(dialog, this->buttonText);
+        });
+        poll.start();
+    }
+
+    int answered = 0;
+
+private:
+    QString objectName;
+    QString buttonText;
+    QTimer poll;
+};

@@ -19,10 +19,10 @@ PasswordChangeDialog::PasswordChangeDialog(const QString &label, const Side &old
     setObjectName(QStringLiteral("PasswordChangeDialog"));
     setWindowTitle(QStringLiteral("Site Password Changes"));
     auto *layout = new QVBoxLayout(this);
-    auto *text = new QLabel(QStringLiteral("The password of “%1” changes. Change it at the site too, "
-                                           "then keep the new password.")
-                                    .arg(label),
-                            this);
+    text = new QLabel(QStringLiteral("The password of “%1” changes. Change it at the site too, "
+                                     "then keep the new password.")
+                              .arg(label),
+                      this);
     text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("qlPasswordChange"));
     text->setWordWrap(true);
@@ -42,15 +42,40 @@ PasswordChangeDialog::PasswordChangeDialog(const QString &label, const Side &old
         layout->addWidget(note);
     }
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    QPushButton *keep
-            = buttons->addButton(QStringLiteral("Keep the new password"), QDialogButtonBox::AcceptRole);
-    keep->setObjectName(QStringLiteral("qpbKeepNewPassword"));
-    // The old password stays unless the user chooses otherwise: Return must not change it.
-    buttons->button(QDialogButtonBox::Cancel)->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // No default button until the new password has been seen or copied: a user who changed it at
+    // the site presses Return for it, one who did not must not keep it by a reflex. Escape cancels.
+    buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setAutoDefault(false);
+    // Not an accept role: the button box would make the first of those the default when shown.
+    keepNew = buttons->addButton(QStringLiteral("&Keep the new password"), QDialogButtonBox::ActionRole);
+    keepNew->setObjectName(QStringLiteral("qpbKeepNewPassword"));
+    keepNew->setAutoDefault(false);
+    connect(keepNew, &QPushButton::clicked, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(rows[New].show, &QCheckBox::toggled, this, [this](bool shown) {
+        if (shown)
+            newPasswordSeen();
+    });
+    connect(rows[New].copy, &QPushButton::clicked, this, &PasswordChangeDialog::newPasswordSeen);
     layout->addWidget(buttons);
+}
+
+void PasswordChangeDialog::newPasswordSeen()
+{
+    keepNew->setDefault(true);
+}
+
+void PasswordChangeDialog::offerKeepingTheOld(const QString &oldLabel)
+{
+    text->setText(QStringLiteral("Renaming changes the password of “%1”. Keep the old password, or change it "
+                                 "at the site too and use the new one.")
+                          .arg(oldLabel));
+    keepNew->setText(QStringLiteral("&Use the New Password"));
+    QPushButton *keepOld
+            = buttons->addButton(QStringLiteral("Keep the &Old Password"), QDialogButtonBox::ActionRole);
+    keepOld->setObjectName(QStringLiteral("qpbKeepOldPassword"));
+    keepOld->setAutoDefault(false);
+    connect(keepOld, &QPushButton::clicked, this, [this] { done(OldKept); });
 }
 
 PasswordChangeDialog::~PasswordChangeDialog()

@@ -25,6 +25,8 @@ public:
     };
 
     enum Which { Old, New };
+    // What exec() answers: the old password kept is offered only for a rename.
+    enum Outcome { Cancelled = QDialog::Rejected, NewKept = QDialog::Accepted, OldKept };
 
     // remark: what else the change does, shown under the passwords (a note it replaces).
     PasswordChangeDialog(const QString &label, const Side &oldSide, const Side &newSide,
@@ -33,6 +35,8 @@ public:
 
     // Replaces what one side shows: a slow scheme's password arrives while the dialog is open.
     void showSide(Which which, const Side &side);
+    // A rename, which changes the label either way: the site may keep making the old password.
+    void offerKeepingTheOld(const QString &oldLabel);
 
 private:
     struct Row
@@ -43,8 +47,13 @@ private:
     };
 
     void addRow(QFormLayout *form, const QString &title, const QString &name, Which which);
+    // Return keeps the new password only once the user has seen or copied it.
+    void newPasswordSeen();
 
     SecretClipboard *clipboard;
+    class QLabel *text;
+    class QDialogButtonBox *buttons;
+    QPushButton *keepNew;
     std::array<Row, 2> rows;
     std::array<QString, 2> passwords; // wiped when replaced and when the dialog ends
 };

@@ -11,6 +11,7 @@
 #include "app/widgets/messageboxes.h"
 #include "derive/clipboardtext.h"
 #include "secure/wipe.h"
+#include "strings/itempath.h"
 #include "strings/treemodel.h"
 
 #include <QAction>
@@ -47,19 +48,21 @@ Side sideOf(Derivation::Result &result)
     return side;
 }
 
-// Every item of the tree, at any depth; a list of pending parents, since a tree read from a file can
-// be as deep as it has lines.
+// Every item of the tree, at any depth, in the order the tree shows them; a list of pending items,
+// since a tree read from a file can be as deep as it has lines.
 template<class Visit>
 void forEachIndex(const QAbstractItemModel *model, Visit visit)
 {
-    QList<QModelIndex> pending{QModelIndex()};
+    QList<QModelIndex> pending;
+    const auto addChildren = [&](const QModelIndex &parent) {
+        for (int row = model->rowCount(parent) - 1; row >= 0; --row)
+            pending << model->index(row, 0, parent);
+    };
+    addChildren(QModelIndex());
     while (!pending.isEmpty()) {
-        const QModelIndex parent = pending.takeLast();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            pending << index;
-            visit(index);
-        }
+        const QModelIndex index = pending.takeLast();
+        visit(index);
+        addChildren(index);
     }
 }
 
@@ -83,7 +86,6 @@ SiteCommands::SiteCommands(const Widgets &widgets, CharacterSetSettings *charact
     connect(ui.siteSettings, &QAction::triggered, this, &SiteCommands::editSiteSettings);
     connect(ui.newSitePassword, &QAction::triggered, this, &SiteCommands::newSitePassword);
     connect(ui.moveToStretched, &QAction::triggered, this, &SiteCommands::moveToStretched);
-    connect(ui.pinSettings, &QAction::triggered, this, &SiteCommands::pinWindowSettings);
     const QItemSelectionModel *selection = ui.tree->selectionModel();
     const QAbstractItemModel *model = ui.tree->treeModel();
     connect(selection, &QItemSelectionModel::currentChanged, this, &SiteCommands::showCurrentSite);
@@ -195,8 +197,31 @@ void SiteCommands::make()
         return;
     }
     Derivation::Result result = SiteRecord::derive(label, masterPassword, effect.settings);
+    // A stretched site always has its own record, so only a fast one can follow the window.
+    if (result.refusal == Derivation::Refusal::None)
+        rememberMade(index, effect.settings);
     deliver(result);
     wipe(result.password);
+}
+
+void SiteCommands::rememberMade(const QModelIndex &index, const SiteRecord::Settings &settings)
+{
+    forgetMade(index);
+    madeSettings.append({QPersistentModelIndex(index), settings});
+}
+
+void SiteCommands::forgetMade(const QModelIndex &index)
+{
+    madeSettings.removeIf([&](const auto &entry) { return !entry.first.isValid() || entry.first == index; });
+}
+
+std::optional<SiteRecord::Settings> SiteCommands::madeWith(const QModelIndex &index) const
+{
+    for (const auto &[item, settings] : madeSettings) {
+        if (item == index)
+            return settings;
+    }
+    return std::nullopt;
 }
 
 void SiteCommands::deliver(const Derivation::Result &result)
@@ -214,32 +239,41 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
     if (old == extraText)
         return true;
     const QString label = index.data(Qt::DisplayRole).toString();
-    const std::array<SiteRecord::Effect, 2> effects{effectOf(old), effectOf(extraText)};
+    const Version before{label, effectOf(old)};
+    const Version after{label, effectOf(extraText)};
+    const bool sameSettings = SiteRecord::sameSettings(before.effect, after.effect);
+    if (!sameSettings && askAboutChange(index, before, after, remark) != PasswordChangeDialog::NewKept)
+        return false;
+    const QPersistentModelIndex item(index);
+    if (!treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
+                                command + QStringLiteral(" “%1”").arg(label)))
+        return false;
+    emit linesToWriteAtOnce(
+            {item},
+            (sameSettings ? command + QStringLiteral(" for %1") : QStringLiteral("New password kept for %1"))
+                    .arg(label));
+    return true;
+}
+
+int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before, const Version &after,
+                                 const QString &remark, bool renaming)
+{
+    const std::array<Version, 2> versions{before, after};
     QString masterPassword = ui.masterPassword->text();
     const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
-
-    const QPersistentModelIndex item(index);
-    const auto edit = [&](const QString &what) {
-        if (!treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
-                                    command + QStringLiteral(" “%1”").arg(label)))
-            return false;
-        emit linesToWriteAtOnce({item}, what.arg(label));
-        return true;
-    };
-    if (SiteRecord::sameSettings(effects[0], effects[1]))
-        return edit(command + QStringLiteral(" for %1"));
 
     // A fast side is made here; a stretched one takes about 0.1 s and 64 MiB, so the view opens at
     // once and shows it when the worker is done.
     std::array<Side, 2> sides;
     QList<PasswordChangeDialog::Which> slow;
     for (PasswordChangeDialog::Which which : {PasswordChangeDialog::Old, PasswordChangeDialog::New}) {
-        const SiteRecord::Effect &effect = effects[which];
-        sides[which].missing = missingBeforeMaking(masterPassword, effect);
+        const Version &version = versions[which];
+        sides[which].missing = missingBeforeMaking(masterPassword, version.effect);
         if (!sides[which].missing.isEmpty())
             continue;
-        if (effect.settings.scheme == SiteRecord::Scheme::Fast) {
-            Derivation::Result result = SiteRecord::derive(label, masterPassword, effect.settings);
+        if (version.effect.settings.scheme == SiteRecord::Scheme::Fast) {
+            Derivation::Result result
+                    = SiteRecord::derive(version.label, masterPassword, version.effect.settings);
             sides[which] = sideOf(result);
         } else {
             sides[which].missing = QStringLiteral("Making…");
@@ -250,40 +284,86 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
         for (Side &side : sides)
             wipe(side.password);
     });
-    const bool samePassword
-            = slow.isEmpty() && !sides[0].password.isEmpty() && sides[0].password == sides[1].password;
-    if (!samePassword) {
-        PasswordChangeDialog dialog(label, sides[0], sides[1], clipboard, remark, ui.window);
-        if (!slow.isEmpty()) {
-            using Results = QList<std::pair<PasswordChangeDialog::Which, Derivation::Result>>;
-            viewMaker->start(
-                    [slow, label, masterPassword, effects] {
-                        Results results;
-                        for (PasswordChangeDialog::Which which : slow)
-                            results.append(
-                                    {which,
-                                     SiteRecord::derive(label, masterPassword, effects[which].settings)});
-                        return results;
-                    },
-                    [&dialog](Results &results) {
-                        for (auto &[which, result] : results) {
-                            Side side = sideOf(result);
-                            dialog.showSide(which, side);
-                            wipe(side.password);
-                        }
-                    },
-                    [](Results &results) {
-                        for (auto &made : results)
-                            wipe(made.second.password);
-                    });
-        }
-        const bool keep = dialog.exec() == QDialog::Accepted;
-        // A password still being made must not reach the dialog once it has closed.
-        viewMaker->cancel();
-        if (!keep)
-            return false;
+    if (slow.isEmpty() && !sides[0].password.isEmpty() && sides[0].password == sides[1].password)
+        return PasswordChangeDialog::NewKept;
+
+    PasswordChangeDialog dialog(before.label, sides[0], sides[1], clipboard, remark, ui.window);
+    if (renaming)
+        dialog.offerKeepingTheOld(before.label);
+    if (!slow.isEmpty()) {
+        using Results = QList<std::pair<PasswordChangeDialog::Which, Derivation::Result>>;
+        viewMaker->start(
+                [slow, versions, masterPassword] {
+                    Results results;
+                    for (PasswordChangeDialog::Which which : slow)
+                        results.append({which,
+                                        SiteRecord::derive(versions[which].label, masterPassword,
+                                                           versions[which].effect.settings)});
+                    return results;
+                },
+                [&dialog](Results &results) {
+                    for (auto &[which, result] : results) {
+                        Side side = sideOf(result);
+                        dialog.showSide(which, side);
+                        wipe(side.password);
+                    }
+                },
+                [](Results &results) {
+                    for (auto &made : results)
+                        wipe(made.second.password);
+                });
     }
-    return edit(QStringLiteral("New password kept for %1"));
+    const int outcome = dialog.exec();
+    // A password still being made must not reach the dialog once it has closed.
+    viewMaker->cancel();
+    if (outcome != PasswordChangeDialog::NewKept)
+        return outcome;
+    // The user saw the new password (or could have, had the master password been typed).
+    if (sides[PasswordChangeDialog::New].missing.isEmpty() || slow.contains(PasswordChangeDialog::New))
+        rememberMade(index, after.effect.settings);
+    else
+        forgetMade(index);
+    return outcome;
+}
+
+bool SiteCommands::renameChangesPassword(const QModelIndex &index, const QString &label) const
+{
+    if (!index.isValid() || index.model()->hasChildren(index)
+        || index.data(Qt::DisplayRole).toString() == label)
+        return false;
+    const SiteRecord::Effect effect = effectOf(index);
+    return !SiteRecord::makesNoPassword(effect.kind) && effect.settings.publicText.isEmpty();
+}
+
+void SiteCommands::rename(const QModelIndex &index, const QString &label)
+{
+    if (!index.isValid())
+        return;
+    const QString old = index.data(Qt::DisplayRole).toString();
+    const QString extraText = index.data(TreeModel::ExtraTextRole).toString();
+    const SiteRecord::Effect effect = effectOf(extraText);
+    const QString command = QStringLiteral("Rename “%1”").arg(old);
+    switch (askAboutChange(index, {old, effect}, {label, effect}, {}, true)) {
+    case PasswordChangeDialog::NewKept:
+        treeCommands->editItem(index, label, Qt::EditRole, command);
+        break;
+    case PasswordChangeDialog::OldKept: {
+        // The new label, and the old one as the text its password is made from: one step for Undo.
+        const SiteRecord::Reading reading = SiteRecord::read(extraText);
+        SiteRecord::Record record
+                = reading.kind == SiteRecord::Kind::Valid ? reading.record : SiteRecord::Record();
+        record.publicText = old;
+        auto *step = new QUndoCommand(command);
+        new TreeEdit::EditItem(treeCommands->model(), ui.tree, index, label, {}, Qt::EditRole, step);
+        new TreeEdit::EditItem(treeCommands->model(), ui.tree, index,
+                               SiteRecord::withNote(record, SiteRecord::noteOf(extraText)), {},
+                               TreeModel::ExtraTextRole, step);
+        treeCommands->push(step);
+        break;
+    }
+    default:
+        break; // the old label stays
+    }
 }
 
 void SiteCommands::editSiteSettings()
@@ -309,12 +389,8 @@ void SiteCommands::openSiteSettings(bool stretched)
         dialog.chooseStretched();
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString now = dialog.extraText();
-    const bool replacesNote = SiteRecord::read(old).kind == SiteRecord::Kind::Note && now != old;
-    change(index, now,
-           stretched ? QStringLiteral("Move Site to Stretched Scheme") : QStringLiteral("Site Settings"),
-           replacesNote ? QStringLiteral("The note “%1” on this site's line is replaced.").arg(old)
-                        : QString());
+    change(index, dialog.extraText(),
+           stretched ? QStringLiteral("Move Site to Stretched Scheme") : QStringLiteral("Site Settings"));
 }
 
 void SiteCommands::newSitePassword()
@@ -339,52 +415,100 @@ void SiteCommands::newSitePassword()
         return;
     }
     record.counter = counter + 1;
-    change(index, SiteRecord::write(record), QStringLiteral("New Password"),
-           reading.kind == SiteRecord::Kind::Note
-                   ? QStringLiteral("The note “%1” on this site's line is replaced.").arg(old)
-                   : QString());
+    change(index, SiteRecord::withNote(record, SiteRecord::noteOf(old)), QStringLiteral("New Password"));
 }
 
-qsizetype SiteCommands::pinAll(const SiteRecord::Settings &settings)
+SiteCommands::PinPlan SiteCommands::planPins(const SiteRecord::Settings &fileSettings,
+                                             const std::optional<SiteRecord::Settings> &saving) const
 {
-    const QString record = SiteRecord::write(SiteRecord::pinned(settings));
-    // One step for Undo, however many sites it pins; every item of the tree, also those Find does
-    // not show.
-    auto *pin = new QUndoCommand(QStringLiteral("Pin Window Settings to All Sites"));
+    constexpr qsizetype namedSites = 5;
+    const auto effectWith = [](const SiteRecord::Settings &settings) {
+        SiteRecord::Effect effect;
+        effect.settings = settings;
+        return effect;
+    };
+    const QAbstractItemModel *model = ui.tree->treeModel();
+    PinPlan plan;
+    // Every item of the tree, also those Find does not show.
+    forEachIndex(model, [&](const QModelIndex &index) {
+        const SiteRecord::Reading reading = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString());
+        if (!SiteRecord::takesWindowSettings(reading))
+            return;
+        const std::optional<SiteRecord::Settings> madeSettings = madeWith(index);
+        if (!madeSettings && model->hasChildren(index))
+            return;
+        // Made with what is being saved: the password stays without a pin.
+        if (madeSettings && saving
+            && SiteRecord::sameSettings(effectWith(*madeSettings),
+                                        SiteRecord::effectOf(reading, saving->hashIndex, saving->choice)))
+            return;
+        // One that makes no password with the pin's settings gains one with the new settings.
+        const SiteRecord::Settings pinned = madeSettings.value_or(fileSettings);
+        if (SiteRecord::makesNoPassword(SiteRecord::effectOf(reading, pinned.hashIndex, pinned.choice).kind))
+            return;
+        plan.pins.append({QPersistentModelIndex(index), pinned});
+        MessageBoxes::SiteNames &names = madeSettings ? plan.made : plan.others;
+        if (names.labels.size() < namedSites)
+            names.labels << index.data(Qt::DisplayRole).toString();
+        ++names.count;
+    });
+    return plan;
+}
+
+void SiteCommands::pin(const PinPlan &plan, const QString &command, bool writeAtOnce)
+{
+    // One step for Undo, however many sites it pins.
+    auto *step = new QUndoCommand(command);
     QList<QPersistentModelIndex> pinned;
-    forEachIndex(ui.tree->treeModel(), [&](const QModelIndex &index) {
-        if (index.data(TreeModel::ExtraTextRole).toString().isEmpty()) {
-            new TreeEdit::EditItem(treeCommands->model(), ui.tree, index, record, {},
-                                   TreeModel::ExtraTextRole, pin);
-            pinned << index;
-        }
-    });
-    if (pinned.isEmpty()) {
-        delete pin;
-        return 0;
+    for (const auto &[index, settings] : plan.pins) {
+        if (!index.isValid())
+            continue;
+        new TreeEdit::EditItem(
+                treeCommands->model(), ui.tree, index,
+                SiteRecord::pinnedText(index.data(TreeModel::ExtraTextRole).toString(), settings), {},
+                TreeModel::ExtraTextRole, step);
+        pinned << index;
     }
-    treeCommands->push(pin);
-    emit linesToWriteAtOnce(pinned,
-                            pinned.size() == 1
-                                    ? QStringLiteral("Pin Window Settings to 1 site")
-                                    : QStringLiteral("Pin Window Settings to %1 sites").arg(pinned.size()));
-    return pinned.size();
+    if (pinned.isEmpty()) {
+        delete step;
+        return;
+    }
+    treeCommands->push(step);
+    if (writeAtOnce)
+        emit linesToWriteAtOnce(
+                pinned,
+                pinned.size() == 1 ? QStringLiteral("Pin Window Settings to 1 site")
+                                   : QStringLiteral("Pin Window Settings to %1 sites").arg(pinned.size()));
 }
 
-void SiteCommands::pinWindowSettings()
+qsizetype SiteCommands::restoreRecords(const QList<LostRecord> &records)
 {
-    pinAll(windowSettings());
+    auto *restore = new QUndoCommand(QStringLiteral("Restore Site Settings"));
+    qsizetype restored = 0;
+    for (const LostRecord &lost : records) {
+        const QModelIndex index = indexAt(*treeCommands->model(), lost.path);
+        if (!index.isValid())
+            continue;
+        new TreeEdit::EditItem(treeCommands->model(), ui.tree, index, lost.record, {},
+                               TreeModel::ExtraTextRole, restore);
+        ++restored;
+    }
+    if (restored > 0)
+        treeCommands->push(restore);
+    else
+        delete restore;
+    return restored;
 }
 
-SiteCommands::FollowingSites SiteCommands::followingSites() const
+void SiteCommands::pinWindowSettings(const SiteRecord::Settings &fileSettings)
 {
-    FollowingSites following;
-    forEachIndex(ui.tree->treeModel(), [&](const QModelIndex &index) {
-        const SiteRecord::Kind kind = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
-        following.sites += SiteRecord::followsWindow(kind);
-        following.notes += kind == SiteRecord::Kind::Note;
-    });
-    return following;
+    const PinPlan plan = planPins(fileSettings);
+    if (plan.pins.isEmpty())
+        return;
+    const MessageBoxes::Box question
+            = MessageBoxes::pinWindowSettings(plan.made, plan.others, SiteRecord::summary(fileSettings));
+    if (MessageBoxes::exec(question, ui.window) == MessageBoxes::Answer::Pin)
+        pin(plan, QStringLiteral("Pin Window Settings to All Sites"), true);
 }
 
 void SiteCommands::updateActions()

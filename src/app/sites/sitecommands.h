@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/widgets/messageboxes.h"
 #include "derive/siterecord.h"
+#include "strings/lostrecords.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
+
+#include <optional>
 
 #include <functional>
 
@@ -18,10 +22,6 @@ class QPushButton;
 class SecretClipboard;
 class StringsView;
 class TreeCommands;
-
-namespace MessageBoxes {
-struct Box;
-}
 
 // The commands and views of sites with their own settings: Site Settings, New Password for This
 // Site, Pin Window Settings to All Sites, what Make uses for the current item, and the line beside
@@ -46,11 +46,12 @@ public:
         QAction *pinSettings;
     };
 
-    // The sites a change of the window's settings would move, and the notes among them.
-    struct FollowingSites
+    // The sites that follow the window's settings, each with the settings a pin gives it.
+    struct PinPlan
     {
-        qsizetype sites = 0;
-        qsizetype notes = 0;
+        QList<std::pair<QPersistentModelIndex, SiteRecord::Settings>> pins;
+        MessageBoxes::SiteNames made; // pinned to what their password was made with in this window
+        MessageBoxes::SiteNames others; // pinned to morlix.ini's
     };
 
     // Every change of a site's line goes through treeCommands, so that Undo takes it back.
@@ -68,14 +69,31 @@ public:
     // After the character set dialog changed the window's set, which it announces no other way.
     void characterSetChanged();
 
+    // Whether renaming the item to label changes its password: an item without children whose
+    // password comes from its label.
+    bool renameChangesPassword(const QModelIndex &index, const QString &label) const;
+    // Renames after showing the old and the new password: the site may keep the old one, made from
+    // its old label (public=), or take the new one; Cancel keeps the old label.
+    void rename(const QModelIndex &index, const QString &label);
+
     void editSiteSettings();
     void newSitePassword();
     // Site Settings with the stretched scheme chosen; its side-by-side view is the move.
     void moveToStretched();
-    void pinWindowSettings();
-    // Pins settings to every item that follows the window and has no note; returns how many.
-    qsizetype pinAll(const SiteRecord::Settings &settings);
-    FollowingSites followingSites() const;
+    // Asks, then pins what morlix.ini makes (fileSettings) to every site that follows the window.
+    void pinWindowSettings(const SiteRecord::Settings &fileSettings);
+    // A site is an item without children, or a folder whose password was made in this window. Each
+    // is pinned to the settings its password was last made with in this window, or else to
+    // fileSettings; with saving, one made with settings that make what saving makes is left out,
+    // since its password does not change.
+    PinPlan planPins(const SiteRecord::Settings &fileSettings,
+                     const std::optional<SiteRecord::Settings> &saving = std::nullopt) const;
+    // The plan's pins as one step for Undo; a note stays, as the record's note=. writeAtOnce puts
+    // the pinned lines into the strings file at once, for a caller that does not save it next.
+    void pin(const PinPlan &plan, const QString &command, bool writeAtOnce);
+    // Puts records back onto the items at their paths, as one step for Undo; returns how many. The
+    // strings are then unsaved, as after any edit.
+    qsizetype restoreRecords(const QList<LostRecord> &records);
 
     void updateActions();
     // The line beside the hash function: the current site's own settings, or nothing.
@@ -110,8 +128,22 @@ private:
     // command names the change for Undo.
     bool change(const QModelIndex &index, const QString &extraText, const QString &command,
                 const QString &remark = {});
+    // A site's label and effect, before or after a change.
+    struct Version
+    {
+        QString label;
+        SiteRecord::Effect effect;
+    };
+    // The old/new view for a change of the item from before to after, or NewKept at once when both
+    // make the same password; answers a PasswordChangeDialog::Outcome. renaming offers to keep the old.
+    int askAboutChange(const QModelIndex &index, const Version &before, const Version &after,
+                       const QString &remark, bool renaming = false);
     QModelIndex currentIndex() const;
     SiteRecord::Settings windowSettings() const;
+    // The settings an item's password was last made with in this window, for this session only.
+    void rememberMade(const QModelIndex &index, const SiteRecord::Settings &settings);
+    void forgetMade(const QModelIndex &index);
+    std::optional<SiteRecord::Settings> madeWith(const QModelIndex &index) const;
 
     Widgets ui;
     CharacterSetSettings *characterSets;
@@ -121,4 +153,7 @@ private:
     StretchedMaker *maker;
     LatestWorker *viewMaker; // the stretched sides of the old/new view
     QString makeText; // the Make button's own text, while it says "Making…"
+    // Persistent indexes follow their items through edits; a removed item's becomes invalid. Few
+    // items are made in a session, so a list will do (a hash would lose an index whose row moves).
+    QList<std::pair<QPersistentModelIndex, SiteRecord::Settings>> madeSettings;
 };

@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -110,6 +111,23 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     counter->setRange(0, counterMaximum);
     counter->setSpecialValueText(QStringLiteral("0 = original"));
     form->addRow(QStringLiteral("Counter:"), counter);
+
+    const SiteRecord::Reading reading = SiteRecord::read(extraText);
+    if (reading.kind == SiteRecord::Kind::Valid)
+        publicText = reading.record.publicText.value_or(QString());
+    if (!publicText.isEmpty()) {
+        auto *madeFrom = new QLabel(publicText, this);
+        madeFrom->setObjectName(QStringLiteral("qlSitePublicText"));
+        madeFrom->setTextFormat(Qt::PlainText);
+        madeFrom->setToolTip(QStringLiteral("The site was renamed and keeps the password of this text."));
+        form->addRow(QStringLiteral("Made from:"), madeFrom);
+    }
+    note = new QLineEdit(this);
+    note->setObjectName(QStringLiteral("qleSiteNote"));
+    note->setPlaceholderText(QStringLiteral("Anything to remember about this site; it makes nothing"));
+    initialNote = SiteRecord::noteOf(extraText);
+    note->setText(initialNote);
+    form->addRow(QStringLiteral("&Note:"), note);
     layout->addLayout(form);
 
     summary = new QLabel(this);
@@ -121,19 +139,17 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    const SiteRecord::Reading reading = SiteRecord::read(extraText);
     const SiteRecord::Effect effect = SiteRecord::effectOf(reading, windowHash, windowChoice);
     originalKind = effect.kind;
     const bool refused = SiteRecord::makesNoPassword(effect.kind);
     if (refused) {
         problem->setText(SiteRecord::refusalText(label, effect)
                          + QStringLiteral(" OK with new settings here replaces them."));
-        showSettings({windowHash, windowChoice, {}});
+        SiteRecord::Settings window;
+        window.hashIndex = windowHash;
+        window.choice = windowChoice;
+        showSettings(window);
     } else {
-        if (effect.kind == SiteRecord::Kind::Note)
-            problem->setText(QStringLiteral("This site's line holds a note (“%1”); own settings take its "
-                                            "place, unticking them brings it back.")
-                                     .arg(extraText));
         showSettings(effect.settings);
     }
     problem->setVisible(!problem->text().isEmpty());
@@ -162,9 +178,13 @@ void SiteSettingsDialog::showSettings(const SiteRecord::Settings &settings)
 
 SiteRecord::Settings SiteSettingsDialog::settings() const
 {
-    if (!own->isChecked())
-        return {windowHash, windowChoice, {}};
     SiteRecord::Settings settings;
+    settings.publicText = publicText;
+    if (!own->isChecked()) {
+        settings.hashIndex = windowHash;
+        settings.choice = windowChoice;
+        return settings;
+    }
     settings.scheme = stretchedChosen() ? SiteRecord::Scheme::Stretched : SiteRecord::Scheme::Fast;
     settings.hashIndex = hash->currentIndex();
     settings.choice = choice;
@@ -202,12 +222,15 @@ void SiteSettingsDialog::handleSchemeChoice()
 
 QString SiteSettingsDialog::extraText() const
 {
-    QString record = SiteRecord::write(SiteRecord::pinned(settings()));
-    if (own->isChecked() == initialOwn && (!initialOwn || record == initialRecord))
+    const QString record = SiteRecord::write(SiteRecord::pinned(settings()));
+    if (own->isChecked() == initialOwn && (!initialOwn || record == initialRecord)
+        && note->text() == initialNote)
         return originalText;
-    if (!own->isChecked())
-        return originalKind == SiteRecord::Kind::Note ? originalText : QString();
-    return record;
+    // Following the window again keeps what makes nothing but the note: the text it is made from.
+    SiteRecord::Record kept;
+    if (!publicText.isEmpty())
+        kept.publicText = publicText;
+    return SiteRecord::withNote(own->isChecked() ? SiteRecord::pinned(settings()) : kept, note->text());
 }
 
 void SiteSettingsDialog::chooseCharacterSet()

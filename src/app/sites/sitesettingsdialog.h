@@ -9,11 +9,13 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-// Strings › Site Settings…: a site's own hash function, character set, length and counter. It opens
-// with what the site uses now, so that OK without a change keeps its password and its line.
+// Strings › Site Settings…: a site's own hash function, character set, length and counter, and its
+// note. It opens with what the site uses now, so that OK without a change keeps its password and its
+// line; the text a renamed site is made from stays whatever is changed.
 class SiteSettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ private:
 
     QString originalText;
     SiteRecord::Kind originalKind;
+    QString publicText; // a renamed site's old label, which its password is still made from
+    QString initialNote;
     CharacterSettingsState choice;
     int windowHash;
     CharacterSettingsState windowChoice;
@@ -56,5 +60,6 @@ private:
     QPushButton *characterSetButton;
     QSpinBox *length;
     QDoubleSpinBox *counter;
+    QLineEdit *note;
     QLabel *summary;
 };

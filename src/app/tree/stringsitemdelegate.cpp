@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QPainter>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace {
@@ -49,13 +50,27 @@ QString StringsItemDelegate::displayText(const QVariant &value, const QLocale &l
     return QStyledItemDelegate::displayText(value, locale);
 }
 
+QString StringsItemDelegate::toolTip(const QModelIndex &index) const
+{
+    const QString label = index.data(Qt::DisplayRole).toString();
+    const QString note = SiteRecord::noteOf(index.data(TreeModel::ExtraTextRole).toString());
+    QString tip = label.size() > drawnCharacters ? toolTipFor(label) : QString();
+    if (note.isEmpty())
+        return tip;
+    // A note in its own paragraph, as plain text: it is the user's, never markup.
+    tip += (tip.isEmpty() ? QString() : QStringLiteral("\n\n")) + QStringLiteral("Note: ") + toolTipFor(note);
+    return Qt::convertFromPlainText(tip);
+}
+
 bool StringsItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
                                     const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    const QString label = index.data(Qt::DisplayRole).toString();
-    if (event && event->type() == QEvent::ToolTip && label.size() > drawnCharacters) {
-        QToolTip::showText(event->globalPos(), toolTipFor(label), view);
-        return true;
+    if (event && event->type() == QEvent::ToolTip) {
+        const QString tip = toolTip(index);
+        if (!tip.isEmpty()) {
+            QToolTip::showText(event->globalPos(), tip, view);
+            return true;
+        }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
@@ -81,7 +96,7 @@ void StringsItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *mode
         return;
     }
     if (labelSink)
-        labelSink(index, text);
+        refused = !labelSink(index, text);
     else
         QStyledItemDelegate::setModelData(editor, model, index);
 }

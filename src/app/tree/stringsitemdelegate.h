@@ -21,11 +21,14 @@ public:
     static constexpr qsizetype drawnCharacters = 2000;
 
     QString displayText(const QVariant &value, const QLocale &locale) const override;
+    // A long label whole, and the item's note; empty where the item has neither.
+    QString toolTip(const QModelIndex &index) const;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    // Where an accepted label goes instead of straight into the model: the undoable Rename.
-    using LabelSink = std::function<void(const QModelIndex &index, const QString &text)>;
+    // Where an accepted label goes instead of straight into the model: the undoable Rename. False
+    // when the label waits for a question first: the commit then reports it as not made.
+    using LabelSink = std::function<bool(const QModelIndex &index, const QString &text)>;
     void setLabelSink(LabelSink sink) { labelSink = std::move(sink); }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
@@ -35,7 +38,7 @@ public:
                const QModelIndex &index) const override;
 
     // Hands the editor's text to the model and closes the editor, as Return does; false when the
-    // text was refused.
+    // text was refused or waits for a question.
     bool commitAndClose(QWidget *editor);
 
     // Opens the editor on index again with text in it and its first refused character selected, so

@@ -43,7 +43,7 @@ void StringsView::setLabelSink(StringsItemDelegate::LabelSink sink)
 {
     // The editor's index is the view's; the edit is the tree model's.
     labels->setLabelSink([this, sink = std::move(sink)](const QModelIndex &index, const QString &text) {
-        sink(itemOf(index), text);
+        return sink(itemOf(index), text);
     });
 }
 

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
 const QString newItemText = QStringLiteral("[No data]");
 
@@ -89,8 +91,21 @@ void TreeCommands::redo()
     updateEnabled();
 }
 
+bool TreeCommands::isNewSinceSave(const QModelIndex &index) const
+{
+    return std::any_of(newItems.cbegin(), newItems.cend(),
+                       [&](const QPersistentModelIndex &item) { return item == index; });
+}
+
+void TreeCommands::forgetNewItems()
+{
+    newItems.clear();
+}
+
 void TreeCommands::editNewItem()
 {
+    newItems.removeIf([](const QPersistentModelIndex &item) { return !item.isValid(); });
+    newItems << QPersistentModelIndex(view->currentItem());
     if (auto *editor = qobject_cast<QLineEdit *>(view->editItem(view->currentItem(), Qt::OtherFocusReason)))
         editor->selectAll();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QUndoStack>
 
 class QAction;
@@ -49,6 +51,12 @@ public:
     void undo();
     void redo();
 
+    // An item that Insert Child or Insert Row made since the strings were last saved: its label
+    // makes no password anyone has kept yet, so a rename changes nothing that was set at a site.
+    bool isNewSinceSave(const QModelIndex &index) const;
+    // After a save of the strings, every item is as saved.
+    void forgetNewItems();
+
 private:
     // Asks before an item with items below it goes; a single item goes without a question.
     bool mayRemove(const QModelIndex &index);
@@ -61,4 +69,5 @@ private:
     StringsView *view;
     Actions actions;
     QUndoStack stack;
+    QList<QPersistentModelIndex> newItems;
 };

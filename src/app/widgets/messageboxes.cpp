@@ -26,7 +26,14 @@ QPushButton *addButton(QMessageBox &box, const Button &button)
     if (button.answer == Answer::Remove)
         return box.addButton(QStringLiteral("Remove"), B::DestructiveRole);
     if (button.answer == Answer::Pin)
-        return box.addButton(QStringLiteral("Pin and Save"), B::AcceptRole);
+        return box.addButton(button.text.isEmpty() ? QStringLiteral("Pin and Save") : button.text,
+                             B::AcceptRole);
+    if (button.answer == Answer::Restore)
+        return box.addButton(QStringLiteral("Restore"), B::AcceptRole);
+    if (button.answer == Answer::NotNow)
+        return box.addButton(QStringLiteral("Not Now"), B::RejectRole);
+    if (button.answer == Answer::StartEmpty)
+        return box.addButton(QStringLiteral("Start Empty"), B::RejectRole);
     for (const auto &[answer, standard] : standardButtons) {
         if (answer != button.answer)
             continue;
@@ -174,8 +181,46 @@ Box counterAtItsHighest(const QString &label)
                    {}, Qt::PlainText);
 }
 
-Box pinBeforeSavingSettings(qsizetype sites, qsizetype notes)
+namespace {
+
+// "a, b and 3 more": a long label is cut, so that the box stays readable.
+QString namesOf(const SiteNames &names)
 {
+    constexpr qsizetype shownCharacters = 40;
+    QStringList shown;
+    for (const QString &label : names.labels)
+        shown << (label.size() > shownCharacters ? label.first(shownCharacters) + QChar(0x2026) : label);
+    const qsizetype more = names.count - shown.size();
+    if (more > 0)
+        return shown.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(more);
+    const QString last = shown.isEmpty() ? QString() : shown.takeLast();
+    return shown.isEmpty() ? last : shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// What each kind of site keeps, in one sentence: "b keeps the password made a moment ago; a, c keep
+// theirs (MD2 · 94 characters)."
+QString whatSitesKeep(const SiteNames &made, const SiteNames &others, const QString &fileSettings)
+{
+    QStringList parts;
+    if (made.count > 0)
+        parts << namesOf(made)
+                        + (made.count == 1 ? QStringLiteral(" keeps the password made a moment ago")
+                                           : QStringLiteral(" keep the passwords made a moment ago"));
+    if (others.count > 0) {
+        const QString keep = made.count > 0
+                ? (others.count == 1 ? QStringLiteral(" keeps its own") : QStringLiteral(" keep theirs"))
+                : (others.count == 1 ? QStringLiteral(" keeps its password")
+                                     : QStringLiteral(" keep their passwords"));
+        parts << namesOf(others) + keep + QStringLiteral(" (%1)").arg(fileSettings);
+    }
+    return parts.join(QStringLiteral("; ")) + u'.';
+}
+
+} // namespace
+
+Box pinBeforeSavingSettings(const SiteNames &made, const SiteNames &others, const QString &fileSettings)
+{
+    const qsizetype sites = made.count + others.count;
     const QString text = sites == 1
             ? QStringLiteral(
                     "The password of the 1 site that uses the window's settings will change. Pin its "
@@ -183,20 +228,41 @@ Box pinBeforeSavingSettings(qsizetype sites, qsizetype notes)
             : QStringLiteral("The passwords of the %1 sites that use the window's settings will change. Pin "
                              "their present settings to them first?")
                       .arg(sites);
-    QString detail = QStringLiteral("Pin and Save gives them the hash function and character set of "
-                                    "morlix.ini as their own, and saves the strings and the settings.");
-    if (notes > 0)
-        detail += QStringLiteral(" %1 of them hold a note, which stays; they follow the new settings.")
-                          .arg(notes);
-    // Pinning keeps every password: it answers Return. Escape saves nothing.
+    const QString detail = whatSitesKeep(made, others, fileSettings)
+            + QStringLiteral(" Pin and Save gives them those settings as their own, and saves the strings "
+                             "and the settings.");
+    // Pinning keeps every password: it answers Return. Escape saves nothing. Labels are text.
     return {B::Question,
             QStringLiteral("Save Settings"),
             text,
             detail,
-            Qt::AutoText,
+            Qt::PlainText,
             {{Answer::Pin, {}},
              {Answer::Save, QStringLiteral("Save")},
              {Answer::Cancel, QStringLiteral("Cancel")}},
+            Answer::Pin,
+            Answer::Cancel};
+}
+
+Box pinWindowSettings(const SiteNames &made, const SiteNames &others, const QString &fileSettings)
+{
+    const qsizetype sites = made.count + others.count;
+    const QString text = sites == 1
+            ? QStringLiteral("Pin the settings of morlix.ini (%1) to the 1 site that uses the window's "
+                             "settings?")
+                      .arg(fileSettings)
+            : QStringLiteral("Pin the settings of morlix.ini (%1) to the %2 sites that use the window's "
+                             "settings?")
+                      .arg(fileSettings)
+                      .arg(sites);
+    const QString detail = whatSitesKeep(made, others, fileSettings)
+            + QStringLiteral(" Once pinned, a change of the window's settings no longer changes them.");
+    return {B::Question,
+            QStringLiteral("Pin Window Settings to All Sites"),
+            text,
+            detail,
+            Qt::PlainText,
+            {{Answer::Pin, QStringLiteral("&Pin")}, {Answer::Cancel, QStringLiteral("Cancel")}},
             Answer::Pin,
             Answer::Cancel};
 }
@@ -328,6 +394,60 @@ Box backupNotWritten(const QString &fileName, const QString &detail)
                     + QStringLiteral("\n\nThe file is as it was. To save without a backup, turn off "
                                      "Options › Back Up Before Saving."),
             Qt::PlainText);
+}
+
+QString backupDate(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+Box restoreLostRecords(qsizetype sites, const QDateTime &backupTime)
+{
+    const QString text = sites == 1
+            ? QStringLiteral("1 site lost its own settings since the backup of %1 (an older Morlix may have "
+                             "saved this file). Restore them?")
+                      .arg(backupDate(backupTime))
+            : QStringLiteral("%1 sites lost their own settings since the backup of %2 (an older Morlix may "
+                             "have saved this file). Restore them?")
+                      .arg(sites)
+                      .arg(backupDate(backupTime));
+    return {B::Question,
+            QStringLiteral("Site Settings"),
+            text,
+            QStringLiteral("Restore puts the backup's settings back onto those sites and changes nothing "
+                           "else; the strings are then unsaved, and Undo takes it back."),
+            Qt::PlainText,
+            {{Answer::Restore, {}}, {Answer::NotNow, {}}},
+            Answer::Restore,
+            Answer::NotNow};
+}
+
+Box noLostRecords(const QDateTime &backupTime)
+{
+    return okBox(B::Information, QStringLiteral("Site Settings"),
+                 QStringLiteral("No site lost its own settings since the backup of %1.")
+                         .arg(backupDate(backupTime)));
+}
+
+Box noStringsBackups()
+{
+    return okBox(B::Information, QStringLiteral("Site Settings"),
+                 QStringLiteral("There is no backup of morlixstrings.txt beside it."));
+}
+
+Box restoreMissingStrings(qsizetype strings, const QDateTime &backupTime)
+{
+    return {B::Question,
+            QStringLiteral("Strings"),
+            QStringLiteral("morlixstrings.txt is missing. The newest backup, of %1, holds %2 strings.")
+                    .arg(backupDate(backupTime))
+                    .arg(strings),
+            QStringLiteral("Restore shows the backup's strings, not yet saved: Save Strings writes them "
+                           "back. Start Empty starts with no strings."),
+            Qt::PlainText,
+            {{Answer::Restore, {}}, {Answer::StartEmpty, {}}},
+            Answer::Restore,
+            Answer::StartEmpty};
 }
 
 Box changeNotWrittenAtOnce(const QString &what, const QString &detail)

@@ -2,6 +2,7 @@
 
 #include "derive/derivation.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMessageBox>
 #include <QString>
@@ -13,7 +14,7 @@ class QWidget;
 namespace MessageBoxes {
 
 // What the user pressed; None when the box was closed without a button.
-enum class Answer { None, Ok, Save, Discard, Cancel, Overwrite, Remove, Pin };
+enum class Answer { None, Ok, Save, Discard, Cancel, Overwrite, Remove, Pin, Restore, NotNow, StartEmpty };
 
 struct Button
 {
@@ -43,9 +44,18 @@ Box refusal(Derivation::Refusal refusal);
 Box siteRefused(const QString &text);
 // New Password for This Site when the counter cannot go higher.
 Box counterAtItsHighest(const QString &label);
+// Sites a question names: the first few labels, and how many there are in all.
+struct SiteNames
+{
+    QStringList labels;
+    qsizetype count = 0;
+};
 // Save Settings with another hash function or character set than the file holds, while sites
-// follow the window's settings: sites of them, notes of those with a note (which pinning keeps).
-Box pinBeforeSavingSettings(qsizetype sites, qsizetype notes);
+// follow the window's settings: made are those whose password was made in this window with other
+// settings than the ones being saved, which keep those; others keep fileSettings, morlix.ini's.
+Box pinBeforeSavingSettings(const SiteNames &made, const SiteNames &others, const QString &fileSettings);
+// Strings › Pin Window Settings to All Sites: the same sites, with the settings they get.
+Box pinWindowSettings(const SiteNames &made, const SiteNames &others, const QString &fileSettings);
 // An edited label that the strings file cannot hold.
 Box labelNotChanged(char32_t character);
 // Remove Row on an item with below strings under it.
@@ -81,6 +91,16 @@ Box backupNotWritten(const QString &fileName, const QString &detail);
 // A site's change that should have reached the strings file at once (a kept password, Site
 // Settings, a pin) but did not; what names it ("New password kept for mail.example"), detail says why.
 Box changeNotWrittenAtOnce(const QString &what, const QString &detail);
+
+// A backup's time as the boxes name it, alike in every locale: "2027-01-02 01:30".
+QString backupDate(const QDateTime &time);
+// Sites whose lines lost the records that the backup written at backupTime holds.
+Box restoreLostRecords(qsizetype sites, const QDateTime &backupTime);
+// File › Restore Site Settings from a Backup… on a backup after which no site lost its settings.
+Box noLostRecords(const QDateTime &backupTime);
+Box noStringsBackups();
+// At start, morlixstrings.txt is missing and its newest backup holds strings items.
+Box restoreMissingStrings(qsizetype strings, const QDateTime &backupTime);
 
 // Closing with something unsaved; settingsChanges names what differs from the settings file,
 // notWritten the sites' changes that should have been written at once ("... is not saved.").

@@ -3,14 +3,19 @@
 #include "app/sites/sitecommands.h"
 #include "app/widgets/messageboxes.h"
 #include "charset/charactersets.h"
+#include "io/backups.h"
+#include "io/filecontents.h"
 #include "io/portablefolder.h"
 #include "settings/settingschanges.h"
 #include "strings/itempath.h"
 #include "strings/linechanges.h"
 #include "strings/stringsfile.h"
+#include "strings/treeitem.h"
 #include "strings/treemodel.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QWidget>
 
 namespace {
@@ -21,6 +26,14 @@ QString failureDetail(const SaveOutcome &outcome)
     const FileError &error = *outcome.error;
     return error.path.isEmpty() ? error.message
                                 : QDir::cleanPath(error.path) + QStringLiteral(": ") + error.message;
+}
+
+SiteRecord::Settings siteSettingsOf(const SettingsFile::Settings &settings)
+{
+    SiteRecord::Settings site;
+    site.hashIndex = settings.hashIndex;
+    site.choice = settings.characterSet;
+    return site;
 }
 
 bool confirmed(const MessageBoxes::Box &question, QWidget *parent)
@@ -40,10 +53,25 @@ FileSession::FileSession(QWidget *window, std::function<SettingsFile::Settings()
 
 QList<StringsFile::Line> FileSession::readStrings()
 {
-    const StringsFile::Contents strings = StringsFile::read(portableFilePath(stringsFileName));
+    const QString fileName = portableFilePath(stringsFileName);
+    const StringsFile::Contents strings = StringsFile::read(fileName);
     stringsVersion = strings.version;
     stringsReadProblem = strings.error ? strings.error->message : QString();
-    return strings.lines;
+    // A missing file with backups beside it is a loss, not a first start: offer the newest one.
+    const QList<Backups::Backup> backups = strings.version.matches(FileVersion::missing())
+            ? Backups::of(fileName)
+            : QList<Backups::Backup>();
+    if (backups.isEmpty())
+        return strings.lines;
+    const StringsFile::Contents newest = StringsFile::read(backups.first().path);
+    if (newest.error || newest.lines.isEmpty())
+        return strings.lines;
+    if (MessageBoxes::exec(MessageBoxes::restoreMissingStrings(newest.lines.size(), backups.first().written),
+                           window)
+        != MessageBoxes::Answer::Restore)
+        return strings.lines;
+    startedFromBackup = true;
+    return newest.lines;
 }
 
 SettingsFile::Settings FileSession::readSettings()
@@ -57,7 +85,10 @@ SettingsFile::Settings FileSession::readSettings()
 void FileSession::watch(const TreeModel *strings)
 {
     model = strings;
-    savedStrings = StringsFile::bytesOf(*model);
+    // A tree restored from a backup stands for a file that is still missing: it is all unsaved.
+    savedStrings = startedFromBackup ? QByteArray() : StringsFile::bytesOf(*model);
+    if (startedFromBackup)
+        scheduleModifiedCheck();
     settingsAsSaved = currentSettings();
 
     const auto check = [this] { scheduleModifiedCheck(); };
@@ -69,6 +100,11 @@ void FileSession::watch(const TreeModel *strings)
     connect(model, &QAbstractItemModel::columnsRemoved, this, check);
     connect(model, &QAbstractItemModel::layoutChanged, this, check);
     connect(model, &QAbstractItemModel::modelReset, this, check);
+}
+
+SiteRecord::Settings FileSession::siteSettingsInFile() const
+{
+    return siteSettingsOf(settingsAsSaved);
 }
 
 bool FileSession::stringsModified() const
@@ -133,6 +169,7 @@ void FileSession::saveStrings()
         savedStrings = outcome.version.contents(); // what was written: no need to serialise again
         stringsUnsaved = false;
         showWindowModified();
+        emit stringsSaved();
         MessageBoxes::exec(MessageBoxes::stringsSaved(), window);
     } else if (outcome.error->code == FileError::Code::NotBackedUp) {
         MessageBoxes::exec(MessageBoxes::backupNotWritten(stringsFileName, failureDetail(outcome)), window);
@@ -187,33 +224,29 @@ void FileSession::saveSettings()
 
 void FileSession::saveSettingsAskingToPin(SiteCommands *sites)
 {
-    const SettingsFile::Settings &saved = settingsAsSaved;
-    const SettingsFile::Settings now = currentSettings();
-    const CharacterSets::Choice fileSet = CharacterSets::resolve(saved.characterSet);
-    const CharacterSets::Choice windowSet = CharacterSets::resolve(now.characterSet);
-    const bool movesSites = saved.hashIndex != now.hashIndex || fileSet.output != windowSet.output
+    const SiteRecord::Settings inFile = siteSettingsInFile();
+    const SiteRecord::Settings saving = siteSettingsOf(currentSettings());
+    const CharacterSets::Choice fileSet = CharacterSets::resolve(inFile.choice);
+    const CharacterSets::Choice windowSet = CharacterSets::resolve(saving.choice);
+    const bool movesSites = inFile.hashIndex != saving.hashIndex || fileSet.output != windowSet.output
             || fileSet.set != windowSet.set;
-    const SiteCommands::FollowingSites following
-            = movesSites ? sites->followingSites() : SiteCommands::FollowingSites();
-    if (following.sites == 0) {
+    const SiteCommands::PinPlan plan = movesSites ? sites->planPins(inFile, saving) : SiteCommands::PinPlan();
+    if (plan.pins.isEmpty()) {
         saveSettings();
         return;
     }
-    switch (MessageBoxes::exec(MessageBoxes::pinBeforeSavingSettings(following.sites, following.notes),
-                               window)) {
+    switch (MessageBoxes::exec(
+            MessageBoxes::pinBeforeSavingSettings(plan.made, plan.others, SiteRecord::summary(inFile)),
+            window)) {
     case MessageBoxes::Answer::Save:
         saveSettings();
         break;
-    case MessageBoxes::Answer::Pin: {
-        SiteRecord::Settings present;
-        present.hashIndex = saved.hashIndex;
-        present.choice = saved.characterSet;
-        sites->pinAll(present);
+    case MessageBoxes::Answer::Pin:
+        sites->pin(plan, QStringLiteral("Pin Settings Before Saving"), false);
         saveStrings();
         if (!stringsModified())
             saveSettings();
         break;
-    }
     default:
         break;
     }
@@ -305,6 +338,78 @@ void FileSession::reportUnreadFilesWhenShown()
     if (!unreadFilesReported && (!stringsReadProblem.isEmpty() || !settingsReadProblem.isEmpty()))
         QTimer::singleShot(0, this, &FileSession::reportUnreadFiles);
     unreadFilesReported = true;
+}
+
+void FileSession::offerLostRecordsWhenShown(SiteCommands *sites)
+{
+    if (lostRecordsOffered)
+        return;
+    lostRecordsOffered = true;
+    if (startedFromBackup || !stringsReadProblem.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, sites] {
+        // An older Morlix drops every record when it saves; a file that still holds one was saved
+        // by this one, and a record the user removed is not taken for lost.
+        bool holdsRecords = false;
+        model->forEachItem([&](const TreeItem &item, int) {
+            const QString *extra = item.extraText();
+            holdsRecords = holdsRecords || (extra && isSiteRecord(*extra));
+        });
+        const QList<Backups::Backup> backups = Backups::of(portableFilePath(stringsFileName));
+        if (holdsRecords || backups.isEmpty())
+            return;
+        // Most backups hold no record at all: the search for one costs less than reading the tree.
+        const FileContents file = readRegularFile(backups.first().path);
+        if (file.error || !file.bytes.contains("\tmorlix/"))
+            return;
+        const StringsFile::Contents newest = StringsFile::contentsOf(file);
+        if (newest.error)
+            return;
+        const QList<LostRecord> lost = recordsLostSince(newest.lines, *model);
+        if (!lost.isEmpty())
+            offerRestore(sites, lost, backups.first().written);
+    });
+}
+
+void FileSession::offerRestore(SiteCommands *sites, const QList<LostRecord> &lost,
+                               const QDateTime &backupTime)
+{
+    if (MessageBoxes::exec(MessageBoxes::restoreLostRecords(lost.size(), backupTime), window)
+        == MessageBoxes::Answer::Restore)
+        sites->restoreRecords(lost);
+}
+
+void FileSession::restoreSiteSettingsFromBackup(SiteCommands *sites)
+{
+    const QList<Backups::Backup> backups = Backups::of(portableFilePath(stringsFileName));
+    if (backups.isEmpty()) {
+        MessageBoxes::exec(MessageBoxes::noStringsBackups(), window);
+        return;
+    }
+    QStringList choices;
+    QList<StringsFile::Contents> contents;
+    for (const Backups::Backup &backup : backups) {
+        contents << StringsFile::read(backup.path);
+        const QString when = MessageBoxes::backupDate(backup.written);
+        const QString name = QFileInfo(backup.path).fileName();
+        choices << (contents.last().error ? QStringLiteral("%1 · cannot be read whole (%2)").arg(when, name)
+                                          : QStringLiteral("%1 · %2 sites with own settings (%3)")
+                                                    .arg(when)
+                                                    .arg(siteRecordCount(contents.last().lines))
+                                                    .arg(name));
+    }
+    bool chosen = false;
+    const QString choice = QInputDialog::getItem(
+            window, QStringLiteral("Restore Site Settings from a Backup"),
+            QStringLiteral("Backups of morlixstrings.txt, newest first:"), choices, 0, false, &chosen);
+    const qsizetype picked = choices.indexOf(choice);
+    if (!chosen || picked < 0)
+        return;
+    const QList<LostRecord> lost = recordsLostSince(contents[picked].lines, *model);
+    if (lost.isEmpty())
+        MessageBoxes::exec(MessageBoxes::noLostRecords(backups[picked].written), window);
+    else
+        offerRestore(sites, lost, backups[picked].written);
 }
 
 void FileSession::reportUnreadFiles()

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "derive/siterecord.h"
 #include "io/fileversion.h"
 #include "settings/settingsfile.h"
+#include "strings/lostrecords.h"
 #include "strings/stringsfile.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QString>
@@ -33,6 +36,10 @@ public:
     SettingsFile::Settings readSettings();
     void watch(const TreeModel *strings);
 
+    // What morlix.ini makes: the hash function and character set it holds, or the defaults when
+    // there is none.
+    SiteRecord::Settings siteSettingsInFile() const;
+
     bool stringsModified() const;
     bool settingsModified() const;
     // Coalesces the comparison, which serialises the whole tree, into one per burst of changes.
@@ -57,6 +64,16 @@ public:
 
     // From the window's first show event: tells once what could not be read, over the window.
     void reportUnreadFilesWhenShown();
+    // Also from the first show: when the strings file holds no site record while the same items in
+    // its newest backup hold some (an older Morlix saved it), offers once to restore them.
+    void offerLostRecordsWhenShown(SiteCommands *sites);
+    // File › Restore Site Settings from a Backup…: the user picks a backup, and the records it holds
+    // for items whose lines have none go back onto them, as one step for Undo.
+    void restoreSiteSettingsFromBackup(SiteCommands *sites);
+
+signals:
+    // The tree as it stands is on disk now.
+    void stringsSaved();
 
 private:
     // A file's first save in this session keeps what it replaces, while the option is on; so does a
@@ -66,6 +83,8 @@ private:
     // The marker from the last comparison of the tree and a fresh, cheap one of the settings.
     void showWindowModified();
     void reportUnreadFiles();
+    // Asks to put back what lost holds; backupTime names the backup.
+    void offerRestore(SiteCommands *sites, const QList<LostRecord> &lost, const QDateTime &backupTime);
 
     QWidget *window;
     std::function<SettingsFile::Settings()> currentSettings;
@@ -79,6 +98,9 @@ private:
     // replacing values another window saved since (they may differ from settingsAsSaved).
     SettingsFile::Settings settingsSeenInFile;
     bool unreadFilesReported = false;
+    bool lostRecordsOffered = false;
+    // The tree was started from a backup of a missing strings file: nothing of it is saved yet.
+    bool startedFromBackup = false;
     bool stringsBackedUp = false;
     bool settingsBackedUp = false;
     // Changes writeLinesAtOnce could not write, for the closing question while the tree still holds them.

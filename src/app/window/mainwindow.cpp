@@ -28,11 +28,24 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QUrl>
 
 #include <chrono>
+
+namespace {
+
+// A label that changes the password of an item read from the file or saved since waits for the
+// old/new view; a new item, a folder or a site made from a public= text takes it at once.
+bool renameAsks(const TreeCommands *tree, const SiteCommands *sites, const QModelIndex &index,
+                const QString &label)
+{
+    return tree && sites && !tree->isNewSinceSave(index) && sites->renameChangesPassword(index, label);
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
@@ -144,8 +157,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
                                      ui.siteSettingsAction, ui.newSitePasswordAction,
                                      ui.moveToStretchedAction, ui.pinSettingsAction},
                                     characterSetDialog, secretClipboard, treeCommands);
+    connect(ui.pinSettingsAction, &QAction::triggered, this,
+            [this] { siteCommands->pinWindowSettings(files->siteSettingsInFile()); });
     connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
     connect(siteCommands, &SiteCommands::linesToWriteAtOnce, files, &FileSession::writeLinesAtOnce);
+    connect(ui.restoreSiteSettingsAction, &QAction::triggered, this, [this] {
+        if (commitOpenEdit())
+            files->restoreSiteSettingsFromBackup(siteCommands);
+    });
     connect(siteCommands, &SiteCommands::madeDropped, ui.qteHashPassword, &QPlainTextEdit::clear);
     connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
             [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
@@ -153,12 +172,27 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     siteCommands->showCurrentSite();
 
     // An editor still open when the window goes is committed while the window is being destroyed:
-    // the sink holds no pointer to the window, and none to the commands once they are gone.
+    // the sink holds no pointer to the window, and none to the commands once they are gone. A label
+    // that would change a kept password waits: the old/new view opens once the editor has closed.
     ui.qtwStrings->setLabelSink(
-            [commands = QPointer<TreeCommands>(treeCommands)](const QModelIndex &index, const QString &text) {
-                if (commands)
-                    commands->commitLabel(index, text);
+            [commands = QPointer<TreeCommands>(treeCommands),
+             sites = QPointer<SiteCommands>(siteCommands)](const QModelIndex &index, const QString &text) {
+                if (!commands)
+                    return true;
+                if (renameAsks(commands, sites, index, text)) {
+                    QMetaObject::invokeMethod(
+                            sites,
+                            [sites, item = QPersistentModelIndex(index), text] {
+                                if (sites)
+                                    sites->rename(item, text);
+                            },
+                            Qt::QueuedConnection);
+                    return false;
+                }
+                commands->commitLabel(index, text);
+                return true;
             });
+    connect(files, &FileSession::stringsSaved, treeCommands, &TreeCommands::forgetNewItems);
     files->watch(model);
     connectChangeTracking();
 }
@@ -215,7 +249,21 @@ bool MainWindow::commitOpenEdit()
 {
     // An editor is only ever open on the current item: the view commits it when the current changes.
     QWidget *editor = ui.qtwStrings->indexWidget(ui.qtwStrings->selectionModel()->currentIndex());
-    return !editor || stringsDelegate->commitAndClose(editor);
+    if (!editor)
+        return true;
+    // A rename that changes a kept password asks first. Out here, unlike inside the view's commit,
+    // the editor can be closed before the old/new view takes the focus, and the command runs on
+    // once a label is chosen; Cancel stops it with the old label.
+    const auto *line = qobject_cast<QLineEdit *>(editor);
+    const QModelIndex item = ui.qtwStrings->currentItem();
+    if (line && !StringsFile::firstCharacterAboveLatin1(line->text())
+        && renameAsks(treeCommands, siteCommands, item, line->text())) {
+        const QString label = line->text();
+        emit stringsDelegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        siteCommands->rename(item, label);
+        return item.data(Qt::DisplayRole).toString() == label;
+    }
+    return stringsDelegate->commitAndClose(editor);
 }
 
 void MainWindow::showRefusedEdit(const QPersistentModelIndex &index, const QString &text)
@@ -246,6 +294,7 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     files->reportUnreadFilesWhenShown();
+    files->offerLostRecordsWhenShown(siteCommands);
 }
 
 void MainWindow::saveSettings()
