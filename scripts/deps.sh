@@ -6,11 +6,12 @@ set -euo pipefail
 build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev libsodium-dev fonts-dejavu-core)
 declare -A extra=(
     [run]=""
-    # parcellite: a real clipboard manager for the clipboard-clearing test; qt6-base-private-dev: Qt's
+    # parcellite: a real clipboard manager for the clipboard-clearing test; dbus-daemon: private session
+    # and system buses for the screen lock test and the accessibility bus; qt6-base-private-dev: Qt's
     # platform interface, which turns accessibility on for tst_accessibility without a screen reader;
     # weston and wl-clipboard: the clipboard on Wayland (a compositor that keeps copies, wl-paste);
-    # dbus-daemon, at-spi2-core and python3-pyatspi: the accessibility bus as a screen reader hears it.
-    [test]="xvfb xdotool xclip parcellite libbenchmark-dev fonts-liberation2 clang-format clang-tidy qt6-base-private-dev weston wl-clipboard dbus-daemon at-spi2-core python3-pyatspi"
+    # at-spi2-core and python3-pyatspi: the accessibility bus as a screen reader hears it.
+    [test]="xvfb xdotool xclip parcellite dbus-daemon libbenchmark-dev fonts-liberation2 clang-format clang-tidy qt6-base-private-dev weston wl-clipboard at-spi2-core python3-pyatspi"
     # The start-up figure: the window and the floor on Xvfb, timed by an xcb probe.
     [bench]="libbenchmark-dev xvfb libxcb1-dev"
     [fuzz]="clang libclang-rt-14-dev"

@@ -119,9 +119,10 @@ void TestFind::showsMatchesAndMakesTheFirstCurrent_data()
                                           << QStringLiteral("Banks/caf\u00E9");
     QTest::newRow("Latin-1, typed with its accent") << QStringLiteral("f\u00C9") << "Banks\n.caf\u00E9\n"
                                                     << QStringLiteral("Banks/caf\u00E9");
+    // The folder matches first, but Find selects the first site, so that Make makes a site's password.
     QTest::newRow("folder name") << "bank"
                                  << "Banks\n.My Bank\n.caf\u00E9\n"
-                                 << "Banks";
+                                 << "Banks/My Bank";
     QTest::newRow("top level item") << "3042"
                                     << "HFPTW3042\n"
                                     << "HFPTW3042";

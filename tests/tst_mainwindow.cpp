@@ -259,6 +259,9 @@ void TestMainWindow::actions_data()
     row("clearClipboardAction", "Clear Clipboard After 10 Seconds", "",
         "Empty the clipboard 10 seconds after a copy and at exit, unless another program copied something "
         "since");
+    row("forgetWhenUnusedAction", "After 5 Minutes Without Use", "",
+        "Empty the master password, the password shown and its copy on the clipboard when no key, click or "
+        "wheel reaches Morlix for 5 minutes");
 }
 
 void TestMainWindow::actions()
@@ -325,7 +328,9 @@ void TestMainWindow::menusAndTheirEntries()
     auto entries = [&](const char *menu) {
         QStringList names;
         for (QAction *entry : widget<QMenu>(window, menu)->actions())
-            names << (entry->isSeparator() ? QStringLiteral("|") : entry->objectName());
+            names << (entry->isSeparator()    ? QStringLiteral("|")
+                              : entry->menu() ? entry->menu()->objectName()
+                                              : entry->objectName());
         return names;
     };
     QCOMPARE(entries("fileMenu"),
@@ -334,9 +339,13 @@ void TestMainWindow::menusAndTheirEntries()
     QCOMPARE(entries("actionsMenu"), stringsEntries);
     QCOMPARE(entries("menuOptions"),
              (QStringList{"characterSetOptionsAction", "|", "clearClipboardAction",
-                          "backupBeforeSavingAction"}));
+                          "backupBeforeSavingAction", "menuForgetMasterPassword"}));
     QVERIFY(widget<QAction>(window, "backupBeforeSavingAction")->isCheckable());
     QVERIFY(widget<QAction>(window, "backupBeforeSavingAction")->isChecked()); // on unless morlix.ini says no
+    QCOMPARE(widget<QMenu>(window, "menuForgetMasterPassword")->title(),
+             QStringLiteral("Forget Master Password"));
+    QCOMPARE(entries("menuForgetMasterPassword"),
+             (QStringList{"forgetOnLockAction", "forgetWhenUnusedAction"}));
     QVERIFY(widget<QAction>(window, "clearClipboardAction")->isCheckable());
     QVERIFY(!widget<QAction>(window, "clearClipboardAction")->isChecked()); // the clipboard keeps copies
     QCOMPARE(entries("menuHelp"), (QStringList{"actionHelp", "actionAbout"}));

@@ -28,6 +28,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocument>
 
@@ -118,6 +120,7 @@ private slots:
     void newItemsAndFoldersRenameFreely();
     void oldNewViewKeepsNothingByReflex();
     void notesAreSeenAndKept();
+    void findSelectsASiteAndTheResultNamesIt();
 };
 
 void TestPasswordChanges::firstStartKeepsTheCopiedPasswords()
@@ -282,6 +285,8 @@ void TestPasswordChanges::renamingAReadSiteAsks()
                 shownText = widget<QLabel>(*dialog, "qlPasswordChange")->text();
                 shownOld = widget<QLineEdit>(*dialog, "qleOldPassword")->text();
                 shownNew = widget<QLineEdit>(*dialog, "qleNewPassword")->text();
+                // 32 characters of 94: 32 × log2(94), below the 256 bits of SHA-256.
+                QCOMPARE(widget<QLabel>(*dialog, "qlNewStrength")->text(), QStringLiteral("≈ 209 bits"));
                 answered = true;
                 pressButton(dialog, button);
             }});
@@ -434,6 +439,37 @@ void TestPasswordChanges::notesAreSeenAndKept()
     answerMessageBoxesOf([&] { widget<QAction>(window, "saveStringsAction")->trigger(); },
                          {QStringLiteral("OK")});
     QCOMPARE(readPortableFile(stringsFileName), QByteArray("posteo.de\tlogin: alice \xb7 2FA\n"));
+}
+
+void TestPasswordChanges::findSelectsASiteAndTheResultNamesIt()
+{
+    QVERIFY(writePortableFile(stringsFileName, "Mail\n    mail.example\n    posteo.de\n"));
+    MainWindow window;
+    QVERIFY(showActive(window));
+    // "mail" matches the folder first: Find selects the site, and Up/Down still reach the folder.
+    widget<QAction>(window, "findAction")->trigger();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("mail"));
+    auto *view = widget<StringsView>(window, "qtwStrings");
+    QCOMPARE(view->currentItem().data().toString(), QStringLiteral("mail.example"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(view->currentItem().data().toString(), QStringLiteral("Mail"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+
+    // The result says whose password it is, until it goes.
+    auto *caption = widget<QLabel>(window, "qlCurrentHashPassword");
+    auto *madeFor = widget<QLabel>(window, "qlMadeFor");
+    QVERIFY(!madeFor->isVisible());
+    widget<QLineEdit>(window, "qlePassword")->setText(master);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(widget<QPlainTextEdit>(window, "qteHashPassword")->toPlainText(),
+             fastPassword(QStringLiteral("mail.example"), 0));
+    QCOMPARE(caption->text(), QStringLiteral("Current Hash Password:"));
+    QVERIFY(madeFor->isVisible());
+    QCOMPARE(madeFor->text(), QStringLiteral("mail.example"));
+    QCOMPARE(madeFor->toolTip(), QStringLiteral("mail.example"));
+    QVERIFY(madeFor->geometry().left() > caption->geometry().left() + caption->sizeHint().width());
+    widget<QPushButton>(window, "qpbCopy")->click();
+    QVERIFY(!madeFor->isVisible());
 }
 
 QTEST_MAIN(TestPasswordChanges)

@@ -69,7 +69,7 @@ void TestSettingsCommands::settingsComeBackAfterARestart()
     }
     const QByteArray file = readPortableFile(settingsFileName);
     QVERIFY(file.startsWith("[General]\n"));
-    QCOMPARE(file.count('\n'), 17); // the section line and sixteen keys
+    QCOMPARE(file.count('\n'), 19); // the section line and eighteen keys
     QVERIFY(file.contains("ClearClipboardAfterSeconds=10\n"));
 
     const MainWindow restarted;

@@ -63,6 +63,8 @@ private slots:
     void clearClipboardKey();
     void backupBeforeSavingKey_data();
     void backupBeforeSavingKey();
+    void forgetMasterPasswordKeys_data();
+    void forgetMasterPasswordKeys();
     void savingKeepsOtherKeys();
     void saveReportsAFileThatCannotBeWritten();
     void saveKeepsOldFileWhenWriteFails();
@@ -112,6 +114,8 @@ void TestSettingsFile::everyFieldRoundTrips()
     settings.characterSet.customCharacterSet = custom;
     settings.clearClipboardAfterSeconds = SettingsFile::clearClipboardSeconds;
     settings.backupBeforeSaving = false;
+    settings.forgetMasterPasswordOnLock = false;
+    settings.forgetMasterPasswordAfterMinutes = SettingsFile::forgetUnusedMinutes;
     QVERIFY(SettingsFile::save(fileName, settings, SettingsFile::IfUnread::Replace).saved());
     const Settings loaded = SettingsFile::read(fileName).settings;
     QCOMPARE(loaded, settings);
@@ -123,7 +127,9 @@ void TestSettingsFile::everyFieldRoundTrips()
     QVERIFY(bytes.contains("CharactersCustomSelected=true\n"));
     QVERIFY(bytes.contains("ClearClipboardAfterSeconds=10\n"));
     QVERIFY(bytes.contains("BackupBeforeSaving=false\n"));
-    QCOMPARE(bytes.count('\n'), 17);
+    QVERIFY(bytes.contains("ForgetMasterPasswordOnLock=false\n"));
+    QVERIFY(bytes.contains("ForgetMasterPasswordAfterMinutes=5\n"));
+    QCOMPARE(bytes.count('\n'), 19);
 }
 
 void TestSettingsFile::loneSurrogateHalfDoesNotStopTheSave()
@@ -206,6 +212,56 @@ void TestSettingsFile::clearClipboardKey()
 
     QVERIFY(SettingsFile::save(fileName, loaded, SettingsFile::IfUnread::Replace).saved());
     QVERIFY(readFile(fileName).contains("ClearClipboardAfterSeconds=" + QByteArray::number(seconds) + '\n'));
+}
+
+void TestSettingsFile::forgetMasterPasswordKeys_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<bool>("onLock");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<QStringList>("malformed");
+    const QStringList none;
+    const QStringList lockKey{QStringLiteral("ForgetMasterPasswordOnLock")};
+    const QStringList minutesKey{QStringLiteral("ForgetMasterPasswordAfterMinutes")};
+    QTest::newRow("missing: files from before the options") << QByteArray() << true << 0 << none;
+    QTest::newRow("as the window writes them")
+            << QByteArray("ForgetMasterPasswordOnLock=false\nForgetMasterPasswordAfterMinutes=5\n") << false
+            << 5 << none;
+    QTest::newRow("never for want of use")
+            << QByteArray("ForgetMasterPasswordAfterMinutes=0\n") << true << 0 << none;
+    QTest::newRow("one minute, by hand")
+            << QByteArray("ForgetMasterPasswordAfterMinutes=1\n") << true << 1 << none;
+    QTest::newRow("a day, by hand") << QByteArray("ForgetMasterPasswordAfterMinutes=1440\n") << true << 1440
+                                    << none;
+    QTest::newRow("more than a day") << QByteArray("ForgetMasterPasswordAfterMinutes=1441\n") << true << 0
+                                     << minutesKey;
+    QTest::newRow("negative") << QByteArray("ForgetMasterPasswordAfterMinutes=-5\n") << true << 0
+                              << minutesKey;
+    QTest::newRow("not a number") << QByteArray("ForgetMasterPasswordAfterMinutes=soon\n") << true << 0
+                                  << minutesKey;
+    QTest::newRow("no boolean") << QByteArray("ForgetMasterPasswordOnLock=1\n") << true << 0 << lockKey;
+}
+
+void TestSettingsFile::forgetMasterPasswordKeys()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, onLock);
+    QFETCH(int, minutes);
+    QFETCH(QStringList, malformed);
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(settingsFileName);
+    QVERIFY(writeFile(fileName, "[General]\nSelectedHashfunction=3\n" + lines));
+    const SettingsFile::Loaded loaded = SettingsFile::read(fileName);
+    QCOMPARE(loaded.settings.forgetMasterPasswordOnLock, onLock);
+    QCOMPARE(loaded.settings.forgetMasterPasswordAfterMinutes, minutes);
+    QCOMPARE(loaded.settings.hashIndex, 3);
+    QCOMPARE(loaded.malformedKeys, malformed);
+    QCOMPARE(bool(loaded.error), !malformed.isEmpty());
+
+    QVERIFY(SettingsFile::save(fileName, loaded.settings, SettingsFile::IfUnread::Replace).saved());
+    QCOMPARE(SettingsFile::read(fileName).settings, loaded.settings);
+    QVERIFY(readFile(fileName).contains("ForgetMasterPasswordAfterMinutes=" + QByteArray::number(minutes)
+                                        + '\n'));
 }
 
 void TestSettingsFile::backupBeforeSavingKey_data()
@@ -463,11 +519,22 @@ void TestSettingsFile::changesAreNamedInTheUsersWords_data()
     Settings all = grouped;
     all.hashIndex = 13;
     all.clearClipboardAfterSeconds = SettingsFile::clearClipboardSeconds;
+    all.forgetMasterPasswordOnLock = false;
+    all.forgetMasterPasswordAfterMinutes = SettingsFile::forgetUnusedMinutes;
     QTest::newRow("everything, in the file's order")
             << all
-            << QStringList{QStringLiteral("Hash function: MD2 → WHIRLPOOL"),
-                           QStringLiteral("Character set: 94 → 62 characters"),
-                           QStringLiteral("Clear Clipboard After 10 Seconds: off → on")};
+            << QStringList{
+                       QStringLiteral("Hash function: MD2 → WHIRLPOOL"),
+                       QStringLiteral("Character set: 94 → 62 characters"),
+                       QStringLiteral("Clear Clipboard After 10 Seconds: off → on"),
+                       QStringLiteral("Forget Master Password When the Screen Locks or the Computer Sleeps: "
+                                      "on → off"),
+                       QStringLiteral("Forget Master Password Without Use: off → after 5 minutes")};
+    Settings oneMinute;
+    oneMinute.forgetMasterPasswordAfterMinutes = 1;
+    QTest::newRow("a minute written by hand")
+            << oneMinute
+            << QStringList{QStringLiteral("Forget Master Password Without Use: off → after 1 minute")};
 }
 
 void TestSettingsFile::changesAreNamedInTheUsersWords()

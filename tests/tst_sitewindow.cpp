@@ -104,27 +104,28 @@ void TestSiteWindow::siteSettingsCreatesChangesAndRemovesARecord()
     // Own settings: SHA-256, 12 long. The password changes, so both are shown before it is kept.
     QString shownOld;
     QString shownNew;
-    QStringList seen = workDialogs([&] { widget<QAction>(w.window, "siteSettingsAction")->trigger(); },
-                                   {[](QDialog *d) {
-                                        auto *own = widget<QCheckBox>(*d, "qcbOwnSettings");
-                                        QVERIFY(!own->isChecked());
-                                        QCOMPARE(widget<QComboBox>(*d, "qcbSiteHash")->currentIndex(), 2);
-                                        own->setChecked(true);
-                                        widget<QComboBox>(*d, "qcbSiteHash")->setCurrentIndex(9);
-                                        widget<QSpinBox>(*d, "qsbSiteLength")->setValue(12);
-                                        QCOMPARE(widget<QLabel>(*d, "qlSiteSummary")->text(),
-                                                 QStringLiteral("32 characters from 94 · 12 long"));
-                                        d->accept();
-                                    },
-                                    [&](QDialog *d) {
-                                        auto *oldField = widget<QLineEdit>(*d, "qleOldPassword");
-                                        QCOMPARE(oldField->echoMode(), QLineEdit::Password);
-                                        widget<QCheckBox>(*d, "qcbShowOld")->setChecked(true);
-                                        QCOMPARE(oldField->echoMode(), QLineEdit::Normal);
-                                        shownOld = oldField->text();
-                                        shownNew = widget<QLineEdit>(*d, "qleNewPassword")->text();
-                                        pressButton(d, QStringLiteral("Keep the new password"));
-                                    }});
+    QStringList seen
+            = workDialogs([&] { widget<QAction>(w.window, "siteSettingsAction")->trigger(); },
+                          {[](QDialog *d) {
+                               auto *own = widget<QCheckBox>(*d, "qcbOwnSettings");
+                               QVERIFY(!own->isChecked());
+                               QCOMPARE(widget<QComboBox>(*d, "qcbSiteHash")->currentIndex(), 2);
+                               own->setChecked(true);
+                               widget<QComboBox>(*d, "qcbSiteHash")->setCurrentIndex(9);
+                               widget<QSpinBox>(*d, "qsbSiteLength")->setValue(12);
+                               QCOMPARE(widget<QLabel>(*d, "qlSiteSummary")->text(),
+                                        QStringLiteral("32 characters from 94 · 12 long · ≈ 78 bits"));
+                               d->accept();
+                           },
+                           [&](QDialog *d) {
+                               auto *oldField = widget<QLineEdit>(*d, "qleOldPassword");
+                               QCOMPARE(oldField->echoMode(), QLineEdit::Password);
+                               widget<QCheckBox>(*d, "qcbShowOld")->setChecked(true);
+                               QCOMPARE(oldField->echoMode(), QLineEdit::Normal);
+                               shownOld = oldField->text();
+                               shownNew = widget<QLineEdit>(*d, "qleNewPassword")->text();
+                               pressButton(d, QStringLiteral("Keep the new password"));
+                           }});
     QCOMPARE(seen.size(), 2);
     QCOMPARE(shownOld, original);
     const QString record = QStringLiteral("morlix/1 hash=SHA-256 set=all len=12");
@@ -141,7 +142,7 @@ void TestSiteWindow::siteSettingsCreatesChangesAndRemovesARecord()
     QCOMPARE(widget<QComboBox>(w.window, "qcbHashAlgo")->currentIndex(), 2);
     QCOMPARE(readPortableFile(settingsFileName), settingsBytes(2));
     QTRY_VERIFY(siteLine->isVisible());
-    QCOMPARE(siteLine->text(), QStringLiteral("Site: SHA-256 · 94 chars"));
+    QCOMPARE(siteLine->text(), QStringLiteral("Site: SHA-256 · 94 chars · 12 long · ≈ 78 bits"));
 
     // A change the user does not keep leaves the record as it was, and so does Cancel.
     seen = workDialogs([&] { widget<QAction>(w.window, "siteSettingsAction")->trigger(); },

@@ -46,21 +46,34 @@ void TestStringsFilter::showsMatchesWithTheirFolders_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("firstSite"); // what Find selects
 
     QTest::newRow("empty: the whole tree")
             << ""
             << "Mail\n.mail.google.com\n.posteo.de\nShopping\n.amazon.de\n.gog.com\nBanks\n.My Bank\n"
                ".caf\u00E9\nGoogle\n.drive\n..docs\nHFPTW3042\n"
+            << "(none)"
             << "(none)";
     // A folder that matches shows what it holds; one shown for a match below shows only the way to it.
     QTest::newRow("prefix and middle") << "goo"
                                        << "Mail\n.mail.google.com\nGoogle\n.drive\n..docs\n"
+                                       << "mail.google.com"
                                        << "mail.google.com";
+    QTest::newRow("a folder before a site") << "mail"
+                                            << "Mail\n.mail.google.com\n.posteo.de\n"
+                                            << "Mail"
+                                            << "mail.google.com";
+    QTest::newRow("only a folder") << "drive"
+                                   << "Google\n.drive\n..docs\n"
+                                   << "drive"
+                                   << "drive";
     QTest::newRow("at every level") << "d"
                                     << "Mail\n.posteo.de\nShopping\n.amazon.de\nGoogle\n.drive\n..docs\n"
+                                    << "posteo.de"
                                     << "posteo.de";
     QTest::newRow("no match") << "xyzzy"
                               << ""
+                              << "(none)"
                               << "(none)";
 }
 
@@ -69,6 +82,7 @@ void TestStringsFilter::showsMatchesWithTheirFolders()
     QFETCH(QString, query);
     QFETCH(QString, shown);
     QFETCH(QString, first);
+    QFETCH(QString, firstSite);
 
     TreeModel model({QStringLiteral("Strings")}, StringsFile::parse(fixture));
     StringsFilter filter(&model);
@@ -77,6 +91,7 @@ void TestStringsFilter::showsMatchesWithTheirFolders()
     filter.setQuery(query);
     QCOMPARE(dumpTree(filter), shown);
     QCOMPARE(texts(filter.firstMatch()), first);
+    QCOMPARE(texts(filter.firstSiteMatch()), firstSite);
 }
 
 void TestStringsFilter::stepsThroughTheMatchesOnly()

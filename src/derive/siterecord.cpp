@@ -343,6 +343,11 @@ Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSett
     return effect;
 }
 
+Effect effectOf(QStringView extraText, int globalHashIndex, const CharacterSettingsState &globalChoice)
+{
+    return effectOf(read(extraText), globalHashIndex, globalChoice);
+}
+
 bool makesNoPassword(Kind kind)
 {
     return kind == Kind::Damaged || kind == Kind::Newer;

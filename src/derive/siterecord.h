@@ -115,6 +115,9 @@ struct Effect
 // The record of a reading over the window's settings. A len beyond what the effective hash and mode
 // make damages the record here, since that depends on the settings the record leaves to the window.
 Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSettingsState &globalChoice);
+// A site's extra text over the window's settings: the one reading that the tree's mark, list, show,
+// Make and Site Settings all go by, so that a record is damaged for all of them or for none.
+Effect effectOf(QStringView extraText, int globalHashIndex, const CharacterSettingsState &globalChoice);
 
 // A damaged record, or one a newer Morlix wrote: Make refuses the site rather than guess.
 bool makesNoPassword(Kind kind);

@@ -116,7 +116,7 @@ std::optional<QString> unescapedValue(QByteArrayView raw)
             continue;
         }
         if (c == ',' && !inQuotes)
-            return std::nullopt; // the rest no longer matters: none of the sixteen keys holds a list
+            return std::nullopt; // the rest no longer matters: none of the keys holds a list
         qsizetype j = i + 1;
         while (j < size && raw[j] != '\\' && raw[j] != '"' && raw[j] != ',')
             ++j;

@@ -46,6 +46,13 @@ QString onOff(int seconds)
     return seconds > 0 ? QStringLiteral("on") : QStringLiteral("off");
 }
 
+QString afterMinutes(int minutes)
+{
+    if (minutes <= 0)
+        return QStringLiteral("off");
+    return minutes == 1 ? QStringLiteral("after 1 minute") : QStringLiteral("after %1 minutes").arg(minutes);
+}
+
 } // namespace
 
 QStringList settingsChanges(const SettingsFile::Settings &from, const SettingsFile::Settings &to)
@@ -64,6 +71,16 @@ QStringList settingsChanges(const SettingsFile::Settings &from, const SettingsFi
     if (from.backupBeforeSaving != to.backupBeforeSaving) {
         changes << QStringLiteral("Back Up Before Saving: %1 → %2")
                            .arg(onOff(from.backupBeforeSaving), onOff(to.backupBeforeSaving));
+    }
+    if (from.forgetMasterPasswordOnLock != to.forgetMasterPasswordOnLock) {
+        changes << QStringLiteral(
+                           "Forget Master Password When the Screen Locks or the Computer Sleeps: %1 → %2")
+                           .arg(onOff(from.forgetMasterPasswordOnLock), onOff(to.forgetMasterPasswordOnLock));
+    }
+    if (from.forgetMasterPasswordAfterMinutes != to.forgetMasterPasswordAfterMinutes) {
+        changes << QStringLiteral("Forget Master Password Without Use: %1 → %2")
+                           .arg(afterMinutes(from.forgetMasterPasswordAfterMinutes),
+                                afterMinutes(to.forgetMasterPasswordAfterMinutes));
     }
     return changes;
 }

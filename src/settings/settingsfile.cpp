@@ -9,7 +9,7 @@ namespace SettingsFile {
 
 namespace {
 
-enum class Kind { Integer, Boolean, Text, ClearDelay, BackUp };
+enum class Kind { Integer, Boolean, Text, ClearDelay, BackUp, ForgetOnLock, ForgetAfterMinutes };
 
 struct Key
 {
@@ -18,8 +18,8 @@ struct Key
     bool CharacterSettingsState::*flag = nullptr;
 };
 
-// The sixteen keys in the order they are read and written; the flags' defaults are the record's.
-constexpr std::array<Key, 16> keys{{
+// The eighteen keys in the order they are read and written; the flags' defaults are the record's.
+constexpr std::array<Key, 18> keys{{
         {"SelectedHashfunction", Kind::Integer},
         {"CharacterAllSelected", Kind::Boolean, &CharacterSettingsState::characterAllSelected},
         {"CharacterGroupedSelected", Kind::Boolean, &CharacterSettingsState::characterGroupedSelected},
@@ -38,6 +38,8 @@ constexpr std::array<Key, 16> keys{{
         {"CustomCharacterSet", Kind::Text},
         {"ClearClipboardAfterSeconds", Kind::ClearDelay},
         {"BackupBeforeSaving", Kind::BackUp},
+        {"ForgetMasterPasswordOnLock", Kind::ForgetOnLock},
+        {"ForgetMasterPasswordAfterMinutes", Kind::ForgetAfterMinutes},
 }};
 constexpr int keyCount = int(keys.size());
 
@@ -66,11 +68,17 @@ bool storeValue(const Key &key, QByteArrayView raw, Settings &settings)
         return ok;
     }
     case Kind::Boolean:
-    case Kind::BackUp: {
+    case Kind::BackUp:
+    case Kind::ForgetOnLock: {
         const bool isTrue = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
         if (!isTrue && text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0)
             return false;
-        (key.kind == Kind::BackUp ? settings.backupBeforeSaving : settings.characterSet.*key.flag) = isTrue;
+        if (key.kind == Kind::BackUp)
+            settings.backupBeforeSaving = isTrue;
+        else if (key.kind == Kind::ForgetOnLock)
+            settings.forgetMasterPasswordOnLock = isTrue;
+        else
+            settings.characterSet.*key.flag = isTrue;
         return true;
     }
     case Kind::Text:
@@ -83,6 +91,16 @@ bool storeValue(const Key &key, QByteArrayView raw, Settings &settings)
         if (ok)
             settings.clearClipboardAfterSeconds = value > 0 ? clearClipboardSeconds : 0;
         return ok;
+    }
+    case Kind::ForgetAfterMinutes: {
+        // A number of minutes written by hand is honoured within a day; beyond it, or below 0, it is
+        // more likely a slip than a wish, and is reported.
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok || value < 0 || value > forgetUnusedMostMinutes)
+            return false;
+        settings.forgetMasterPasswordAfterMinutes = value;
+        return true;
     }
     }
     return false;
@@ -98,7 +116,7 @@ struct Layout
 {
     qsizetype bodyStart = 0; // after a byte order mark
     qsizetype generalHeaderEnd = -1; // where the first "[General]" line ends
-    QList<KeyLine> keyLines; // the sixteen keys in the General section, in file order
+    QList<KeyLine> keyLines; // the eighteen keys in the General section, in file order
 };
 
 Layout layoutOf(QByteArrayView data)
@@ -143,6 +161,12 @@ QByteArray lineFor(int key, const Settings &settings)
         break;
     case Kind::BackUp:
         value = settings.backupBeforeSaving ? "true" : "false";
+        break;
+    case Kind::ForgetOnLock:
+        value = settings.forgetMasterPasswordOnLock ? "true" : "false";
+        break;
+    case Kind::ForgetAfterMinutes:
+        value = QByteArray::number(settings.forgetMasterPasswordAfterMinutes);
         break;
     }
     return QByteArray(k.name) + '=' + value;

@@ -10,13 +10,17 @@
 
 #include <optional>
 
-// The settings file: the hash function index, the whole character set choice and whether the
-// clipboard is cleared after a copy, and whether saves first back up the files: sixteen keys in the
-// INI file's General section.
+// The settings file: the hash function index, the whole character set choice, whether the clipboard
+// is cleared after a copy, whether saves first back up the files and when the master password is
+// forgotten: eighteen keys in the INI file's General section.
 namespace SettingsFile {
 
 // The one delay the window offers for clearing the clipboard.
 constexpr int clearClipboardSeconds = 10;
+// The time without use the window offers for forgetting the master password, and the range a
+// hand-edited file may hold instead.
+constexpr int forgetUnusedMinutes = 5;
+constexpr int forgetUnusedMostMinutes = 24 * 60;
 
 struct Settings
 {
@@ -26,6 +30,10 @@ struct Settings
     int clearClipboardAfterSeconds = 0;
     // Each file's first save in a window session first keeps what it replaces (io/backups.h).
     bool backupBeforeSaving = true;
+    // Whether the master password is forgotten when the screen locks or the computer sleeps.
+    bool forgetMasterPasswordOnLock = true;
+    // 0: never for want of use; 1 to forgetUnusedMostMinutes: after that many minutes without use.
+    int forgetMasterPasswordAfterMinutes = 0;
 
     bool operator==(const Settings &) const = default;
 };
@@ -43,24 +51,24 @@ struct Loaded
     std::optional<FileError> error;
 };
 
-// Reads only the sixteen keys, each as the text the save writes (true or false, a decimal integer,
+// Reads only the eighteen keys, each as the text the save writes (true or false, a decimal integer,
 // the custom text): a typed value ("@Variant(...)", "@ByteArray(...)") is never decoded. Missing
 // keys and malformed values take their defaults.
 Loaded parse(QByteArrayView bytes);
 Loaded read(const QString &fileName);
 
-// The file's bytes with the sixteen keys set: every other line, a key or not, stays as it is.
+// The file's bytes with the eighteen keys set: every other line, a key or not, stays as it is.
 QByteArray withSettings(QByteArrayView file, const Settings &settings);
 
 enum class IfUnread {
     Ask, // a file that cannot be read whole is left alone: Code::Malformed, the reason in its message
-    Replace, // it is replaced by a file of the sixteen keys
+    Replace, // it is replaced by a file of the eighteen keys
 };
 
 // The keys whose values differ between two settings, in table order.
 QStringList differingKeys(const Settings &a, const Settings &b);
 
-// Sets the sixteen keys in the file as it is now. With expected (what the caller read or last
+// Sets the eighteen keys in the file as it is now. With expected (what the caller read or last
 // saved) and IfUnread::Ask, a file whose keys hold other values is left alone: Code::Changed,
 // naming the keys that differ.
 SaveOutcome save(const QString &fileName, const Settings &settings, IfUnread ifUnread,

@@ -129,6 +129,16 @@ QModelIndex StringsFilter::firstMatch() const
     return nextMatch(first, true);
 }
 
+QModelIndex StringsFilter::firstSiteMatch() const
+{
+    const QModelIndex first = firstMatch();
+    for (QModelIndex at = first; at.isValid(); at = nextMatch(at, true)) {
+        if (!sourceModel()->hasChildren(mapToSource(at)))
+            return at;
+    }
+    return first;
+}
+
 QModelIndex StringsFilter::nextMatch(const QModelIndex &from, bool forward) const
 {
     if (!from.isValid())

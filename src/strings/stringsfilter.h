@@ -35,6 +35,9 @@ public:
     // wrapping round; invalid when there is none. An invalid `from` starts at the first item.
     QModelIndex firstMatch() const;
     QModelIndex nextMatch(const QModelIndex &from, bool forward) const;
+    // The first match that is a site (an item without children in the tree), so that Make right
+    // after Find makes a site's password; the first match when only folders match.
+    QModelIndex firstSiteMatch() const;
 
     // Answered from the tree without building the proxy's row mapping for the folder: a view asks
     // this of every row it lays out, and most folders are never opened.

@@ -24,7 +24,8 @@ inline QByteArray defaultLinesAfterTheIndex()
           "CharactersCustomSelected=false", "GroupAlphaLowercaseSelected=true",
           "GroupAlphaUppercaseSelected=true", "GroupNumSelected=true", "GroupSpecial1Selected=true",
           "GroupSpecial2Selected=true", "GroupSpecial3Selected=true", "GroupSpecial4Selected=true",
-          "CustomCharacterSet=", "ClearClipboardAfterSeconds=0", "BackupBeforeSaving=true"})
+          "CustomCharacterSet=", "ClearClipboardAfterSeconds=0", "BackupBeforeSaving=true",
+          "ForgetMasterPasswordOnLock=true", "ForgetMasterPasswordAfterMinutes=0"})
         lines += QByteArray(line) + '\n';
     return lines;
 }

@@ -2,6 +2,7 @@
 
 #include "app/secret/secretclipboard.h"
 #include "app/widgets/accessibility.h"
+#include "secure/wipe.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -120,6 +121,18 @@ PasswordField::PasswordField(QWidget *parent) : QLineEdit(parent)
 void PasswordField::setSecretClipboard(SecretClipboard *clipboard)
 {
     secretClipboard = clipboard;
+}
+
+bool PasswordField::forget()
+{
+    if (text().isEmpty())
+        return false;
+    // text() and displayText() share the field's own buffers (the second holds the password only with
+    // Hide off). setText, unlike clear(), leaves no undo step behind.
+    wipeShared(text());
+    wipeShared(displayText());
+    setText(QString());
+    return true;
 }
 
 bool PasswordField::event(QEvent *event)

@@ -22,6 +22,9 @@ public:
 
     // Set once by the window, which knows what the clipboard holds of its own.
     void setSecretClipboard(SecretClipboard *clipboard);
+    // Empties the field, its text overwritten first, with no undo step that could bring it back.
+    // True when it held anything.
+    bool forget();
 
 protected:
     bool event(QEvent *event) override;

@@ -123,10 +123,12 @@ void SecretClipboard::empty(QClipboard::Mode mode)
     QGuiApplication::clipboard()->setText(QString(), mode);
 }
 
-void SecretClipboard::clearSelectionIfOurs()
+bool SecretClipboard::clearSelectionIfOurs()
 {
-    if (QGuiApplication::clipboard()->supportsSelection() && isOurs(QClipboard::Selection))
+    const bool ours = QGuiApplication::clipboard()->supportsSelection() && isOurs(QClipboard::Selection);
+    if (ours)
         empty(QClipboard::Selection);
+    return ours;
 }
 
 bool SecretClipboard::clearIfOurs()
@@ -136,6 +138,16 @@ bool SecretClipboard::clearIfOurs()
         empty(QClipboard::Clipboard);
     clearSelectionIfOurs();
     return ours;
+}
+
+bool SecretClipboard::clearNow()
+{
+    const bool selection = clearSelectionIfOurs();
+    const bool clipboard = clearIfOurs();
+    stopCount();
+    if (clipboard)
+        emit cleared();
+    return clipboard || selection;
 }
 
 void SecretClipboard::handleClipboardChanged(QClipboard::Mode mode)

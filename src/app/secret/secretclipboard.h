@@ -33,8 +33,11 @@ public:
     QMimeData *secretMimeData(const QString &text);
     void copy(const QString &text);
 
-    // Empties the selection if it still holds one of this object's texts.
-    void clearSelectionIfOurs();
+    // Empties the selection if it still holds one of this object's texts; true when it did.
+    bool clearSelectionIfOurs();
+    // Empties the clipboard and the selection now if they still hold one of this object's texts, and
+    // calls off a pending clear. True when it emptied something.
+    bool clearNow();
 
     // How long the exit waits at most for the empty text to be taken by a compositor or clipboard
     // manager that keeps copies of its own.
@@ -51,7 +54,7 @@ signals:
     void secondsLeftChanged(int seconds);
     // A copy of ours is on the clipboard now (the copy buttons, the result box's own Ctrl+C).
     void copied();
-    // The delay was over and the clipboard still held our copy: it is empty now.
+    // The delay was over, or clearNow() came, and the clipboard still held our copy: it is empty now.
     void cleared();
     // Another program put something on the clipboard over our copy.
     void replaced();

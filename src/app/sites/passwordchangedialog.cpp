@@ -60,6 +60,11 @@ PasswordChangeDialog::PasswordChangeDialog(const QString &label, const Side &old
     layout->addWidget(buttons);
 }
 
+void PasswordChangeDialog::showStrength(Which which, const QString &strength)
+{
+    rows[which].strength->setText(strength);
+}
+
 void PasswordChangeDialog::newPasswordSeen()
 {
     keepNew->setDefault(true);
@@ -97,9 +102,12 @@ void PasswordChangeDialog::addRow(QFormLayout *form, const QString &title, const
     row.copy = new QPushButton(QStringLiteral("Copy"), this);
     row.copy->setObjectName(QStringLiteral("qpbCopy%1").arg(name));
     row.copy->setAutoDefault(false);
+    row.strength = new QLabel(this);
+    row.strength->setObjectName(QStringLiteral("ql%1Strength").arg(name));
     layout->addWidget(row.password, 1);
     layout->addWidget(row.show);
     layout->addWidget(row.copy);
+    layout->addWidget(row.strength);
     form->addRow(title, layout);
 
     connect(row.show, &QCheckBox::toggled, row.password, [password = row.password](bool visible) {

@@ -35,6 +35,8 @@ public:
 
     // Replaces what one side shows: a slow scheme's password arrives while the dialog is open.
     void showSide(Which which, const Side &side);
+    // How hard a side's password is to guess, beside it ("≈ 95 bits").
+    void showStrength(Which which, const QString &strength);
     // A rename, which changes the label either way: the site may keep making the old password.
     void offerKeepingTheOld(const QString &oldLabel);
 
@@ -44,6 +46,7 @@ private:
         QLineEdit *password;
         QCheckBox *show;
         QPushButton *copy;
+        class QLabel *strength;
     };
 
     void addRow(QFormLayout *form, const QString &title, const QString &name, Which which);

@@ -2,6 +2,7 @@
 
 #include "app/sites/passwordchangedialog.h"
 #include "app/sites/sitesettingsdialog.h"
+#include "app/sites/strengthtext.h"
 #include "app/sites/stretchedmaker.h"
 #include "app/tree/stringsview.h"
 #include "app/tree/treecommands.h"
@@ -139,6 +140,17 @@ void SiteCommands::showWorking(bool working)
         button->unsetCursor();
     }
     button->setEnabled(!working);
+    emit makingChanged(working);
+}
+
+bool SiteCommands::forget()
+{
+    const bool pending = maker->isWorking() || viewMaker->isWorking() || openDialog;
+    viewMaker->cancel();
+    maker->cancel();
+    if (openDialog)
+        openDialog->reject();
+    return pending;
 }
 
 bool SiteCommands::eventFilter(QObject *watched, QEvent *event)
@@ -185,6 +197,7 @@ void SiteCommands::make()
 {
     const QModelIndex index = currentIndex();
     const QString label = index.data(Qt::DisplayRole).toString();
+    makingFor = label;
     const SiteRecord::Effect effect = effectOf(index);
     if (!label.isEmpty() && SiteRecord::makesNoPassword(effect.kind)) {
         refuse(MessageBoxes::siteRefused(SiteRecord::refusalText(label, effect)));
@@ -288,6 +301,11 @@ int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before
         return PasswordChangeDialog::NewKept;
 
     PasswordChangeDialog dialog(before.label, sides[0], sides[1], clipboard, remark, ui.window);
+    for (PasswordChangeDialog::Which which : {PasswordChangeDialog::Old, PasswordChangeDialog::New}) {
+        if (!SiteRecord::makesNoPassword(versions[which].effect.kind))
+            dialog.showStrength(which, strengthText(versions[which].effect.settings));
+    }
+    openDialog = &dialog;
     if (renaming)
         dialog.offerKeepingTheOld(before.label);
     if (!slow.isEmpty()) {
@@ -387,6 +405,7 @@ void SiteCommands::openSiteSettings(bool stretched)
     dialog.setWindowIcon(ui.window->windowIcon());
     if (stretched)
         dialog.chooseStretched();
+    openDialog = &dialog;
     if (dialog.exec() != QDialog::Accepted)
         return;
     change(index, dialog.extraText(),
@@ -533,21 +552,29 @@ void SiteCommands::showCurrentSite()
         const SiteRecord::Settings &s = effect.settings;
         const CharacterSets::Choice set = CharacterSets::resolve(s.choice);
         const QString hash = s.scheme == SiteRecord::Scheme::Fast ? Derivation::hashNames().value(s.hashIndex)
-                                                                  : QStringLiteral("a1");
+                                                                  : QStringLiteral("Stretched");
         const QString chars = set.output == CharacterSets::Output::Mapped
                 ? QStringLiteral("%1 chars").arg(set.set.size())
                 : QStringLiteral("hex");
         text = QStringLiteral("Site: %1 · %2").arg(hash, chars);
+        if (s.variation.length > 0)
+            text += QStringLiteral(" · %1 long").arg(s.variation.length);
         if (s.variation.counter > 0)
             text += QStringLiteral(" · #%1").arg(s.variation.counter);
+        text += QStringLiteral(" · ") + strengthText(s);
         tip = QStringLiteral("Make Morlix uses this site's own settings: %1, %2")
-                      .arg(hash, chars == QLatin1String("hex") ? QStringLiteral("hexadecimal") : chars);
+                      .arg(s.scheme == SiteRecord::Scheme::Fast ? hash
+                                                                : QStringLiteral("the stretched scheme"),
+                           chars == QLatin1String("hex") ? QStringLiteral("hexadecimal") : chars);
         if (s.variation.length > 0)
             tip += QStringLiteral(", %1 long").arg(s.variation.length);
         if (s.variation.counter > 0)
             tip += QStringLiteral(", counter %1").arg(s.variation.counter);
-        tip += QStringLiteral(". The hash function box and Character Set Settings stay what Save Settings "
-                              "writes.");
+        if (!s.publicText.isEmpty())
+            tip += QStringLiteral(", made from “%1”").arg(s.publicText);
+        tip += QStringLiteral(" (%1). The hash function box and Character Set Settings stay what Save "
+                              "Settings writes.")
+                       .arg(strengthText(s));
     }
     siteLine->setText(text);
     siteLine->setToolTip(tip);

@@ -6,12 +6,14 @@
 
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPointer>
 
 #include <optional>
 
 #include <functional>
 
 class CharacterSetSettings;
+class QDialog;
 class LatestWorker;
 class StretchedMaker;
 class QAction;
@@ -66,6 +68,8 @@ public:
     // made(), at once or, for a stretched site, from a worker thread unless a change drops it first.
     // A refusal shows its box instead.
     void make();
+    // The label of the item Make last started on: the password that arrives is this item's.
+    const QString &madeFor() const { return makingFor; }
     // After the character set dialog changed the window's set, which it announces no other way.
     void characterSetChanged();
 
@@ -95,6 +99,10 @@ public:
     // strings are then unsaved, as after any edit.
     qsizetype restoreRecords(const QList<LostRecord> &records);
 
+    // The master password is forgotten: a password still being made is dropped, and Site Settings or
+    // the old/new view closes as Cancel. True when there was any of that.
+    bool forget();
+
     void updateActions();
     // The line beside the hash function: the current site's own settings, or nothing.
     void showCurrentSite();
@@ -105,6 +113,8 @@ signals:
     void madeDropped();
     // The current item is on the stretched scheme (or no longer is).
     void currentSiteStretched(bool stretched);
+    // A stretched Make started or ended.
+    void makingChanged(bool making);
     // The items' records changed by a command whose change must reach the strings file at once (a
     // kept password, Site Settings, a pin); what names it for the user.
     void linesToWriteAtOnce(const QList<QPersistentModelIndex> &items, const QString &what);
@@ -153,6 +163,8 @@ private:
     StretchedMaker *maker;
     LatestWorker *viewMaker; // the stretched sides of the old/new view
     QString makeText; // the Make button's own text, while it says "Making…"
+    QString makingFor;
+    QPointer<QDialog> openDialog; // Site Settings or the old/new view, while one is open
     // Persistent indexes follow their items through edits; a removed item's becomes invalid. Few
     // items are made in a session, so a list will do (a hash would lose an index whose row moves).
     QList<std::pair<QPersistentModelIndex, SiteRecord::Settings>> madeSettings;

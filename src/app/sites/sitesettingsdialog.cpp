@@ -1,5 +1,6 @@
 #include "app/sites/sitesettingsdialog.h"
 
+#include "app/sites/strengthtext.h"
 #include "app/widgets/charactersetsettings.h"
 #include "charset/charactersets.h"
 #include "derive/stretched.h"
@@ -278,6 +279,8 @@ void SiteSettingsDialog::update()
         text += QStringLiteral(" · %1 long").arg(shown.variation.length);
     if (shown.variation.counter > 0)
         text += QStringLiteral(" · counter %1").arg(shown.variation.counter);
+    if (from > 0)
+        text += QStringLiteral(" · ") + strengthText(shown);
     if (!ownChecked)
         text = QStringLiteral("The window's settings: ") + text;
     summary->setText(text);

@@ -82,7 +82,7 @@ void StringsFind::applyQuery(const QString &text)
     // opens as Up and Down reach it.
     if (view->shownCount() <= openAllUpTo)
         view->expandAll();
-    view->showItem(view->firstMatch());
+    view->showItem(view->firstSiteMatch());
 }
 
 void StringsFind::step(bool forward)

@@ -83,6 +83,11 @@ QModelIndex StringsView::firstMatch() const
     return filter ? itemOf(filter->firstMatch()) : QModelIndex();
 }
 
+QModelIndex StringsView::firstSiteMatch() const
+{
+    return filter ? itemOf(filter->firstSiteMatch()) : QModelIndex();
+}
+
 QModelIndex StringsView::nextMatch(bool forward) const
 {
     return filter ? itemOf(filter->nextMatch(currentIndex(), forward)) : QModelIndex();

@@ -55,6 +55,8 @@ public:
     // wrapping round; invalid when there is none.
     QModelIndex firstMatch() const;
     QModelIndex nextMatch(bool forward) const;
+    // What Find selects: the first match that is a site, or the first match when none is.
+    QModelIndex firstSiteMatch() const;
 
     // Invalid when no item is current.
     QModelIndex currentItem() const;

@@ -15,6 +15,7 @@
 #include "app/window/filesession.h"
 #include "app/window/keyboardcommands.h"
 #include "app/window/mainwindowfit.h"
+#include "app/window/masterpasswordguard.h"
 #include "app/window/windowtitle.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
@@ -28,6 +29,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -44,6 +46,12 @@ bool renameAsks(const TreeCommands *tree, const SiteCommands *sites, const QMode
 {
     return tree && sites && !tree->isNewSinceSave(index) && sites->renameChangesPassword(index, label);
 }
+
+} // namespace
+
+namespace {
+
+const QString madeAnnouncementStart = QStringLiteral("Password made for ");
 
 } // namespace
 
@@ -66,8 +74,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(ui.qteHashPassword, &QPlainTextEdit::textChanged, this, [this] {
         const bool empty = ui.qteHashPassword->document()->isEmpty();
         ui.copyResultAction->setEnabled(!empty);
-        if (empty && !ui.qteHashPassword->accessibleDescription().isEmpty())
-            ui.qteHashPassword->setAccessibleDescription(QString()); // "Password made for …" no more
+        // "Password made for …" no more; what the box says while empty (a forgotten password) stays.
+        if (empty && ui.qteHashPassword->accessibleDescription().startsWith(madeAnnouncementStart))
+            ui.qteHashPassword->setAccessibleDescription(QString());
     });
     copyToolTip = ui.qpbCopy->toolTip();
     copy8ToolTip = ui.qpbCopy8->toolTip();
@@ -160,6 +169,16 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(ui.pinSettingsAction, &QAction::triggered, this,
             [this] { siteCommands->pinWindowSettings(files->siteSettingsInFile()); });
     connect(siteCommands, &SiteCommands::made, this, &MainWindow::showMade);
+    // "Current Hash Password:" keeps its text; the label the password was made for follows it, and
+    // goes with the password.
+    madeFor = new QLabel(ui.centralwidget);
+    madeFor->setObjectName(QStringLiteral("qlMadeFor"));
+    madeFor->setTextFormat(Qt::PlainText);
+    madeFor->hide();
+    connect(ui.qteHashPassword, &QPlainTextEdit::textChanged, this, [this] {
+        if (ui.qteHashPassword->document()->isEmpty())
+            showMadeFor({});
+    });
     connect(siteCommands, &SiteCommands::linesToWriteAtOnce, files, &FileSession::writeLinesAtOnce);
     connect(ui.restoreSiteSettingsAction, &QAction::triggered, this, [this] {
         if (commitOpenEdit())
@@ -170,6 +189,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
             [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
     updateActions();
     siteCommands->showCurrentSite();
+    masterPasswordGuard
+            = new MasterPasswordGuard({ui.qlePassword, ui.qteHashPassword, ui.qtwStrings, siteCommands,
+                                       secretClipboard, ui.forgetOnLockAction, ui.forgetWhenUnusedAction},
+                                      this);
 
     // An editor still open when the window goes is committed while the window is being destroyed:
     // the sink holds no pointer to the window, and none to the commands once they are gone. A label
@@ -233,6 +256,8 @@ void MainWindow::connectChangeTracking()
     connect(ui.qcbHashAlgo, &QComboBox::currentIndexChanged, this, check);
     connect(ui.clearClipboardAction, &QAction::toggled, this, check);
     connect(ui.backupBeforeSavingAction, &QAction::toggled, this, check);
+    connect(ui.forgetOnLockAction, &QAction::toggled, this, check);
+    connect(ui.forgetWhenUnusedAction, &QAction::toggled, this, check);
 
     connect(stringsDelegate, &StringsItemDelegate::editRefused, this, &MainWindow::showRefusedEdit,
             Qt::QueuedConnection);
@@ -240,9 +265,12 @@ void MainWindow::connectChangeTracking()
 
 SettingsFile::Settings MainWindow::currentSettings() const
 {
-    return {ui.qcbHashAlgo->currentIndex(), characterSetDialog->getState(),
+    return {ui.qcbHashAlgo->currentIndex(),
+            characterSetDialog->getState(),
             ui.clearClipboardAction->isChecked() ? SettingsFile::clearClipboardSeconds : 0,
-            ui.backupBeforeSavingAction->isChecked()};
+            ui.backupBeforeSavingAction->isChecked(),
+            ui.forgetOnLockAction->isChecked(),
+            MasterPasswordGuard::unusedMinutes(ui.forgetWhenUnusedAction)};
 }
 
 bool MainWindow::commitOpenEdit()
@@ -288,6 +316,9 @@ void MainWindow::loadSettings()
     characterSetDialog->setState(settings.characterSet);
     ui.clearClipboardAction->setChecked(settings.clearClipboardAfterSeconds > 0);
     ui.backupBeforeSavingAction->setChecked(settings.backupBeforeSaving);
+    ui.forgetOnLockAction->setChecked(settings.forgetMasterPasswordOnLock);
+    MasterPasswordGuard::showUnusedMinutes(ui.forgetWhenUnusedAction,
+                                           settings.forgetMasterPasswordAfterMinutes);
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -381,12 +412,29 @@ void MainWindow::showMade(const Derivation::Result &result)
     else
         ui.qteHashPassword->insertPlainText(result.password);
     // A screen reader hears what happened: the focus stays on Make.
-    const QString site = ui.qtwStrings->currentItem().data().toString();
+    const QString site = siteCommands->madeFor();
     const qsizetype length = result.password.toUcs4().size();
-    Accessibility::announce(
-            ui.qteHashPassword,
-            length == 1 ? QStringLiteral("Password made for %1: 1 character").arg(site)
-                        : QStringLiteral("Password made for %1: %2 characters").arg(site).arg(length));
+    Accessibility::announce(ui.qteHashPassword,
+                            madeAnnouncementStart
+                                    + (length == 1
+                                               ? QStringLiteral("%1: 1 character").arg(site)
+                                               : QStringLiteral("%1: %2 characters").arg(site).arg(length)));
+    showMadeFor(siteCommands->madeFor());
+}
+
+void MainWindow::showMadeFor(const QString &label)
+{
+    const QRect caption = ui.qlCurrentHashPassword->geometry();
+    const int left = caption.left() + ui.qlCurrentHashPassword->sizeHint().width() + caption.height() / 3;
+    const int right = ui.qteHashPassword->geometry().right();
+    madeFor->setGeometry(left, caption.y(), std::max(0, right - left + 1), caption.height());
+    // A label of megabytes would cost seconds to measure: its start is what shows anyway.
+    constexpr qsizetype shownCharacters = 200;
+    const QString shown
+            = label.size() > shownCharacters ? label.first(shownCharacters) + QChar(0x2026) : label;
+    madeFor->setText(madeFor->fontMetrics().elidedText(shown, Qt::ElideRight, madeFor->width()));
+    madeFor->setToolTip(shown);
+    madeFor->setVisible(!label.isEmpty());
 }
 
 void MainWindow::updateNumberSelectedCharsLabel()

@@ -8,7 +8,9 @@
 
 class CharacterSetSettings;
 class FileSession;
+class MasterPasswordGuard;
 class SecretClipboard;
+class QLabel;
 class QMenu;
 class StringsFind;
 class StringsItemDelegate;
@@ -71,8 +73,9 @@ private:
     // Commits an item editor that is still open, as Return would; false when its text was refused.
     bool commitOpenEdit();
     void showRefusedEdit(const QPersistentModelIndex &index, const QString &text);
-    // Into the result box.
+    // Into the result box, with the label it was made for after "Current Hash Password:".
     void showMade(const Derivation::Result &result);
+    void showMadeFor(const QString &label);
 
     Ui_MainWindow ui;
     QMenu *popupMenu;
@@ -86,4 +89,6 @@ private:
     StringsFind *stringsFind = nullptr;
     TreeCommands *treeCommands = nullptr;
     SiteCommands *siteCommands = nullptr;
+    QLabel *madeFor = nullptr;
+    MasterPasswordGuard *masterPasswordGuard = nullptr;
 };
