@@ -1,12 +1,16 @@
 // Speed and memory of the hot paths, each against its goal. Run: scripts/bench.sh
 #include "app/tree/stringsview.h"
+#include "app/tree/treeeditcommands.h"
 #include "app/window/mainwindow.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"
+#include "derive/lesspass.h"
+#include "derive/spectre.h"
 #include "derive/stretched.h"
 #include "io/portablefolder.h"
 #include "strings/stringsfile.h"
+#include "strings/stringsmerge.h"
 #include "strings/treemodel.h"
 
 #include "exchangesort.h"
@@ -177,6 +181,58 @@ void BM_StretchedResidentMemory(benchmark::State &state)
     state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_StretchedResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Make for an lp2 site is one PBKDF2-HMAC-SHA256 of 100,000 iterations and a few dozen divisions of a
+// 32-byte number: the goal is at most 1.1x the PBKDF2 alone (BM_Pbkdf2Reference), in this process.
+void BM_Pbkdf2Reference(benchmark::State &state)
+{
+    const QByteArray salt = LessPass::saltOf(QStringLiteral("example.org"), QStringLiteral("me"), 1);
+    for (auto _ : state) {
+        QByteArray key = LessPass::pbkdf2(QStringLiteral("correct horse battery staple"), salt,
+                                          LessPass::iterations, LessPass::entropyBytes);
+        benchmark::DoNotOptimize(key);
+    }
+}
+BENCHMARK(BM_Pbkdf2Reference)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+void BM_DeriveLessPass(benchmark::State &state)
+{
+    LessPass::Profile profile;
+    profile.login = QStringLiteral("me");
+    for (auto _ : state) {
+        auto result = LessPass::derive(QStringLiteral("example.org"), profile,
+                                       QStringLiteral("correct horse battery staple"));
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_DeriveLessPass)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// The first mpw password of a name costs its user key (scrypt N=32768, r=8, p=2, 32 MiB, on the
+// worker); every later one comes from the session's cache: the goal is below 1 ms.
+void BM_SpectreUserKey(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto key = Spectre::UserKey::of(QStringLiteral("Jane Doe"),
+                                        QStringLiteral("correct horse battery staple"),
+                                        Spectre::latestAlgorithm);
+        benchmark::DoNotOptimize(key);
+    }
+}
+BENCHMARK(BM_SpectreUserKey)->Unit(benchmark::kMillisecond);
+
+void BM_DeriveSpectreCachedKey(benchmark::State &state)
+{
+    Spectre::UserKeyCache cache;
+    Spectre::Site site;
+    site.name = QStringLiteral("example.org");
+    const QString master = QStringLiteral("correct horse battery staple");
+    cache.derive(QStringLiteral("Jane Doe"), Spectre::latestAlgorithm, site, master);
+    for (auto _ : state) {
+        auto result = cache.derive(QStringLiteral("Jane Doe"), Spectre::latestAlgorithm, site, master);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_DeriveSpectreCachedKey)->Unit(benchmark::kMicrosecond);
 
 void BM_SortString(benchmark::State &state)
 {
@@ -373,6 +429,67 @@ void BM_FindKeystroke(benchmark::State &state)
 BENCHMARK(BM_FindKeystroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // What the model keeps on the heap per item (reading allocates little besides what it keeps).
+// Two computers' edits to one file: ours gives every 100th site a counter, theirs every 97th a
+// length and adds a site every 1,000. Parsing the three files, merging and writing the result; the
+// goal is under 1 s for 100,000 items.
+void BM_MergeStrings(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    const QByteArray base = stringsFile(items);
+    QByteArray ours, theirs;
+    const QList<QByteArray> lines = base.split('\n');
+    for (int i = 0; i < items; ++i) {
+        ours += lines[i] + (i % 100 == 0 ? "\tmorlix/1 counter=2\n" : "\n");
+        theirs += lines[i] + (i % 97 == 0 ? "\tmorlix/1 len=12\n" : "\n");
+        if (i % 1000 == 999)
+            theirs += QByteArray(4 * (i % 6), ' ') + "added-" + QByteArray::number(i) + ".example\n";
+    }
+    for (auto _ : state) {
+        const QList<StringsFile::Line> baseLines = StringsFile::parse(StringsFile::textOf(base));
+        const StringsMerge::Result result
+                = StringsMerge::merge(&baseLines, StringsFile::parse(StringsFile::textOf(ours)),
+                                      StringsFile::parse(StringsFile::textOf(theirs)));
+        if (!result.conflicts().isEmpty())
+            state.SkipWithError("unexpected conflicts");
+        benchmark::DoNotOptimize(result.bytes().size());
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+BENCHMARK(BM_MergeStrings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The window taking in a strings file changed on disk: reading its lines, and replacing the tree
+// as one undoable step that keeps the current item and the open folders. Goal: under 300 ms for
+// 100,000 items.
+void BM_ReloadStrings(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    const QByteArray before = stringsFile(items);
+    QByteArray after;
+    const QList<QByteArray> lines = before.split('\n');
+    for (int i = 0; i < items; ++i)
+        after += lines[i] + (i % 100 == 0 ? "\tmorlix/1 counter=2\n" : "\n");
+    TreeModel model(headers, StringsFile::parse(StringsFile::textOf(before)));
+    StringsView view;
+    view.setTreeModel(&model);
+    view.resize(400, 600);
+    // Some folders open and an item current near the end, as a user leaves them.
+    for (int row = 0; row < 50; ++row)
+        view.expand(view.model()->index(row * 100, 0));
+    view.setCurrentItem(model.index(model.rowCount() - 1, 0));
+    bool flip = false;
+    for (auto _ : state) {
+        TreeEdit::ReplaceTree reload(&model, &view,
+                                     StringsFile::parse(StringsFile::textOf(flip ? before : after)),
+                                     QStringLiteral("Reload"));
+        reload.redo();
+        flip = !flip;
+    }
+    if (!view.currentItem().isValid())
+        state.SkipWithError("the current item was lost");
+    state.SetItemsProcessed(state.iterations() * items);
+}
+BENCHMARK(BM_ReloadStrings)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_ModelMemory(benchmark::State &state)
 {
     const QString text = StringsFile::textOf(stringsFile(int(state.range(0))));

@@ -4,7 +4,7 @@
 #   src/app/window/   everything in app/         src/app/sites/           tree/, secret/, widgets/
 #   src/app/tree/     widgets/                   src/app/secret/          widgets/
 #   src/app/widgets/  nothing else in app/       src/cli/                 nothing but its own
-# and every folder the core (charset, derive, strings, settings, io, secure, version.h). A form's
+# and every folder the core (charset, derive, strings, settings, io, secure, import, version.h). A form's
 # ui_NAME.h is included only beside NAME.ui; no core folder includes app/ or cli/; only the .cpp
 # files of src/derive/ include Crypto++ or libsodium. Prints one line per broken rule, and exits 1
 # if there is any.
@@ -15,7 +15,7 @@ cd "$root"
 # A tree without the window code is the wrong tree, not a clean one.
 [[ -d src/app ]] || { echo "check-includes.sh: $root has no src/app" >&2; exit 2; }
 
-core=" charset derive strings settings io secure "
+core=" charset derive strings settings io secure import "
 declare -A may_include=(
     [window]=" window tree sites secret widgets "
     [tree]=" tree widgets "

@@ -7,11 +7,12 @@ build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev libsodiu
 declare -A extra=(
     [run]=""
     # parcellite: a real clipboard manager for the clipboard-clearing test; dbus-daemon: private session
-    # and system buses for the screen lock test and the accessibility bus; qt6-base-private-dev: Qt's
-    # platform interface, which turns accessibility on for tst_accessibility without a screen reader;
-    # weston and wl-clipboard: the clipboard on Wayland (a compositor that keeps copies, wl-paste);
-    # at-spi2-core and python3-pyatspi: the accessibility bus as a screen reader hears it.
-    [test]="xvfb xdotool xclip parcellite dbus-daemon libbenchmark-dev fonts-liberation2 clang-format clang-tidy qt6-base-private-dev weston wl-clipboard at-spi2-core python3-pyatspi"
+    # and system buses for the screen lock test and the accessibility bus; git: its merge-file is the
+    # line merge the strings merge is checked against; qt6-base-private-dev: Qt's platform interface,
+    # which turns accessibility on for tst_accessibility without a screen reader; weston and
+    # wl-clipboard: the clipboard on Wayland (a compositor that keeps copies, wl-paste); at-spi2-core
+    # and python3-pyatspi: the accessibility bus as a screen reader hears it.
+    [test]="xvfb xdotool xclip parcellite dbus-daemon libbenchmark-dev fonts-liberation2 clang-format clang-tidy git qt6-base-private-dev weston wl-clipboard at-spi2-core python3-pyatspi"
     # The start-up figure: the window and the floor on Xvfb, timed by an xcb probe.
     [bench]="libbenchmark-dev xvfb libxcb1-dev"
     [fuzz]="clang libclang-rt-14-dev"

@@ -263,7 +263,7 @@ void TestBackupWindow::restoreFromAChosenBackup()
     const QList<Backups::Backup> backups = Backups::of(portableFile(stringsFileName));
     QCOMPARE(offered,
              QStringList({MessageBoxes::backupDate(backups[0].written)
-                                  + QStringLiteral(" · 1 sites with own settings (morlixstrings.txt.~2~)"),
+                                  + QStringLiteral(" · 1 site with own settings (morlixstrings.txt.~2~)"),
                           MessageBoxes::backupDate(backups[1].written)
                                   + QStringLiteral(" · 4 sites with own settings (morlixstrings.txt.~1~)")}));
     QCOMPARE(asked, MessageBoxes::restoreLostRecords(3, backups[1].written).text);

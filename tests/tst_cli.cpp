@@ -506,7 +506,8 @@ void TestCli::usageErrors()
     QCOMPARE(run.status, 64);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.startsWith(message), run.err.constData());
-    QVERIFY(run.err.contains("Usage: morlix-cli [options] list | make PUBLIC | show PUBLIC | fingerprint\n"));
+    QVERIFY(run.err.contains("Usage: morlix-cli [options] list | make PUBLIC | show PUBLIC | fingerprint | "
+                             "import FILE | merge BASE OURS THEIRS\n"));
 }
 
 void TestCli::invalidUtf8IsAUsageError_data()

@@ -204,7 +204,7 @@ void TestCliSites::commands_data()
                           "morlix-cli: --scheme fast, but this site's len=20 is more than MD5 makes (16 "
                           "characters)\n");
     QTest::newRow("unknown scheme") << args("--scheme a2 make plain.example") << 64 << QByteArray()
-                                    << QByteArray("morlix-cli: unknown scheme 'a2': fast or a1\n");
+                                    << QByteArray("morlix-cli: unknown scheme 'a2': fast, a1, lp2 or mpw\n");
 }
 
 void TestCliSites::commands()

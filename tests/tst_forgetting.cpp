@@ -14,6 +14,7 @@
 #include "windowmake.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -382,28 +383,40 @@ void TestForgetting::optionsAreSavedAndRead()
 
 void TestForgetting::forgettingClosesSiteSettingsAndTheOldNewViewAsCancel()
 {
-    for (const char *command : {"siteSettingsAction", "newSitePasswordAction"}) {
+    // The command, and whether Site Settings' own character set dialog is open over it.
+    const QList<std::pair<const char *, bool>> cases{
+            {"siteSettingsAction", false}, {"newSitePasswordAction", false}, {"siteSettingsAction", true}};
+    for (const auto &[command, nested] : cases) {
         const std::unique_ptr<MainWindow> window = preparedWindow();
         auto *tree = widget<QTreeView>(*window, "qtwStrings");
         const QModelIndex site = tree->currentIndex();
         const QString record = site.data(TreeModel::ExtraTextRole).toString();
-        QPointer<QDialog> seen;
+        QList<QPointer<QDialog>> seen;
         QTimer poll;
         const auto closeAll = qScopeGuard([&] {
-            if (QWidget *modal = QApplication::activeModalWidget())
+            while (QWidget *modal = QApplication::activeModalWidget())
                 modal->close();
         });
-        connect(&poll, &QTimer::timeout, this, [&] {
+        connect(&poll, &QTimer::timeout, this, [&, nested = nested] {
             auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || seen)
+            if (!dialog || seen.contains(dialog))
                 return;
-            seen = dialog;
-            guard(*window)->forget(MasterPasswordGuard::Reason::ScreenLocked);
+            seen << dialog;
+            if (nested && seen.size() == 1) {
+                // Queued: its dialog's loop must not run inside this timer's slot, which would stop it.
+                widget<QCheckBox>(*dialog, "qcbOwnSettings")->setChecked(true);
+                QMetaObject::invokeMethod(widget<QPushButton>(*dialog, "qpbSiteCharacterSet"),
+                                          &QPushButton::click, Qt::QueuedConnection);
+            } else {
+                guard(*window)->forget(MasterPasswordGuard::Reason::ScreenLocked);
+            }
         });
         poll.start(20);
         widget<QAction>(*window, command)->trigger(); // returns once its dialog has closed
         poll.stop();
-        QVERIFY2(seen.isNull() || !seen->isVisible(), command);
+        QCOMPARE(seen.size(), nested ? 2 : 1);
+        for (const QPointer<QDialog> &dialog : std::as_const(seen))
+            QVERIFY2(dialog.isNull() || !dialog->isVisible(), command);
         QVERIFY2(!QApplication::activeModalWidget(), command);
         QCOMPARE(site.data(TreeModel::ExtraTextRole).toString(), record);
         QCOMPARE(field(*window)->text(), QString());

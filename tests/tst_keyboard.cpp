@@ -6,13 +6,18 @@
 #include "treedump.h"
 #include "widgetlookup.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QTreeView>
 #include <QWheelEvent>
@@ -109,6 +114,8 @@ private slots:
     void wheelChangesTheHashOnlyWithFocus();
     void shortcutsWorkAfterABoxCloses_data();
     void shortcutsWorkAfterABoxCloses();
+    void noTwoCommandsShareAKey();
+    void noTwoMnemonicsShareALetter();
     void typingFindsSitesInClosedFolders_data();
     void typingFindsSitesInClosedFolders();
     void typingTheSameKeyStepsThroughMatches();
@@ -324,6 +331,89 @@ void TestKeyboard::shortcutsWorkAfterABoxCloses()
     window.result()->clear();
     press(Qt::Key_M, Qt::AltModifier);
     QTRY_COMPARE(window.result()->toPlainText().size(), 16);
+}
+
+// A key bound twice runs whichever Qt finds first, or neither ("ambiguous shortcut"): every key of
+// the window's actions and shortcuts belongs to one command.
+void TestKeyboard::noTwoCommandsShareAKey()
+{
+    MainWindow main;
+    QHash<QKeySequence, QStringList> owners;
+    const auto own = [&](const QObject *owner, const QList<QKeySequence> &keys) {
+        const QString name = owner->objectName().isEmpty()
+                ? QString::fromLatin1(owner->metaObject()->className())
+                : owner->objectName();
+        for (const QKeySequence &key : keys) {
+            if (!key.isEmpty() && !owners[key].contains(name))
+                owners[key] << name;
+        }
+    };
+    for (const QAction *action : main.findChildren<QAction *>())
+        own(action, action->shortcuts());
+    for (const QShortcut *shortcut : main.findChildren<QShortcut *>())
+        own(shortcut, shortcut->keys());
+    QVERIFY(owners.contains(QKeySequence(QStringLiteral("Ctrl+S"))));
+    QStringList clashes;
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
+        if (it.value().size() > 1)
+            clashes << it.key().toString() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));
+        // Ctrl+R beside Ctrl+R, R: the first key waits for a second one and never runs alone.
+        for (auto other = owners.cbegin(); other != owners.cend(); ++other) {
+            if (other.key().count() > it.key().count()
+                && it.key().matches(other.key()) == QKeySequence::PartialMatch)
+                clashes << it.key().toString() + QStringLiteral(" begins ") + other.key().toString();
+        }
+    }
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
+}
+
+// A letter that two entries of one menu (or two controls of the window, the menu bar's titles
+// among them) underline does not run either: the first press only moves to the next of them.
+void TestKeyboard::noTwoMnemonicsShareALetter()
+{
+    MainWindow main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    const auto mnemonicOf = [](const QString &text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        return key.isEmpty() ? QString() : key.toString();
+    };
+    QStringList clashes;
+    const auto checkGroup = [&](const QString &group, const QList<QPair<QString, QString>> &entries) {
+        QHash<QString, QString> seen;
+        for (const auto &[text, key] : entries) {
+            if (key.isEmpty())
+                continue;
+            if (seen.contains(key))
+                clashes << QStringLiteral("%1: %2 for \"%3\" and \"%4\"").arg(group, key, seen[key], text);
+            else
+                seen.insert(key, text);
+        }
+    };
+    QList<QPair<QString, QString>> window;
+    for (QAction *menu : main.menuBar()->actions())
+        window.append({menu->text(), mnemonicOf(menu->text())});
+    for (const QAbstractButton *button : main.findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(&main) && !qobject_cast<const QMenu *>(button->window()))
+            window.append({button->text(), mnemonicOf(button->text())});
+    }
+    for (const QLabel *label : main.findChildren<QLabel *>()) {
+        if (label->buddy() && label->isVisibleTo(&main))
+            window.append({label->text(), mnemonicOf(label->text())});
+    }
+    checkGroup(QStringLiteral("the window"), window);
+    int menus = 0;
+    for (const QMenu *menu : main.findChildren<QMenu *>()) {
+        QList<QPair<QString, QString>> entries;
+        for (const QAction *action : menu->actions()) {
+            if (!action->isSeparator() && action->isVisible())
+                entries.append({action->text(), mnemonicOf(action->text())});
+        }
+        checkGroup(menu->title().isEmpty() ? menu->objectName() : menu->title(), entries);
+        ++menus;
+    }
+    QVERIFY(menus >= 4);
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
 }
 
 void TestKeyboard::typingFindsSitesInClosedFolders_data()

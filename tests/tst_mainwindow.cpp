@@ -334,8 +334,8 @@ void TestMainWindow::menusAndTheirEntries()
         return names;
     };
     QCOMPARE(entries("fileMenu"),
-             (QStringList{"saveStringsAction", "actionSaveSettings", "|", "restoreSiteSettingsAction", "|",
-                          "exitAction"}));
+             (QStringList{"saveStringsAction", "actionSaveSettings", "|", "restoreSiteSettingsAction",
+                          "importSitesAction", "|", "exitAction"}));
     QCOMPARE(entries("actionsMenu"), stringsEntries);
     QCOMPARE(entries("menuOptions"),
              (QStringList{"characterSetOptionsAction", "|", "clearClipboardAction",

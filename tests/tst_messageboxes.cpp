@@ -102,7 +102,7 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
             << true << "OK" << Answer::Ok;
     QTest::newRow("about") << MessageBoxes::about()
                            << "Information | About | This is Morlix 2.1.0 by Dravok\nSite settings: morlix/1 "
-                              "(schemes fast and a1) |  | OK | OK"
+                              "(schemes fast, a1, lp2 and mpw) |  | OK | OK"
                            << false << "OK" << Answer::Ok;
     QTest::newRow("strings not read whole")
             << MessageBoxes::stringsNotReadWhole(QStringLiteral("Permission denied"))
@@ -118,14 +118,17 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
     QTest::newRow("strings changed, Overwrite")
             << MessageBoxes::overwriteChangedStrings(QString())
             << "Question | Save Strings | The file morlixstrings.txt has changed since Morlix read it. | "
-               "Overwrite it with the strings shown here? | Cancel,Overwrite | Cancel"
+               "Overwrite it with the strings shown here? Merge combines its changes with the ones here "
+               "first. "
+               "| Cancel,Merge,Overwrite | Cancel"
             << false << "Overwrite" << Answer::Overwrite;
     QTest::newRow("strings changed with a reason, Escape")
             << MessageBoxes::overwriteChangedStrings(QStringLiteral("It is gone."))
             << "Question | Save Strings | The file morlixstrings.txt has changed since Morlix read it. | It "
-               "is "
-               "gone.\n\nOverwrite it with the strings shown here? | Cancel,Overwrite | Cancel"
-            << false << "Escape" << Answer::Cancel;
+               "is gone.\n\nOverwrite it with the strings shown here? Merge combines its changes with the "
+               "ones "
+               "here first. | Cancel,Merge,Overwrite | Cancel"
+            << false << "Merge" << Answer::Merge;
     QTest::newRow("strings unread at start-up, Cancel")
             << MessageBoxes::overwriteUnreadStrings(QStringLiteral("Permission denied"))
             << "Question | Save Strings | The file morlixstrings.txt could not be read whole when Morlix "
@@ -190,6 +193,53 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
             << MessageBoxes::unsavedChanges(false, true)
             << "Question | Unsaved changes | The settings have unsaved changes." + closing << false
             << "Discard" << Answer::Discard;
+    const QString onDisk
+            = " was changed by another program since Morlix read it. | Merge combines its "
+              "changes with the %1 changed here, and shows what it does first. Keep Mine leaves "
+              "the file as it is until Save. Take Theirs shows the file's %1 instead; Undo brings "
+              "these back. | Keep Mine,Merge,Take Theirs | Merge";
+    QTest::newRow("strings changed on disk, Merge")
+            << MessageBoxes::stringsChangedOnDisk()
+            << "Question | File Changed | morlixstrings.txt" + onDisk.arg(QStringLiteral("strings")) << false
+            << "Merge" << Answer::Merge;
+    QTest::newRow("settings changed on disk, Escape")
+            << MessageBoxes::settingsChangedOnDisk()
+            << "Question | File Changed | morlix.ini" + onDisk.arg(QStringLiteral("settings")) << false
+            << "Escape" << Answer::KeepMine;
+    QTest::newRow("strings changed on disk, Take Theirs")
+            << MessageBoxes::stringsChangedOnDisk()
+            << "Question | File Changed | morlixstrings.txt" + onDisk.arg(QStringLiteral("strings")) << false
+            << "Take Theirs" << Answer::TakeTheirs;
+    QTest::newRow("setting changed both ways, Take Theirs")
+            << MessageBoxes::settingConflict(QStringLiteral("Hash function"), QStringLiteral("SHA-256"),
+                                             QStringLiteral("MD5"))
+            << "Question | Merge Settings | Hash function was changed here and in morlix.ini. | Here: "
+               "SHA-256\nIn morlix.ini: MD5 | Cancel,Keep Mine,Take Theirs | Keep Mine"
+            << true << "Take Theirs" << Answer::TakeTheirs;
+    QTest::newRow("file to merge not read")
+            << MessageBoxes::mergeFileNotRead(QStringLiteral("<b>x</b>.txt"),
+                                              QStringLiteral("It is a folder."))
+            << "Warning | Merge | <b>x</b>.txt could not be read whole, so nothing was merged. | It is a "
+               "folder. | OK | "
+            << true << "OK" << Answer::Ok;
+    QTest::newRow("conflict copy, Merge")
+            << MessageBoxes::conflictCopyFound(QStringLiteral("morlixstrings.txt"),
+                                               QStringLiteral("morlixstrings.sync-conflict-1.txt"),
+                                               QStringLiteral("1 Jan 2026 22:30"))
+            << "Question | Sync Conflict Copy | A sync conflict copy of morlixstrings.txt is beside it: "
+               "morlixstrings.sync-conflict-1.txt (1 Jan 2026 22:30). Merge it in? | Merge shows what it "
+               "changes first. The copy stays until the merge is saved. | Merge,Not Now | Merge"
+            << true << "Merge" << Answer::Merge;
+    QTest::newRow("remove conflict copy, Escape")
+            << MessageBoxes::removeConflictCopy(QStringLiteral("morlixstrings.txt"),
+                                                QStringLiteral("morlixstrings.sync-conflict-1.txt"))
+            << "Question | Sync Conflict Copy | morlixstrings.txt now holds what was merged from "
+               "morlixstrings.sync-conflict-1.txt. Remove the copy? |  | Keep It,Remove | Keep It"
+            << true << "Escape" << Answer::Cancel;
+    QTest::newRow("conflict copy not removed")
+            << MessageBoxes::conflictCopyNotRemoved(QStringLiteral("c.txt"), QStringLiteral("It is a link."))
+            << "Warning | Sync Conflict Copy | c.txt was not removed. | It is a link. | OK | " << true << "OK"
+            << Answer::Ok;
     QTest::newRow("unsaved both, Escape")
             << MessageBoxes::unsavedChanges(true, true)
             << "Question | Unsaved changes | The strings and the settings have unsaved changes." + closing

@@ -1,5 +1,6 @@
 #include "derive/siterecord.h"
 
+#include "peervectors.h"
 #include "sitevectors.h"
 #include "vectors.h"
 
@@ -27,6 +28,14 @@ QString makeFor(const QString &label, const QString &extraText, const QString &m
     return result.refusal == Derivation::Refusal::None ? result.password : QStringLiteral("REFUSED?");
 }
 
+// The same record with public= added: the site's password is then made from text, whatever the label.
+QString withPublic(const QString &extraText, const QString &text)
+{
+    SiteRecord::Record record = SiteRecord::read(extraText).record;
+    record.publicText = text;
+    return SiteRecord::write(record);
+}
+
 } // namespace
 
 class TestSiteRecord : public QObject
@@ -49,6 +58,9 @@ private slots:
     void whatTwoTextsShare_data();
     void whatTwoTextsShare();
     void pinnedRecordIgnoresLaterGlobalChanges();
+    void publicTextReplacesTheLabel();
+    void peerRecordsMakeThePeersPasswords();
+    void peerSchemesCountTheLabelAsTheFileKeepsIt();
 };
 
 void TestSiteRecord::grammar_data()
@@ -147,6 +159,75 @@ void TestSiteRecord::grammar_data()
     row("note with spaces and TABs", "morlix/1 counter=1 note=login:%0020alice%0009x", Kind::Valid,
         Flaw::None, "morlix/1 counter=1 note=login:%0020alice%0009x");
     row("raw space in a note", "morlix/1 note=a b", Kind::Damaged, Flaw::UnknownField, "b");
+    row("lp2 in any order, written scheme first", "morlix/1 counter=1 len=16 rules=1111 login= scheme=lp2",
+        Kind::Valid, Flaw::None, "morlix/1 scheme=lp2 login= rules=1111 len=16 counter=1");
+    row("lp2 with public and an escaped login",
+        "morlix/1 scheme=lp2 login=a%0020b%0040c rules=0010 len=35 counter=4294967295 public=%2665",
+        Kind::Valid, Flaw::None,
+        "morlix/1 scheme=lp2 public=%2665 login=a%0020b@c rules=0010 len=35 counter=4294967295");
+    row("lp2 len 5", "morlix/1 scheme=lp2 login=x rules=1000 len=5 counter=2", Kind::Valid, Flaw::None,
+        "morlix/1 scheme=lp2 login=x rules=1000 len=5 counter=2");
+    row("lp2 len 4", "morlix/1 scheme=lp2 login=x rules=1111 len=4 counter=1", Kind::Damaged,
+        Flaw::PeerLength, "len=4");
+    row("lp2 len 36", "morlix/1 scheme=lp2 login=x rules=1111 len=36 counter=1", Kind::Damaged,
+        Flaw::PeerLength, "len=36");
+    row("lp2 rules 0000", "morlix/1 scheme=lp2 login=x rules=0000 len=16 counter=1", Kind::Damaged,
+        Flaw::BadRules, "rules=0000");
+    row("lp2 rules of three", "morlix/1 scheme=lp2 login=x rules=111 len=16 counter=1", Kind::Damaged,
+        Flaw::BadRules, "rules=111");
+    row("lp2 rules not binary", "morlix/1 scheme=lp2 login=x rules=1121 len=16 counter=1", Kind::Damaged,
+        Flaw::BadRules, "rules=1121");
+    row("lp2 counter 0", "morlix/1 scheme=lp2 login=x rules=1111 len=16 counter=0", Kind::Damaged,
+        Flaw::CounterFromZero, "counter=0 scheme=lp2");
+    row("lp2 without counter", "morlix/1 scheme=lp2 login=x rules=1111 len=16", Kind::Damaged,
+        Flaw::PeerIncomplete, "scheme=lp2");
+    row("lp2 without login", "morlix/1 scheme=lp2 rules=1111 len=16 counter=1", Kind::Damaged,
+        Flaw::PeerIncomplete, "scheme=lp2");
+    row("lp2 with a hash", "morlix/1 scheme=lp2 hash=MD5 login=x rules=1111 len=16 counter=1", Kind::Damaged,
+        Flaw::NotOfScheme, "hash=MD5 scheme=lp2");
+    row("lp2 with a set", "morlix/1 set=all scheme=lp2 login=x rules=1111 len=16 counter=1", Kind::Damaged,
+        Flaw::NotOfScheme, "set=all scheme=lp2");
+    row("lp2 with an mpw field", "morlix/1 scheme=lp2 login=x rules=1111 len=16 counter=1 type=long",
+        Kind::Damaged, Flaw::NotOfScheme, "type=long scheme=lp2");
+    row("lp2 login with a broken escape", "morlix/1 scheme=lp2 login=%00 rules=1111 len=16 counter=1",
+        Kind::Damaged, Flaw::BadText, "login=%00");
+    row("lp2 with a note, written last", "morlix/1 note=hi scheme=lp2 login= rules=1111 len=16 counter=1",
+        Kind::Valid, Flaw::None, "morlix/1 scheme=lp2 login= rules=1111 len=16 counter=1 note=hi");
+    row("mpw, purpose auth not written",
+        "morlix/1 purpose=auth counter=1 algo=3 type=long name=Jane%0020Doe scheme=mpw", Kind::Valid,
+        Flaw::None, "morlix/1 scheme=mpw name=Jane%0020Doe type=long algo=3 counter=1");
+    row("mpw with every field",
+        "morlix/1 scheme=mpw public=%26C4 name= type=phrase algo=0 counter=4294967295 purpose=rec "
+        "context=first%0020pet",
+        Kind::Valid, Flaw::None,
+        "morlix/1 scheme=mpw public=%26C4 name= type=phrase algo=0 counter=4294967295 purpose=rec "
+        "context=first%0020pet");
+    row("mpw every type word", "morlix/1 scheme=mpw name=x type=pin algo=1 counter=1 purpose=ident",
+        Kind::Valid, Flaw::None, "morlix/1 scheme=mpw name=x type=pin algo=1 counter=1 purpose=ident");
+    row("mpw unknown type", "morlix/1 scheme=mpw name=x type=personal algo=3 counter=1", Kind::Damaged,
+        Flaw::BadType, "type=personal");
+    row("mpw type in upper case", "morlix/1 scheme=mpw name=x type=Long algo=3 counter=1", Kind::Damaged,
+        Flaw::BadType, "type=Long");
+    row("mpw algo 4", "morlix/1 scheme=mpw name=x type=long algo=4 counter=1", Kind::Damaged,
+        Flaw::BadAlgorithm, "algo=4");
+    row("mpw algo 03", "morlix/1 scheme=mpw name=x type=long algo=03 counter=1", Kind::Damaged,
+        Flaw::BadAlgorithm, "algo=03");
+    row("mpw counter 0", "morlix/1 scheme=mpw name=x type=long algo=3 counter=0", Kind::Damaged,
+        Flaw::CounterFromZero, "counter=0 scheme=mpw");
+    row("mpw unknown purpose", "morlix/1 scheme=mpw name=x type=long algo=3 counter=1 purpose=login",
+        Kind::Damaged, Flaw::BadPurpose, "purpose=login");
+    row("mpw empty context", "morlix/1 scheme=mpw name=x type=long algo=3 counter=1 context=", Kind::Damaged,
+        Flaw::BadText, "context=");
+    row("mpw without a type", "morlix/1 scheme=mpw name=x algo=3 counter=1", Kind::Damaged,
+        Flaw::PeerIncomplete, "scheme=mpw");
+    row("mpw with a length", "morlix/1 scheme=mpw name=x type=long algo=3 counter=1 len=12", Kind::Damaged,
+        Flaw::NotOfScheme, "len=12 scheme=mpw");
+    row("mpw with an lp2 field", "morlix/1 scheme=mpw name=x type=long algo=3 counter=1 rules=1111",
+        Kind::Damaged, Flaw::NotOfScheme, "rules=1111 scheme=mpw");
+    row("a peer field on the fast scheme", "morlix/1 counter=2 login=x", Kind::Damaged, Flaw::NotOfScheme,
+        "login=x");
+    row("a peer field on the stretched scheme", "morlix/1 set=all len=20 scheme=a1 algo=3", Kind::Damaged,
+        Flaw::NotOfScheme, "algo=3 scheme=a1");
 }
 
 void TestSiteRecord::grammar()
@@ -365,6 +446,40 @@ void TestSiteRecord::refusalNamesTheProblem_data()
                       "hold.";
     QTest::newRow("unknown scheme") << "morlix/1 scheme=b7" << 2 << "all"
                                     << damaged + "scheme=b7 is a scheme this Morlix cannot make.";
+    QTest::newRow("lp2 len 4") << "morlix/1 scheme=lp2 login= rules=1111 len=4 counter=1" << 2 << "all"
+                               << damaged + "len=4, but the LessPass scheme makes 5 to 35 characters.";
+    QTest::newRow("lp2 rules 0000") << "morlix/1 scheme=lp2 login= rules=0000 len=16 counter=1" << 2 << "all"
+                                    << damaged
+                    + "rules=0000 is not a rule (four digits 0 or 1 for lowercase, uppercase, digits and "
+                      "symbols, at least one 1).";
+    QTest::newRow("lp2 incomplete") << "morlix/1 scheme=lp2 login=" << 2 << "all"
+                                    << damaged
+                    + "the LessPass scheme (scheme=lp2) needs login=, rules=, len= and counter=.";
+    QTest::newRow("lp2 counter 0") << "morlix/1 scheme=lp2 login= rules=1111 len=16 counter=0" << 2 << "all"
+                                   << damaged + "counter=0, but the LessPass scheme counts from 1.";
+    QTest::newRow("lp2 with a hash") << "morlix/1 scheme=lp2 login= rules=1111 len=16 counter=1 hash=MD5" << 2
+                                     << "all"
+                                     << damaged
+                    + "hash=MD5 belongs to the fast and the stretched scheme, not to scheme=lp2.";
+    QTest::newRow("mpw unknown type") << "morlix/1 scheme=mpw name=x type=huge algo=3 counter=1" << 2 << "all"
+                                      << damaged
+                    + "type=huge is not a type (maximum, long, medium, short, basic, pin, name or phrase).";
+    QTest::newRow("mpw algo 4") << "morlix/1 scheme=mpw name=x type=long algo=4 counter=1" << 2 << "all"
+                                << damaged + "algo=4 is not an algorithm (0 to 3).";
+    QTest::newRow("mpw counter 0") << "morlix/1 scheme=mpw name=x type=long algo=3 counter=0" << 2 << "all"
+                                   << damaged
+                    + "counter=0, but the Spectre scheme counts from 1 (its counter 0 changes with time, so "
+                      "its "
+                      "passwords cannot be made again).";
+    QTest::newRow("mpw incomplete") << "morlix/1 scheme=mpw name=x" << 2 << "all"
+                                    << damaged
+                    + "the Spectre scheme (scheme=mpw) needs name=, type=, algo= and counter=.";
+    QTest::newRow("an mpw field on the fast scheme")
+            << "morlix/1 context=x" << 2 << "all"
+            << damaged + "context=x belongs to scheme=mpw, not to the fast scheme.";
+    QTest::newRow("public empty") << "morlix/1 public=" << 2 << "all" << damaged + "public= names no text.";
+    QTest::newRow("lp2 len beyond the window's hash is no fault")
+            << "morlix/1 scheme=lp2 login= rules=1111 len=35 counter=1" << 2 << "hexl" << QString();
 }
 
 void TestSiteRecord::refusalNamesTheProblem()
@@ -418,6 +533,17 @@ void TestSiteRecord::whatTwoTextsShare_data()
     row("damaged and no text", t("morlix/1 foo=1"), t(""), 2, false, false);
     row("newer alike", t("morlix/2 x=1"), t("morlix/2 x=1"), 2, false, true);
     row("longer than the window's hash makes", t("morlix/1 len=20"), t("morlix/1 len=20"), 2, false, true);
+    row("lp2 in another order", t("morlix/1 scheme=lp2 login=a rules=1111 len=16 counter=1"),
+        t("morlix/1 counter=1 len=16 rules=1111 login=a scheme=lp2"), 2, true, true);
+    row("lp2 with another counter", t("morlix/1 scheme=lp2 login=a rules=1111 len=16 counter=1"),
+        t("morlix/1 scheme=lp2 login=a rules=1111 len=16 counter=2"), 2, false, false);
+    row("lp2 with public and without", t("morlix/1 scheme=lp2 login=a rules=1111 len=16 counter=1 public=b"),
+        t("morlix/1 scheme=lp2 login=a rules=1111 len=16 counter=1"), 2, false, false);
+    row("mpw with purpose=auth and without",
+        t("morlix/1 scheme=mpw name=J type=long algo=3 counter=1 purpose=auth"),
+        t("morlix/1 scheme=mpw name=J type=long algo=3 counter=1"), 2, true, true);
+    row("mpw on another algorithm", t("morlix/1 scheme=mpw name=J type=long algo=3 counter=1"),
+        t("morlix/1 scheme=mpw name=J type=long algo=2 counter=1"), 2, false, false);
 }
 
 void TestSiteRecord::whatTwoTextsShare()
@@ -466,6 +592,95 @@ void TestSiteRecord::pinnedRecordIgnoresLaterGlobalChanges()
     window.variation.length = 20;
     QCOMPARE(SiteRecord::write(SiteRecord::pinned(window)),
              QStringLiteral("morlix/1 set=grouped:1111000 len=20 counter=3 scheme=a1"));
+}
+
+// public= gives the password of its text on every label: the shared vectors of both schemes, with
+// their label moved into public= and another label in its place.
+void TestSiteRecord::publicTextReplacesTheLabel()
+{
+    const QString otherLabel = QStringLiteral("renamed.example");
+    for (const DerivationVector &v : loadDerivationVectors()) {
+        const QString expected = v.expectsEmptySet() ? QStringLiteral("EMPTY_SET") : v.expected;
+        const QString record = withPublic(QStringLiteral("morlix/1"), v.publicString);
+        QVERIFY2(makeFor(otherLabel, record, v.master, v.hashIndex, v.state()) == expected, qPrintable(v.id));
+    }
+    for (const QString &kind : {QStringLiteral("fast"), QStringLiteral("a1")}) {
+        for (const SiteVector &v : loadSharedSiteVectors(kind)) {
+            if (v.refused())
+                continue; // a damaged record stays damaged with public= too
+            const QString record
+                    = withPublic(v.record.isEmpty() ? QStringLiteral("morlix/1") : v.record, v.label);
+            QVERIFY2(makeFor(otherLabel, record, v.master, v.globalHash, v.globalChoice) == v.expected,
+                     qPrintable(v.id));
+        }
+    }
+    // On the fast and the stretched scheme a unit above U+00FF counts as "?", as in a label.
+    const QString fast
+            = withPublic(QStringLiteral("morlix/1 hash=SHA-256 set=all"), QStringLiteral("\u043f\u0430"));
+    QCOMPARE(makeFor(otherLabel, fast, QStringLiteral("pw"), 2, charsetState(u"hexl")),
+             makeFor(QStringLiteral("??"), QStringLiteral("morlix/1 hash=SHA-256 set=all"),
+                     QStringLiteral("pw"), 2, charsetState(u"hexl")));
+    const QString a1
+            = withPublic(QStringLiteral("morlix/1 set=all len=20 scheme=a1"), QStringLiteral("\u20ac"));
+    QCOMPARE(makeFor(otherLabel, a1, QStringLiteral("pw"), 2, charsetState(u"hexl")),
+             makeFor(QStringLiteral("?"), QStringLiteral("morlix/1 set=all len=20 scheme=a1"),
+                     QStringLiteral("pw"), 2, charsetState(u"hexl")));
+}
+
+// Records as an import writes them (the site in public=, so that any label keeps the password) give
+// the peers' rows, over any window settings.
+void TestSiteRecord::peerRecordsMakeThePeersPasswords()
+{
+    for (const LessPassRow &row : PeerVectors::lessPassPasswordRows()) {
+        SiteRecord::Record record;
+        record.scheme = SiteRecord::Scheme::LessPass;
+        record.publicText = row.site;
+        record.login = row.profile.login;
+        record.rules = row.profile.rules;
+        record.length = quint32(row.profile.length);
+        record.counter = row.profile.counter;
+        const QString text = SiteRecord::write(record);
+        QVERIFY2(makeFor(QStringLiteral("imported"), text, row.master, 2, charsetState(u"hexl"))
+                         == row.expected,
+                 qPrintable(row.id + u' ' + text));
+    }
+    Spectre::UserKeyCache cache;
+    int rows = 0;
+    for (const SpectreRow &row : PeerVectors::spectreRows()) {
+        if (!row.id.startsWith(QLatin1String("mpw_tests.xml")))
+            continue; // every type, purpose, algorithm and a context; the CLI's rows share their keys
+        SiteRecord::Record record;
+        record.scheme = SiteRecord::Scheme::Spectre;
+        record.publicText = row.site.name;
+        record.fullName = row.fullName;
+        record.type = row.site.type;
+        record.algorithm = row.algorithm;
+        record.counter = row.site.counter;
+        record.purpose = row.site.purpose;
+        if (!row.site.context.isEmpty())
+            record.context = row.site.context;
+        const SiteRecord::Reading reading = SiteRecord::read(SiteRecord::write(record));
+        QCOMPARE(reading.kind, Kind::Valid);
+        const SiteRecord::Effect effect = SiteRecord::effectOf(reading, 11, charsetState(u"all"));
+        const Derivation::Result made
+                = SiteRecord::derive(QStringLiteral("imported"), row.master, effect.settings, &cache);
+        QVERIFY2(made.password == row.expected, qPrintable(row.id));
+        ++rows;
+    }
+    QCOMPARE(rows, 60); // mpw_tests.xml's rows without its four Personal ones
+}
+
+void TestSiteRecord::peerSchemesCountTheLabelAsTheFileKeepsIt()
+{
+    const QString lp2 = QStringLiteral("morlix/1 scheme=lp2 login= rules=1111 len=16 counter=1");
+    const QString heart = QStringLiteral("\u2665 LessPass \u2665");
+    // An unsaved label above Latin-1 makes what the saved one ("? LessPass ?") will make ...
+    QCOMPARE(makeFor(heart, lp2, QStringLiteral("pw"), 2, charsetState(u"all")),
+             makeFor(QStringLiteral("? LessPass ?"), lp2, QStringLiteral("pw"), 2, charsetState(u"all")));
+    // ... and public= keeps the whole text, as LessPass has it.
+    QCOMPARE(makeFor(QStringLiteral("? LessPass ?"), withPublic(lp2, heart), QStringLiteral("pw"), 2,
+                     charsetState(u"all")),
+             LessPass::derive(heart, LessPass::Profile(), QStringLiteral("pw")).password);
 }
 
 QTEST_APPLESS_MAIN(TestSiteRecord)

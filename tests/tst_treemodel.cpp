@@ -52,6 +52,7 @@ private slots:
     void descendantsAreCountedAtEveryDepth();
     void modelContractHoldsWhileEdited();
     void takenRowComesBackWhole();
+    void resetItemsReplacesTheTreeInOneReset();
     void saveIntoMissingDirectoryFailsAndCreatesNothing();
     void saveKeepsOldFileWhenWriteFails_data();
     void saveKeepsOldFileWhenWriteFails();
@@ -438,6 +439,21 @@ void TestTreeModel::modelContractHoldsWhileEdited()
     QVERIFY(model.insertColumns(1, 1));
     QVERIFY(model.removeColumns(1, 1));
     QCOMPARE(dumpTree(model), QStringLiteral("B\n\n"));
+}
+
+void TestTreeModel::resetItemsReplacesTheTreeInOneReset()
+{
+    TreeModel model(headers, StringsFile::parse(QStringLiteral("A\n    A1\nB\n")));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    const QByteArray file = "C\tmorlix/1 counter=2\n    C1\n        C2\nA\n";
+    model.resetItems(StringsFile::parse(StringsFile::textOf(file)));
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(StringsFile::bytesOf(model), file);
+    model.resetItems({});
+    QCOMPARE(model.rowCount(), 0);
 }
 
 void TestTreeModel::takenRowComesBackWhole()

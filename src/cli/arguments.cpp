@@ -63,6 +63,19 @@ constexpr CommandEntry commands[] = {
          false,
          "print the master password's fingerprint, the three symbols that the\n"
          "window shows in its password field, in words"},
+        {Command::Import, QLatin1StringView("import"), QLatin1StringView("FILE"), 1, false,
+         QLatin1StringView("takes exactly one file"), true, false,
+         "print the strings file with the sites of a LessPass export (JSON or\n"
+         "CSV) or a Spectre / Master Password export (flat or JSON) added in\n"
+         "a folder \"Imported from ... DATE\" (or --into FOLDER); a Spectre\n"
+         "export asks for the master password and checks its key ID first;\n"
+         "nothing is written unless --output names the file to save"},
+        {Command::Merge, QLatin1StringView("merge"), QLatin1StringView("BASE OURS THEIRS"), 3, false,
+         QLatin1StringView("takes three strings files: BASE OURS THEIRS"), false, false,
+         "merge two strings files changed from BASE item by item, as the window\n"
+         "merges a file changed on disk; the result goes to standard output, or\n"
+         "to FILE with --output; an item changed both ways is listed and nothing\n"
+         "is written (exit status 2)"},
 };
 
 QString usageOf(const CommandEntry &entry)
@@ -167,8 +180,10 @@ std::variant<Invocation, int> parseArguments(const QList<QByteArray> &arguments,
                            "files.\n\nCommands:\n")
             + commandsHelp()
             + QStringLiteral(
-                    "\nExit status: 0 done; 2 no password can be made; 64 usage error; 66 a file named\n"
-                    "with --strings or --settings cannot be read; 74 the output could not be written."));
+                    "\nExit status: 0 done; 2 no password can be made (or a file cannot be imported, or\n"
+                    "merge found items changed both ways); 64 usage error; 66 a file named with\n"
+                    "--strings, --settings, import or merge cannot be read; 74 the output could not be\n"
+                    "written."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help."));
     const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Show the version."));
@@ -209,10 +224,54 @@ std::variant<Invocation, int> parseArguments(const QList<QByteArray> &arguments,
     const QCommandLineOption schemeOption(
             QStringLiteral("scheme"),
             QStringLiteral("Make the password on this scheme for this call: fast (a hash function, as "
-                           "ever) or a1 (stretched with Argon2id, about 0.1 s; needs a length of 1 to 128)."),
+                           "ever), a1 (stretched with Argon2id, about 0.1 s; needs a length of 1 to 128), "
+                           "lp2 (LessPass 2; starts from login '', rules 1111, length 16, counter 1) or "
+                           "mpw (Master Password / Spectre; needs --name; starts from type long, algo 3, "
+                           "counter 1)."),
             QStringLiteral("SCHEME"));
-    parser.addOptions({helpOption, versionOption, stringsOption, settingsOption, hashOption, charsetOption,
-                       stdinOption, unlistedOption, pathOption, counterOption, lengthOption, schemeOption});
+    const QCommandLineOption publicOption(
+            QStringLiteral("public"),
+            QStringLiteral("Make the password from TEXT instead of the label for this call."),
+            QStringLiteral("TEXT"));
+    const QCommandLineOption loginOption(QStringLiteral("login"),
+                                         QStringLiteral("lp2: the login for this call (may be empty)."),
+                                         QStringLiteral("TEXT"));
+    const QCommandLineOption rulesOption(
+            QStringLiteral("rules"),
+            QStringLiteral(
+                    "lp2: four digits 0/1 for lowercase, uppercase, digits, symbols (at least one 1)."),
+            QStringLiteral("LUDS"));
+    const QCommandLineOption nameOption(QStringLiteral("name"),
+                                        QStringLiteral("mpw: the user's full name for this call."),
+                                        QStringLiteral("TEXT"));
+    const QCommandLineOption typeOption(
+            QStringLiteral("type"),
+            QStringLiteral("mpw: maximum, long, medium, short, basic, pin, name or phrase."),
+            QStringLiteral("TYPE"));
+    const QCommandLineOption algoOption(QStringLiteral("algo"),
+                                        QStringLiteral("mpw: the algorithm version, 0 to 3."),
+                                        QStringLiteral("N"));
+    const QCommandLineOption purposeOption(
+            QStringLiteral("purpose"),
+            QStringLiteral("mpw: auth (a password), ident (a login name) or rec (a security answer)."),
+            QStringLiteral("PURPOSE"));
+    const QCommandLineOption contextOption(
+            QStringLiteral("context"), QStringLiteral("mpw: the context, e.g. a security question's word."),
+            QStringLiteral("TEXT"));
+    const QCommandLineOption intoOption(
+            QStringLiteral("into"),
+            QStringLiteral("import: add the sites to the top-level folder FOLDER (made if missing)."),
+            QStringLiteral("FOLDER"));
+    const QCommandLineOption outputOption(
+            QStringLiteral("output"),
+            QStringLiteral("import, merge: save the strings to FILE (as Save Strings does) instead of "
+                           "printing them."),
+            QStringLiteral("FILE"));
+    parser.addOptions({helpOption,    versionOption, stringsOption,  settingsOption, hashOption,
+                       charsetOption, stdinOption,   unlistedOption, pathOption,     counterOption,
+                       lengthOption,  schemeOption,  publicOption,   loginOption,    rulesOption,
+                       nameOption,    typeOption,    algoOption,     purposeOption,  contextOption,
+                       intoOption,    outputOption});
     parser.addPositionalArgument(QStringLiteral("command"), commandNames());
 
     if (!parser.parse(texts)) {
@@ -278,8 +337,55 @@ std::variant<Invocation, int> parseArguments(const QList<QByteArray> &arguments,
             options.scheme = SiteRecord::Scheme::Fast;
         else if (scheme == QLatin1String("a1"))
             options.scheme = SiteRecord::Scheme::Stretched;
+        else if (scheme == QLatin1String("lp2"))
+            options.scheme = SiteRecord::Scheme::LessPass;
+        else if (scheme == QLatin1String("mpw"))
+            options.scheme = SiteRecord::Scheme::Spectre;
         else
-            return usageError(io, QStringLiteral("unknown scheme %1: fast or a1").arg(quoted(scheme)));
+            return usageError(io,
+                              QStringLiteral("unknown scheme %1: fast, a1, lp2 or mpw").arg(quoted(scheme)));
+    }
+    const auto text = [&](const QCommandLineOption &option, std::optional<QString> &value) {
+        if (parser.isSet(option))
+            value = parser.value(option);
+    };
+    text(publicOption, options.publicText);
+    text(loginOption, options.login);
+    text(nameOption, options.fullName);
+    text(contextOption, options.context);
+    text(intoOption, options.into);
+    text(outputOption, options.output);
+    if (parser.isSet(rulesOption)) {
+        options.rules = SiteRecord::parseRules(parser.value(rulesOption));
+        if (!options.rules)
+            return usageError(
+                    io,
+                    QStringLiteral("--rules takes four digits 0 or 1 (lowercase, uppercase, digits, "
+                                   "symbols) with at least one 1, not %1")
+                            .arg(quoted(parser.value(rulesOption))));
+    }
+    if (parser.isSet(typeOption)) {
+        options.type = Spectre::templateFromWord(parser.value(typeOption));
+        if (!options.type)
+            return usageError(
+                    io,
+                    QStringLiteral("unknown type %1: maximum, long, medium, short, basic, pin, name or "
+                                   "phrase")
+                            .arg(quoted(parser.value(typeOption))));
+    }
+    if (parser.isSet(algoOption)) {
+        const std::optional<quint32> algorithm = SiteRecord::parseNumber(parser.value(algoOption));
+        if (!algorithm || *algorithm > quint32(Spectre::latestAlgorithm))
+            return usageError(
+                    io, QStringLiteral("--algo takes 0 to 3, not %1").arg(quoted(parser.value(algoOption))));
+        options.algorithm = int(*algorithm);
+    }
+    if (parser.isSet(purposeOption)) {
+        options.purpose = Spectre::purposeFromWord(parser.value(purposeOption));
+        if (!options.purpose)
+            return usageError(io,
+                              QStringLiteral("unknown purpose %1: auth, ident or rec")
+                                      .arg(quoted(parser.value(purposeOption))));
     }
     if (parser.isSet(lengthOption)) {
         options.length = SiteRecord::parseNumber(parser.value(lengthOption));
@@ -308,9 +414,15 @@ std::variant<Invocation, int> parseArguments(const QList<QByteArray> &arguments,
                           QStringLiteral("the folder morlix-cli runs from is not valid UTF-8, so its files "
                                          "cannot be found there; name them with --strings and --settings"));
     }
+    if (parser.isSet(outputOption) && entry->command != Command::Merge && entry->command != Command::Import)
+        return usageError(io, QStringLiteral("--output is for import and merge"));
     call.command = entry->command;
     if (entry->takesPublicString)
         call.publicString = positional.value(1);
+    if (entry->command == Command::Import)
+        call.importFile = positional.value(1);
+    if (entry->command == Command::Merge)
+        call.files = positional.mid(1);
     return call;
 }
 

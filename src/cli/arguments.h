@@ -27,10 +27,20 @@ struct Options
     std::optional<QString> path{}; // --path: the item by its folders, "Mail/NAME", a "/" in a label as "\/"
     std::optional<quint32> counter{}; // --counter
     std::optional<quint32> length{}; // --length
-    std::optional<SiteRecord::Scheme> scheme{}; // --scheme fast|a1
+    std::optional<SiteRecord::Scheme> scheme{}; // --scheme fast|a1|lp2|mpw
+    std::optional<QString> publicText{}; // --public: the text made from instead of the label
+    std::optional<QString> login{}; // --login, lp2's
+    std::optional<LessPass::Rules> rules{}; // --rules LUDS
+    std::optional<QString> fullName{}; // --name, mpw's
+    std::optional<Spectre::Template> type{}; // --type
+    std::optional<int> algorithm{}; // --algo
+    std::optional<Spectre::Purpose> purpose{}; // --purpose
+    std::optional<QString> context{}; // --context
+    std::optional<QString> into{}; // import --into FOLDER
+    std::optional<QString> output{}; // import and merge: --output FILE
 };
 
-enum class Command { List, Make, Show, Fingerprint };
+enum class Command { List, Make, Show, Fingerprint, Import, Merge };
 
 // One call as its command line asks for it.
 struct Invocation
@@ -38,6 +48,8 @@ struct Invocation
     Command command = Command::List;
     Options options;
     QString publicString; // make and show; empty when --path alone names the item
+    QString importFile; // import
+    QStringList files; // merge: BASE, OURS and THEIRS
 };
 
 // The arguments as the process got them, the program name first: what to run, or the exit status

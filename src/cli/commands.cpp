@@ -8,12 +8,19 @@
 #include "derive/fingerprint.h"
 #include "derive/siterecord.h"
 #include "derive/stretched.h"
+#include "import/siteimport.h"
 #include "io/filecontents.h"
+#include "io/replacefile.h"
 #include "io/utf8.h"
 #include "secure/wipe.h"
 #include "strings/stringsfile.h"
+#include "strings/stringsmerge.h"
+#include "strings/treemodel.h"
 
+#include <QDate>
 #include <QFileInfo>
+
+#include <array>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -143,6 +150,53 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     return status;
 }
 
+namespace {
+
+// show for a site on lp2 or mpw: every field of its record, none of the window's.
+QString peerSettingsText(const ResolvedSite &resolved)
+{
+    const SiteRecord::Settings &settings = resolved.effect.settings;
+    const auto line = [](const char *name, const QString &value, const QString &source) {
+        return QLatin1String(name) + QStringLiteral(": ") + escapeControls(value)
+                + (source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(source)) + u'\n';
+    };
+    QString text = line("site", resolved.place, {});
+    if (!settings.publicText.isEmpty())
+        text += line("public", settings.publicText, resolved.publicSource);
+    if (settings.scheme == SiteRecord::Scheme::LessPass) {
+        const LessPass::Profile &p = settings.lessPass;
+        QStringList groups;
+        const std::array<std::pair<bool, const char *>, 4> named{{{p.rules.lowercase, "lowercase"},
+                                                                  {p.rules.uppercase, "uppercase"},
+                                                                  {p.rules.digits, "digits"},
+                                                                  {p.rules.symbols, "symbols"}}};
+        for (const auto &[used, name] : named) {
+            if (used)
+                groups << QLatin1String(name);
+        }
+        text += line("scheme", QStringLiteral("lp2 (LessPass 2)"), resolved.schemeSource);
+        text += line("login", p.login, resolved.loginSource);
+        text += line("rules",
+                     SiteRecord::rulesWord(p.rules) + QStringLiteral(" (") + groups.join(u' ') + u')',
+                     resolved.rulesSource);
+        text += line("length", QString::number(p.length), resolved.lengthSource);
+        text += line("counter", QString::number(p.counter), resolved.counterSource);
+        return text;
+    }
+    const SiteRecord::SpectreSettings &m = settings.spectre;
+    text += line("scheme", QStringLiteral("mpw (Master Password / Spectre)"), resolved.schemeSource);
+    text += line("name", m.fullName, resolved.nameSource);
+    text += line("type", Spectre::templateWord(m.site.type), resolved.typeSource);
+    text += line("algorithm", QString::number(m.algorithm), resolved.algorithmSource);
+    text += line("purpose", Spectre::purposeWord(m.site.purpose), resolved.purposeSource);
+    if (!m.site.context.isEmpty())
+        text += line("context", m.site.context, resolved.contextSource);
+    text += line("counter", QString::number(m.site.counter), resolved.counterSource);
+    return text;
+}
+
+} // namespace
+
 int runShow(const Options &options, const QString &publicString, const Io &io)
 {
     const std::variant<ResolvedSite, int> site = siteFor(options, publicString, io);
@@ -150,6 +204,8 @@ int runShow(const Options &options, const QString &publicString, const Io &io)
         return *status;
     const ResolvedSite &resolved = std::get<ResolvedSite>(site);
     const SiteRecord::Settings &settings = resolved.effect.settings;
+    if (SiteRecord::isPeerScheme(settings.scheme))
+        return writeOutput(io, peerSettingsText(resolved).toUtf8());
     const auto from = [](const QString &source) {
         return source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(source);
     };
@@ -164,14 +220,76 @@ int runShow(const Options &options, const QString &publicString, const Io &io)
     const QString hashLine = stretched ? QStringLiteral("scheme: a1") + from(resolved.schemeSource)
                                        : QStringLiteral("hash: ")
                     + Derivation::hashNames().value(settings.hashIndex) + from(resolved.hashSource);
+    QString publicLine;
+    if (!settings.publicText.isEmpty())
+        publicLine = QStringLiteral("public: ") + escapeControls(settings.publicText)
+                + from(resolved.publicSource) + u'\n';
     // The set as a record writes it: a custom text's controls and spaces are %XXXX, never raw.
-    const QString text = QStringLiteral("site: %1\n%2\nset: %3%4\nlength: %5%6\ncounter: %7%8\n")
-                                 .arg(escapeControls(resolved.place), hashLine,
+    const QString text = QStringLiteral("site: %1\n%2%3\nset: %4%5\nlength: %6%7\ncounter: %8%9\n")
+                                 .arg(escapeControls(resolved.place), publicLine, hashLine,
                                       SiteRecord::characterSetWord(settings.choice), from(resolved.setSource),
                                       length, from(resolved.lengthSource))
                                  .arg(settings.variation.counter)
                                  .arg(from(resolved.counterSource));
     return writeOutput(io, text.toUtf8());
+}
+
+int runImport(const Options &options, const QString &fileName, const Io &io)
+{
+    std::optional<FileContents> exported = readInput(io, fileName, true);
+    if (!exported)
+        return exitNoInput;
+    std::variant<SiteImport::Sites, SiteImport::Error> parsed = SiteImport::parse(exported->bytes);
+    wipe(exported->bytes); // a LessPass CSV holds passwords
+    if (const auto *error = std::get_if<SiteImport::Error>(&parsed))
+        return refuse(io,
+                      QStringLiteral("cannot import %1: %2").arg(escapeControls(fileName), error->message));
+    const SiteImport::Sites &sites = std::get<SiteImport::Sites>(parsed);
+    const QString folder = options.into.value_or(SiteImport::folderName(sites.source, QDate::currentDate()));
+    if (StringsFile::normalizedText(folder) != folder || folder.isEmpty())
+        return usageError(
+                io, QStringLiteral("--into %1 cannot be a label of the strings file").arg(quoted(folder)));
+
+    const std::optional<FileContents> strings = readInput(io, options.stringsFile, options.stringsNamed);
+    if (!strings)
+        return exitNoInput;
+    const StringsFile::Contents contents = StringsFile::contentsOf(*strings);
+    if (contents.error)
+        return refuse(io,
+                      QStringLiteral("cannot read %1: %2")
+                              .arg(escapeControls(options.stringsFile), contents.error->message));
+
+    // Nothing is added before the master password is known to be the export's.
+    if (sites.source == SiteImport::Source::Spectre) {
+        QString masterPassword;
+        if (const int status = readMasterPassword(options.passwordFromStdin, io, masterPassword))
+            return status;
+        const SiteImport::KeyCheck check = SiteImport::checkMasterPassword(sites, masterPassword);
+        wipe(masterPassword);
+        if (check == SiteImport::KeyCheck::OutOfMemory)
+            return refuse(io,
+                          QStringLiteral("the key ID check could not have the 32 MiB of memory it needs"));
+        if (check != SiteImport::KeyCheck::Matches)
+            return refuse(io, QStringLiteral("This master password does not give the export's key ID"));
+    }
+
+    TreeModel model({QStringLiteral("Strings")}, contents.lines);
+    const SiteImport::Plan plan = SiteImport::planFor(sites, SiteImport::itemsIn(model, folder));
+    SiteImport::addTo(model, folder, plan.added);
+    for (const QString &line : SiteImport::summary(sites, plan, folder).split(u'\n'))
+        say(io, line);
+    if (!options.output)
+        return writeOutput(io, StringsFile::bytesOf(model));
+    // As Save Strings: the file is replaced whole, and not if it changed since it was read.
+    const bool sameFile = QFileInfo(*options.output) == QFileInfo(options.stringsFile);
+    const FileVersion expected = sameFile ? contents.version : readRegularFile(*options.output).version();
+    const SaveOutcome saved = StringsFile::save(*options.output, model, expected);
+    if (!saved.saved()) {
+        say(io,
+            QStringLiteral("cannot save %1: %2").arg(escapeControls(*options.output), saved.error->message));
+        return exitIoError;
+    }
+    return exitOk;
 }
 
 int runFingerprint(const Options &options, const Io &io)
@@ -184,6 +302,68 @@ int runFingerprint(const Options &options, const Io &io)
     const QByteArray line = Fingerprint::describe(Fingerprint::of(masterPassword)).toUtf8() + '\n';
     wipe(masterPassword);
     return writeOutput(io, line);
+}
+
+int runMerge(const Options &options, const QString &base, const QString &ours, const QString &theirs,
+             const Io &io)
+{
+    // Read whole or not at all: a zero byte would lose what follows it in the merged file.
+    std::array<QList<StringsFile::Line>, 3> lines;
+    const std::array<QString, 3> names{base, ours, theirs};
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::optional<FileContents> file = readInput(io, names[i], true);
+        if (!file)
+            return exitNoInput;
+        StringsFile::Contents contents = StringsFile::contentsOf(*file);
+        if (contents.error) {
+            say(io,
+                QStringLiteral("cannot read %1: %2").arg(escapeControls(names[i]), contents.error->message));
+            return exitNoInput;
+        }
+        lines[i] = std::move(contents.lines);
+    }
+
+    const StringsMerge::Result result = StringsMerge::merge(&lines[0], lines[1], lines[2]);
+    if (!result.conflicts().isEmpty()) {
+        const auto value = [](const QString &text) {
+            return text.isEmpty() ? QStringLiteral("not set") : quoted(text);
+        };
+        for (const StringsMerge::Conflict &conflict : result.conflicts()) {
+            QStringList parts;
+            for (const PathStep &step : conflict.path) {
+                parts << pathPart(step.label)
+                                + (step.occurrence > 0 ? QStringLiteral(" (%1)").arg(step.occurrence + 1)
+                                                       : QString());
+            }
+            for (const RecordMerge::FieldConflict &field : conflict.fields) {
+                say(io,
+                    QStringLiteral("conflict at %1: %2 is %3 in %4 and %5 in %6")
+                            .arg(quoted(parts.join(QLatin1Char('/'))), field.field, value(field.ours),
+                                 escapeControls(ours), value(field.theirs), escapeControls(theirs)));
+            }
+        }
+        const qsizetype count = result.conflicts().size();
+        say(io,
+            count == 1 ? QStringLiteral("nothing written: 1 item changed both ways")
+                       : QStringLiteral("nothing written: %1 items changed both ways").arg(count));
+        return exitRefused;
+    }
+
+    const QByteArray merged = result.bytes();
+    if (!options.output)
+        return writeOutput(io, merged);
+    // As Save Strings writes: through this user's own links only, never half a file.
+    const SaveOutcome saved = replaceFile(*options.output, merged);
+    if (!saved.saved()) {
+        const FileError &error = *saved.error;
+        say(io,
+            QStringLiteral("cannot write %1: %2")
+                    .arg(escapeControls(*options.output),
+                         error.path.isEmpty() ? error.message
+                                              : error.path + QStringLiteral(": ") + error.message));
+        return exitIoError;
+    }
+    return exitOk;
 }
 
 int run(const QList<QByteArray> &arguments, const Io &io)
@@ -201,6 +381,10 @@ int run(const QList<QByteArray> &arguments, const Io &io)
         return runShow(call.options, call.publicString, io);
     case Command::Fingerprint:
         return runFingerprint(call.options, io);
+    case Command::Import:
+        return runImport(call.options, call.importFile, io);
+    case Command::Merge:
+        return runMerge(call.options, call.files.at(0), call.files.at(1), call.files.at(2), io);
     }
     return exitUsage; // no other command parses
 }

@@ -24,6 +24,17 @@ int runShow(const Options &options, const QString &publicString, const Io &io);
 // Prints the master password's fingerprint in words, as the window shows it in symbols.
 int runFingerprint(const Options &options, const Io &io);
 
+// Prints the strings file with the sites of a LessPass or Spectre export added (a Spectre export's
+// key ID checked against the master password first), or saves it to --output; the summary goes to
+// standard error.
+int runImport(const Options &options, const QString &fileName, const Io &io);
+
+// Merges ours and theirs, both changed from base, as the window merges a file changed on disk, and
+// writes the result to options.output (through the window's save) or standard output. An item
+// changed both ways is listed on io.err and nothing is written.
+int runMerge(const Options &options, const QString &base, const QString &ours, const QString &theirs,
+             const Io &io);
+
 // The whole program: arguments as the process got them, the program name first. Needs a
 // QCoreApplication for the default files beside the executable.
 int run(const QList<QByteArray> &arguments, const Io &io = {});

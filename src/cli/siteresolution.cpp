@@ -26,15 +26,6 @@ QString notLatin1Message(char32_t character)
                              "so different public strings would give the same password");
 }
 
-// A label in a --path: "/" separates folders, so one inside a label is "\/", and "\" is "\\".
-QString pathPart(const QString &label)
-{
-    QString part = label;
-    part.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    part.replace(QLatin1Char('/'), QLatin1String("\\/"));
-    return part;
-}
-
 // The label a --path ends with, undoing its escapes; nothing for a path that ends in a lone "\".
 std::optional<QString> lastLabelOf(const QString &path)
 {
@@ -149,11 +140,99 @@ std::optional<QString> counterField(const Record &record)
     return QStringLiteral("counter=%1").arg(*record.counter);
 }
 
+// As --scheme names it.
+QString schemeWord(SiteRecord::Scheme scheme)
+{
+    switch (scheme) {
+    case SiteRecord::Scheme::Stretched:
+        return QStringLiteral("a1");
+    case SiteRecord::Scheme::LessPass:
+        return QStringLiteral("lp2");
+    case SiteRecord::Scheme::Spectre:
+        return QStringLiteral("mpw");
+    case SiteRecord::Scheme::Fast:
+        break;
+    }
+    return QStringLiteral("fast");
+}
+
 std::optional<QString> schemeField(const Record &record)
 {
-    if (record.scheme != SiteRecord::Scheme::Stretched)
+    if (record.scheme == SiteRecord::Scheme::Fast)
         return std::nullopt;
-    return QStringLiteral("scheme=a1");
+    return QStringLiteral("scheme=") + schemeWord(record.scheme);
+}
+
+template<auto field>
+std::optional<QString> textField(const Record &record, const char *key)
+{
+    if (!(record.*field))
+        return std::nullopt;
+    return QLatin1String(key) + u'=' + SiteRecord::escapedText(*(record.*field));
+}
+
+std::optional<QString> publicField(const Record &record)
+{
+    return textField<&Record::publicText>(record, "public");
+}
+
+std::optional<QString> loginField(const Record &record)
+{
+    return textField<&Record::login>(record, "login");
+}
+
+std::optional<QString> nameField(const Record &record)
+{
+    return textField<&Record::fullName>(record, "name");
+}
+
+std::optional<QString> contextField(const Record &record)
+{
+    return textField<&Record::context>(record, "context");
+}
+
+std::optional<QString> rulesField(const Record &record)
+{
+    if (!record.rules)
+        return std::nullopt;
+    return QStringLiteral("rules=") + SiteRecord::rulesWord(*record.rules);
+}
+
+std::optional<QString> typeField(const Record &record)
+{
+    if (!record.type)
+        return std::nullopt;
+    return QStringLiteral("type=") + Spectre::templateWord(*record.type);
+}
+
+std::optional<QString> algorithmField(const Record &record)
+{
+    if (!record.algorithm)
+        return std::nullopt;
+    return QStringLiteral("algo=%1").arg(*record.algorithm);
+}
+
+std::optional<QString> purposeField(const Record &record)
+{
+    if (!record.purpose)
+        return std::nullopt;
+    return QStringLiteral("purpose=") + Spectre::purposeWord(*record.purpose);
+}
+
+// An empty text is no text: public= and context= are never empty in a record.
+template<auto option, auto field>
+std::optional<SiteRefusal> replaceText(const Options &options, const CharacterSettingsState &, Record &record)
+{
+    record.*field = (options.*option)->isEmpty() ? std::nullopt : options.*option;
+    return std::nullopt;
+}
+
+// auth is what no purpose= means.
+std::optional<SiteRefusal> replacePurpose(const Options &options, const CharacterSettingsState &,
+                                          Record &record)
+{
+    record.purpose = options.purpose == Spectre::Purpose::Authentication ? std::nullopt : options.purpose;
+    return std::nullopt;
 }
 
 std::optional<SiteRefusal> replaceScheme(const Options &options, const CharacterSettingsState &,
@@ -175,7 +254,87 @@ const Override overrides[] = {
          counterField, replace<&Options::counter, &Record::counter>},
         {QLatin1StringView("--scheme"), &ResolvedSite::schemeSource, false, true, given<&Options::scheme>,
          schemeField, replaceScheme},
+        {QLatin1StringView("--public"), &ResolvedSite::publicSource, false, false,
+         given<&Options::publicText>, publicField, replaceText<&Options::publicText, &Record::publicText>},
+        {QLatin1StringView("--login"), &ResolvedSite::loginSource, false, false, given<&Options::login>,
+         loginField, replace<&Options::login, &Record::login>},
+        {QLatin1StringView("--rules"), &ResolvedSite::rulesSource, false, false, given<&Options::rules>,
+         rulesField, replace<&Options::rules, &Record::rules>},
+        {QLatin1StringView("--name"), &ResolvedSite::nameSource, false, false, given<&Options::fullName>,
+         nameField, replace<&Options::fullName, &Record::fullName>},
+        {QLatin1StringView("--type"), &ResolvedSite::typeSource, false, false, given<&Options::type>,
+         typeField, replace<&Options::type, &Record::type>},
+        {QLatin1StringView("--algo"), &ResolvedSite::algorithmSource, false, false,
+         given<&Options::algorithm>, algorithmField, replace<&Options::algorithm, &Record::algorithm>},
+        {QLatin1StringView("--purpose"), &ResolvedSite::purposeSource, false, false, given<&Options::purpose>,
+         purposeField, replacePurpose},
+        {QLatin1StringView("--context"), &ResolvedSite::contextSource, false, false, given<&Options::context>,
+         contextField, replaceText<&Options::context, &Record::context>},
 };
+
+// The options that only a peer scheme takes, and which one.
+struct PeerOption
+{
+    QLatin1StringView option;
+    bool (*given)(const Options &);
+    SiteRecord::Scheme scheme;
+};
+const PeerOption peerOptions[] = {
+        {QLatin1StringView("--login"), given<&Options::login>, SiteRecord::Scheme::LessPass},
+        {QLatin1StringView("--rules"), given<&Options::rules>, SiteRecord::Scheme::LessPass},
+        {QLatin1StringView("--name"), given<&Options::fullName>, SiteRecord::Scheme::Spectre},
+        {QLatin1StringView("--type"), given<&Options::type>, SiteRecord::Scheme::Spectre},
+        {QLatin1StringView("--algo"), given<&Options::algorithm>, SiteRecord::Scheme::Spectre},
+        {QLatin1StringView("--purpose"), given<&Options::purpose>, SiteRecord::Scheme::Spectre},
+        {QLatin1StringView("--context"), given<&Options::context>, SiteRecord::Scheme::Spectre},
+};
+
+// A site moved to a peer scheme for this call starts from that peer's defaults: none of its own
+// fields mean the same there.
+Record peerDefaults(SiteRecord::Scheme scheme)
+{
+    Record record;
+    record.scheme = scheme;
+    if (scheme == SiteRecord::Scheme::LessPass) {
+        const LessPass::Profile defaults;
+        record.login = defaults.login;
+        record.rules = defaults.rules;
+        record.length = quint32(defaults.length);
+        record.counter = defaults.counter;
+    } else {
+        const Spectre::Site defaults;
+        record.type = defaults.type;
+        record.algorithm = Spectre::latestAlgorithm;
+        record.counter = defaults.counter;
+    }
+    return record;
+}
+
+// Why the options leave a site on a peer scheme without a password, in the options' words.
+QString peerOptionsProblem(const Record &record)
+{
+    const SiteRecord::Reading checked = SiteRecord::read(SiteRecord::write(record));
+    const bool lessPass = record.scheme == SiteRecord::Scheme::LessPass;
+    switch (checked.flaw) {
+    case SiteRecord::Flaw::None:
+        return {};
+    case SiteRecord::Flaw::PeerIncomplete:
+        return lessPass ? QStringLiteral("the LessPass scheme needs --login, --rules, --length and --counter")
+                        : QStringLiteral("the Spectre scheme needs the user's full name: add --name NAME");
+    case SiteRecord::Flaw::PeerLength:
+        return QStringLiteral("--length %1, but the LessPass scheme makes %2 to %3 characters")
+                .arg(*record.length)
+                .arg(LessPass::minLength)
+                .arg(LessPass::maxLength);
+    case SiteRecord::Flaw::CounterFromZero:
+        return lessPass ? QStringLiteral("--counter 0, but the LessPass scheme counts from 1")
+                        : QStringLiteral("--counter 0, but the Spectre scheme counts from 1 (its counter 0 "
+                                         "changes with time, so its passwords cannot be made again)");
+    default:
+        return SiteRecord::refusalText(QStringLiteral("this call"),
+                                       SiteRecord::effectOf(checked, -1, CharacterSettingsState()));
+    }
+}
 
 // Why the options leave a stretched site without a password, in the options' words; empty when they
 // do not. The record's own faults were refused before the options were applied.
@@ -202,6 +361,14 @@ QString stretchedOptionsProblem(const Record &record)
 }
 
 } // namespace
+
+QString pathPart(const QString &label)
+{
+    QString part = label;
+    part.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    part.replace(QLatin1Char('/'), QLatin1String("\\/"));
+    return part;
+}
 
 QString refusalMessage(Derivation::Refusal refusal)
 {
@@ -298,10 +465,40 @@ SiteResolution resolveSite(const Options &options, const QString &publicString, 
     // The options replace the record's fields for this call, and say so where the site had its own.
     Record &record = reading.record;
     reading.kind = SiteRecord::Kind::Valid;
+    // The fields the site itself holds, which the notes speak of.
+    Record ownFields = record;
+    if (options.scheme && *options.scheme != record.scheme
+        && (SiteRecord::isPeerScheme(*options.scheme) || SiteRecord::isPeerScheme(record.scheme))) {
+        const Record own = record;
+        ownFields = Record();
+        ownFields.scheme = own.scheme;
+        ownFields.publicText = own.publicText;
+        record = SiteRecord::isPeerScheme(*options.scheme) ? peerDefaults(*options.scheme) : Record();
+        record.publicText = own.publicText;
+        record.scheme = own.scheme; // the --scheme row below notes the change of scheme
+        QStringList dropped = SiteRecord::write(own).split(u' ').mid(1);
+        dropped.removeIf([](const QString &field) {
+            return field.startsWith(QLatin1String("scheme=")) || field.startsWith(QLatin1String("public="));
+        });
+        if (!dropped.isEmpty()) {
+            resolution.notes << QStringLiteral(
+                                        "--scheme %1 starts from its own defaults: this site's %2 %3 not "
+                                        "used for this call")
+                                        .arg(schemeWord(*options.scheme), dropped.join(u' '),
+                                             dropped.size() == 1 ? QStringLiteral("is")
+                                                                 : QStringLiteral("are"));
+        }
+    }
+    for (const PeerOption &peer : peerOptions) {
+        const SiteRecord::Scheme scheme = options.scheme.value_or(record.scheme);
+        if (peer.given(options) && scheme != peer.scheme)
+            return usage(QStringLiteral("%1 applies to --scheme %2 only")
+                                 .arg(peer.option, schemeWord(peer.scheme)));
+    }
     const QString fromSite = QStringLiteral("this site's record");
     const QString fromFile = escapeControls(options.settingsFile);
     for (const Override &override : overrides) {
-        const std::optional<QString> own = override.field(record);
+        const std::optional<QString> own = override.field(ownFields);
         resolved.*override.source = own ? fromSite : override.fileByDefault ? fromFile : QString();
         if (!override.given(options))
             continue;
@@ -311,6 +508,20 @@ SiteResolution resolveSite(const Options &options, const QString &publicString, 
             resolution.notes
                     << QStringLiteral("%1 replaces this site's %2 for this call").arg(override.option, *own);
         resolved.*override.source = override.option;
+    }
+    if (SiteRecord::isPeerScheme(record.scheme)) {
+        const QString scheme = record.scheme == SiteRecord::Scheme::LessPass
+                ? QStringLiteral("LessPass (lp2)")
+                : QStringLiteral("Spectre (mpw)");
+        if (options.hashIndex || options.charset) {
+            return usage(
+                    QStringLiteral("%1 does not apply to the %2 scheme, which uses no window setting")
+                            .arg(options.hashIndex ? QStringLiteral("--hash") : QStringLiteral("--charset"),
+                                 scheme));
+        }
+        const QString problem = peerOptionsProblem(record);
+        if (!problem.isEmpty())
+            return usage(problem);
     }
     if (record.scheme == SiteRecord::Scheme::Stretched) {
         if (options.hashIndex)
@@ -360,7 +571,8 @@ SiteResolution resolveSite(const Options &options, const QString &publicString, 
         return refused(SiteRecord::refusalText(site, resolved.effect));
     }
     const CharacterSets::Choice choice = CharacterSets::resolve(effective.choice);
-    if (choice.output == CharacterSets::Output::Mapped && choice.set.isEmpty())
+    if (!SiteRecord::isPeerScheme(effective.scheme) && choice.output == CharacterSets::Output::Mapped
+        && choice.set.isEmpty())
         return refused(refusalMessage(Derivation::Refusal::EmptyCharacterSet));
     resolution.outcome = std::move(resolved);
     return resolution;

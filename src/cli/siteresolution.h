@@ -21,6 +21,8 @@ struct ResolvedSite
     // As show prints them: "this site's record", the settings file's name or an option ("--hash");
     // empty for a default.
     QString hashSource, setSource, lengthSource, counterSource, schemeSource;
+    QString publicSource, loginSource, rulesSource, nameSource, typeSource, algorithmSource, purposeSource,
+            contextSource;
 };
 
 // Why no password can be made for the site with these options.
@@ -45,6 +47,9 @@ struct SiteResolution
 // password, so that everything that can be refused is refused before it is asked for.
 SiteResolution resolveSite(const Options &options, const QString &publicString, const FileContents &strings,
                            const QByteArray &settings);
+
+// A label in a --path: "/" separates folders, so one inside a label is "\/", and "\" is "\\".
+QString pathPart(const QString &label);
 
 // The reason for a refusal in this program's words; the window's boxes speak of its own fields.
 QString refusalMessage(Derivation::Refusal refusal);

@@ -13,13 +13,31 @@ namespace {
 constexpr QStringView recordPrefix = u"morlix/";
 constexpr QStringView version1 = u"morlix/1";
 constexpr QStringView stretchedScheme = u"a1";
+constexpr QStringView lessPassScheme = u"lp2";
+constexpr QStringView spectreScheme = u"mpw";
+
+QString schemeWord(Scheme scheme)
+{
+    switch (scheme) {
+    case Scheme::Stretched:
+        return stretchedScheme.toString();
+    case Scheme::LessPass:
+        return lessPassScheme.toString();
+    case Scheme::Spectre:
+        return spectreScheme.toString();
+    case Scheme::Fast:
+        break;
+    }
+    return {};
+}
 
 } // namespace
 
 QString supportedText()
 {
     // The schemes a record may name; "fast" is the one a record without scheme= uses.
-    const QStringList schemes{QStringLiteral("fast"), stretchedScheme.toString()};
+    const QStringList schemes{QStringLiteral("fast"), stretchedScheme.toString(), lessPassScheme.toString(),
+                              spectreScheme.toString()};
     const QString listed = schemes.size() == 1
             ? schemes.front()
             : QStringList(schemes.first(schemes.size() - 1)).join(QStringLiteral(", "))
@@ -126,7 +144,7 @@ bool parseText(QStringView value, std::optional<QString> &text, bool allowEmpty)
     return text && (allowEmpty || !text->isEmpty());
 }
 
-const std::array<Field, 7> fields = {{
+const std::array<Field, 14> fields = {{
         {u"hash", Flaw::BadHash,
          [](QStringView value, Record &record) {
              record.hashIndex = hashIndexFromRecordName(value);
@@ -149,18 +167,90 @@ const std::array<Field, 7> fields = {{
          }},
         {u"scheme", Flaw::UnknownScheme,
          [](QStringView value, Record &record) {
-             if (value != stretchedScheme)
-                 return false;
-             record.scheme = Scheme::Stretched;
-             return true;
+             for (Scheme scheme : {Scheme::Stretched, Scheme::LessPass, Scheme::Spectre}) {
+                 if (value == schemeWord(scheme)) {
+                     record.scheme = scheme;
+                     return true;
+                 }
+             }
+             return false;
          }},
         {u"public", Flaw::BadText,
          [](QStringView value, Record &record) { return parseText(value, record.publicText, false); }},
+        {u"login", Flaw::BadText,
+         [](QStringView value, Record &record) { return parseText(value, record.login, true); }},
+        {u"rules", Flaw::BadRules,
+         [](QStringView value, Record &record) {
+             record.rules = parseRules(value);
+             return record.rules.has_value();
+         }},
+        {u"name", Flaw::BadText,
+         [](QStringView value, Record &record) { return parseText(value, record.fullName, true); }},
+        {u"type", Flaw::BadType,
+         [](QStringView value, Record &record) {
+             record.type = Spectre::templateFromWord(value);
+             return record.type.has_value();
+         }},
+        {u"algo", Flaw::BadAlgorithm,
+         [](QStringView value, Record &record) {
+             if (value.size() != 1 || value[0] < u'0' || value[0] > QChar(u'0' + Spectre::latestAlgorithm))
+                 return false;
+             record.algorithm = value[0].unicode() - u'0';
+             return true;
+         }},
+        {u"purpose", Flaw::BadPurpose,
+         [](QStringView value, Record &record) {
+             const std::optional<Spectre::Purpose> purpose = Spectre::purposeFromWord(value);
+             // auth is what no purpose= means: one record either way.
+             if (purpose != Spectre::Purpose::Authentication)
+                 record.purpose = purpose;
+             return purpose.has_value();
+         }},
+        {u"context", Flaw::BadText,
+         [](QStringView value, Record &record) { return parseText(value, record.context, false); }},
         {u"note", Flaw::BadText,
          [](QStringView value, Record &record) { return parseText(value, record.note, true); }},
 }};
 
-enum FieldPosition { HashField, SetField, LengthField };
+enum FieldPosition {
+    HashField,
+    SetField,
+    LengthField,
+    CounterField,
+    SchemeField,
+    PublicField,
+    LoginField,
+    RulesField,
+    NameField,
+    TypeField,
+    AlgorithmField,
+    PurposeField,
+    ContextField,
+    NoteField,
+};
+
+using Written = std::array<QStringView, fields.size()>; // each field as it stands, once seen
+
+// The fields each scheme uses; any other field that is written damages the record.
+constexpr std::array<FieldPosition, 4> lessPassNeeds = {LoginField, RulesField, LengthField, CounterField};
+constexpr std::array<FieldPosition, 4> spectreNeeds = {NameField, TypeField, AlgorithmField, CounterField};
+
+bool usedBy(Scheme scheme, FieldPosition field)
+{
+    if (field == SchemeField || field == PublicField || field == NoteField)
+        return true;
+    switch (scheme) {
+    case Scheme::Fast:
+    case Scheme::Stretched:
+        return field <= CounterField;
+    case Scheme::LessPass:
+        return std::find(lessPassNeeds.begin(), lessPassNeeds.end(), field) != lessPassNeeds.end();
+    case Scheme::Spectre:
+        return field == PurposeField || field == ContextField
+                || std::find(spectreNeeds.begin(), spectreNeeds.end(), field) != spectreNeeds.end();
+    }
+    return false;
+}
 
 Reading damaged(Flaw flaw, QStringView field)
 {
@@ -198,7 +288,7 @@ Reading read(QStringView extraText)
     }
 
     Record record;
-    std::array<QStringView, fields.size()> written{}; // each field as it stands, once seen
+    Written written{};
     if (versionEnd >= 0) {
         for (QStringView field : extraText.sliced(versionEnd + 1).tokenize(u' ')) {
             if (field.isEmpty())
@@ -217,9 +307,28 @@ Reading read(QStringView extraText)
                 return damaged(known->badValue, field);
         }
     }
+    if (record.scheme == Scheme::Stretched && record.hashIndex)
+        return damaged(Flaw::StretchedWithHash, written[HashField]);
+    const QString schemeText = QStringLiteral("scheme=") + schemeWord(record.scheme);
+    for (size_t position = 0; position < written.size(); ++position) {
+        if (!written[position].isEmpty() && !usedBy(record.scheme, FieldPosition(position))) {
+            return damaged(Flaw::NotOfScheme,
+                           written[position].toString()
+                                   + (record.scheme == Scheme::Fast ? QString() : u' ' + schemeText));
+        }
+    }
+    if (isPeerScheme(record.scheme)) {
+        const auto &needs = record.scheme == Scheme::LessPass ? lessPassNeeds : spectreNeeds;
+        if (std::any_of(needs.begin(), needs.end(), [&](FieldPosition f) { return written[f].isEmpty(); }))
+            return damaged(Flaw::PeerIncomplete, schemeText);
+        if (record.scheme == Scheme::LessPass
+            && (*record.length < quint32(LessPass::minLength)
+                || *record.length > quint32(LessPass::maxLength)))
+            return damaged(Flaw::PeerLength, written[LengthField]);
+        if (*record.counter == 0)
+            return damaged(Flaw::CounterFromZero, written[CounterField].toString() + u' ' + schemeText);
+    }
     if (record.scheme == Scheme::Stretched) {
-        if (record.hashIndex)
-            return damaged(Flaw::StretchedWithHash, written[HashField]);
         if (!record.characterSet || !record.length)
             return damaged(Flaw::StretchedIncomplete, u"scheme=a1");
         if (*record.length > quint32(Stretched::maxLength))
@@ -238,21 +347,69 @@ Reading read(QStringView extraText)
 QString write(const Record &record)
 {
     QString text = version1.toString();
+    const auto add = [&](const char *key, const QString &value) {
+        text += u' ' + QLatin1String(key) + u'=' + value;
+    };
+    const auto addText = [&](const char *key, const std::optional<QString> &value) {
+        if (value)
+            add(key, escapeCustom(*value));
+    };
+    const auto addNumber = [&](const char *key, const std::optional<quint32> &value) {
+        if (value)
+            add(key, QString::number(*value));
+    };
+    if (isPeerScheme(record.scheme)) {
+        add("scheme", schemeWord(record.scheme));
+        addText("public", record.publicText);
+        addText("login", record.login);
+        if (record.rules)
+            add("rules", rulesWord(*record.rules));
+        addText("name", record.fullName);
+        if (record.type)
+            add("type", Spectre::templateWord(*record.type));
+        if (record.algorithm)
+            add("algo", QString::number(*record.algorithm));
+        addNumber("len", record.length);
+        addNumber("counter", record.counter);
+        if (record.purpose && *record.purpose != Spectre::Purpose::Authentication)
+            add("purpose", Spectre::purposeWord(*record.purpose));
+        addText("context", record.context);
+        addText("note", record.note);
+        return text;
+    }
     if (record.hashIndex)
-        text += QStringLiteral(" hash=") + Derivation::hashNames().value(*record.hashIndex);
+        add("hash", Derivation::hashNames().value(*record.hashIndex));
     if (record.characterSet)
-        text += QStringLiteral(" set=") + characterSetWord(*record.characterSet);
-    if (record.length)
-        text += QStringLiteral(" len=") + QString::number(*record.length);
-    if (record.counter)
-        text += QStringLiteral(" counter=") + QString::number(*record.counter);
+        add("set", characterSetWord(*record.characterSet));
+    addNumber("len", record.length);
+    addNumber("counter", record.counter);
     if (record.scheme == Scheme::Stretched)
-        text += QStringLiteral(" scheme=") + stretchedScheme.toString();
-    if (record.publicText)
-        text += QStringLiteral(" public=") + escapeCustom(*record.publicText);
-    if (record.note)
-        text += QStringLiteral(" note=") + escapeCustom(*record.note);
+        add("scheme", stretchedScheme.toString());
+    addText("public", record.publicText);
+    addText("note", record.note);
     return text;
+}
+
+QString escapedText(const QString &text)
+{
+    return escapeCustom(text);
+}
+
+QString rulesWord(const LessPass::Rules &rules)
+{
+    QString digits;
+    for (bool used : {rules.lowercase, rules.uppercase, rules.digits, rules.symbols})
+        digits += used ? u'1' : u'0';
+    return digits;
+}
+
+std::optional<LessPass::Rules> parseRules(QStringView word)
+{
+    if (word.size() != 4
+        || !std::all_of(word.begin(), word.end(), [](QChar c) { return c == u'0' || c == u'1'; }))
+        return std::nullopt;
+    const LessPass::Rules rules{word[0] == u'1', word[1] == u'1', word[2] == u'1', word[3] == u'1'};
+    return rules.any() ? std::optional(rules) : std::nullopt;
 }
 
 QString withNote(Record record, const QString &note)
@@ -317,6 +474,21 @@ Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSett
     const Record &record = reading.record;
     effect.settings.scheme = record.scheme;
     effect.settings.publicText = record.publicText.value_or(QString());
+    if (record.scheme == Scheme::LessPass) {
+        // read() checked that every field is there and in range.
+        effect.settings.lessPass = {*record.login, *record.rules, int(*record.length), *record.counter};
+        return effect;
+    }
+    if (record.scheme == Scheme::Spectre) {
+        SpectreSettings &spectre = effect.settings.spectre;
+        spectre.fullName = *record.fullName;
+        spectre.algorithm = *record.algorithm;
+        spectre.site.counter = *record.counter;
+        spectre.site.type = *record.type;
+        spectre.site.purpose = record.purpose.value_or(Spectre::Purpose::Authentication);
+        spectre.site.context = record.context.value_or(QString());
+        return effect;
+    }
     if (record.hashIndex) {
         effect.settings.hashIndex = *record.hashIndex;
         effect.ownHash = true;
@@ -388,6 +560,12 @@ bool sameSettings(const Effect &a, const Effect &b)
         return false;
     const Settings &x = a.settings;
     const Settings &y = b.settings;
+    if (x.scheme != y.scheme || x.publicText != y.publicText)
+        return false;
+    if (x.scheme == Scheme::LessPass)
+        return x.lessPass == y.lessPass;
+    if (x.scheme == Scheme::Spectre)
+        return x.spectre == y.spectre;
     const CharacterSets::Choice setX = CharacterSets::resolve(x.choice);
     const CharacterSets::Choice setY = CharacterSets::resolve(y.choice);
     return x.scheme == y.scheme && x.publicText == y.publicText
@@ -480,6 +658,52 @@ QString refusalText(const QString &label, const Effect &effect)
                 : QStringLiteral("%1 is not a text (printable ASCII, any other character as %XXXX)")
                           .arg(effect.field);
         break;
+    case Flaw::BadRules:
+        reason = QStringLiteral("%1 is not a rule (four digits 0 or 1 for lowercase, uppercase, digits and "
+                                "symbols, at least one 1)")
+                         .arg(effect.field);
+        break;
+    case Flaw::BadType:
+        reason = QStringLiteral("%1 is not a type (maximum, long, medium, short, basic, pin, name or phrase)")
+                         .arg(effect.field);
+        break;
+    case Flaw::BadAlgorithm:
+        reason = QStringLiteral("%1 is not an algorithm (0 to 3)").arg(effect.field);
+        break;
+    case Flaw::BadPurpose:
+        reason = QStringLiteral("%1 is not a purpose (auth, ident or rec)").arg(effect.field);
+        break;
+    case Flaw::NotOfScheme: {
+        const QString field = effect.field.section(u' ', 0, 0);
+        const QString scheme = effect.field.section(u' ', 1, 1);
+        const QString key = field.section(u'=', 0, 0);
+        const QString owner = QStringList{u"hash"_qs, u"set"_qs}.contains(key)
+                ? QStringLiteral("the fast and the stretched scheme")
+                : QStringList{u"login"_qs, u"rules"_qs}.contains(key) ? QStringLiteral("scheme=lp2")
+                : QStringList{u"len"_qs, u"counter"_qs}.contains(key) ? QStringLiteral("the other schemes")
+                                                                      : QStringLiteral("scheme=mpw");
+        reason = QStringLiteral("%1 belongs to %2, not to %3")
+                         .arg(field, owner, scheme.isEmpty() ? QStringLiteral("the fast scheme") : scheme);
+        break;
+    }
+    case Flaw::PeerIncomplete:
+        reason = effect.field == QLatin1String("scheme=lp2")
+                ? QStringLiteral("the LessPass scheme (scheme=lp2) needs login=, rules=, len= and counter=")
+                : QStringLiteral("the Spectre scheme (scheme=mpw) needs name=, type=, algo= and counter=");
+        break;
+    case Flaw::PeerLength:
+        reason = QStringLiteral("%1, but the LessPass scheme makes %2 to %3 characters")
+                         .arg(effect.field)
+                         .arg(LessPass::minLength)
+                         .arg(LessPass::maxLength);
+        break;
+    case Flaw::CounterFromZero:
+        reason = effect.field.endsWith(QLatin1String("scheme=mpw"))
+                ? QStringLiteral(
+                        "counter=0, but the Spectre scheme counts from 1 (its counter 0 changes with "
+                        "time, so its passwords cannot be made again)")
+                : QStringLiteral("counter=0, but the LessPass scheme counts from 1");
+        break;
     case Flaw::None:
         break;
     }
@@ -494,6 +718,25 @@ Record pinned(const Settings &settings)
     record.scheme = settings.scheme;
     if (!settings.publicText.isEmpty())
         record.publicText = settings.publicText;
+    if (settings.scheme == Scheme::LessPass) {
+        record.login = settings.lessPass.login;
+        record.rules = settings.lessPass.rules;
+        record.length = quint32(settings.lessPass.length);
+        record.counter = settings.lessPass.counter;
+        return record;
+    }
+    if (settings.scheme == Scheme::Spectre) {
+        const SpectreSettings &spectre = settings.spectre;
+        record.fullName = spectre.fullName;
+        record.type = spectre.site.type;
+        record.algorithm = spectre.algorithm;
+        record.counter = spectre.site.counter;
+        if (spectre.site.purpose != Spectre::Purpose::Authentication)
+            record.purpose = spectre.site.purpose;
+        if (!spectre.site.context.isEmpty())
+            record.context = spectre.site.context;
+        return record;
+    }
     if (settings.scheme == Scheme::Fast)
         record.hashIndex = settings.hashIndex;
     // As a record reads back: the mode and its own groups or text, the rest at their defaults.
@@ -507,6 +750,10 @@ Record pinned(const Settings &settings)
 
 QString summary(const Settings &settings)
 {
+    if (settings.scheme == Scheme::LessPass)
+        return QStringLiteral("LessPass · %1 characters").arg(settings.lessPass.length);
+    if (settings.scheme == Scheme::Spectre)
+        return QStringLiteral("Spectre · %1").arg(Spectre::templateWord(settings.spectre.site.type));
     const CharacterSets::Choice set = CharacterSets::resolve(settings.choice);
     QString text = settings.scheme == Scheme::Fast ? Derivation::hashNames().value(settings.hashIndex)
                                                    : QStringLiteral("Stretched");
@@ -518,19 +765,39 @@ QString summary(const Settings &settings)
     return text;
 }
 
-QString siteText(const QString &label, const Settings &settings)
+bool isPeerScheme(Scheme scheme)
 {
-    return settings.publicText.isEmpty() ? label : settings.publicText;
+    return scheme == Scheme::LessPass || scheme == Scheme::Spectre;
 }
 
-Derivation::Result derive(const QString &label, const QString &masterPassword, const Settings &settings)
+QString siteText(const QString &label, const Settings &settings)
+{
+    if (!settings.publicText.isEmpty())
+        return settings.publicText;
+    return isPeerScheme(settings.scheme) ? QString::fromLatin1(Derivation::inputBytes(label)) : label;
+}
+
+Derivation::Result derive(const QString &label, const QString &masterPassword, const Settings &settings,
+                          Spectre::UserKeyCache *cache)
 {
     const QString site = siteText(label, settings);
-    if (settings.scheme == Scheme::Fast)
+    switch (settings.scheme) {
+    case Scheme::Fast:
         return Derivation::derive(site, masterPassword, settings.hashIndex, settings.choice,
                                   settings.variation);
-    return Stretched::derive(site, settings.variation.counter, Stretched::alphabetFor(settings.choice),
-                             settings.variation.length, masterPassword);
+    case Scheme::Stretched:
+        return Stretched::derive(site, settings.variation.counter, Stretched::alphabetFor(settings.choice),
+                                 settings.variation.length, masterPassword);
+    case Scheme::LessPass:
+        return LessPass::derive(site, settings.lessPass, masterPassword);
+    case Scheme::Spectre:
+        break;
+    }
+    Spectre::Site spectreSite = settings.spectre.site;
+    spectreSite.name = site;
+    const SpectreSettings &spectre = settings.spectre;
+    return cache ? cache->derive(spectre.fullName, spectre.algorithm, spectreSite, masterPassword)
+                 : Spectre::derive(spectre.fullName, spectre.algorithm, spectreSite, masterPassword);
 }
 
 } // namespace SiteRecord

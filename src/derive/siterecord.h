@@ -2,6 +2,8 @@
 
 #include "charset/charactersettingsstate.h"
 #include "derive/derivation.h"
+#include "derive/lesspass.h"
+#include "derive/spectre.h"
 
 #include <QString>
 #include <QStringView>
@@ -10,13 +12,18 @@
 
 // A site's own settings: the text after the label on its line of the strings file, when it begins
 // with "morlix/". "morlix/1" is followed by fields "key=value", one space apart:
-//   hash=NAME  set=all|hexl|hexu|grouped:BBBBBBB|custom:TEXT  len=N  counter=N  scheme=a1
+//   hash=NAME  set=all|hexl|hexu|grouped:BBBBBBB|custom:TEXT  len=N  counter=N  scheme=a1  public=TEXT
 // A field left out follows the window's (or morlix.ini's) setting, so "morlix/1" alone changes nothing.
 // scheme=a1 is the stretched scheme (derive/stretched.h): it needs set= and len= (1 to 128), and takes
-// no hash=.
+// no hash=. public= is the text the password is made from instead of the label.
+// Two schemes make other generators' passwords and take none of the window's settings:
+//   scheme=lp2 login=TEXT rules=LUDS len=5..35 counter=1..  (LessPass 2, derive/lesspass.h)
+//   scheme=mpw name=TEXT type=T algo=0..3 counter=1.. [purpose=auth|ident|rec] [context=TEXT]
+//                                                            (Master Password / Spectre, derive/spectre.h)
+// Every TEXT is escaped as custom: is (%XXXX for each UTF-16 unit outside "!".."~", and for "%").
 namespace SiteRecord {
 
-enum class Scheme { Fast, Stretched };
+enum class Scheme { Fast, Stretched, LessPass, Spectre };
 
 struct Record
 {
@@ -26,6 +33,15 @@ struct Record
     std::optional<quint32> counter;
     Scheme scheme = Scheme::Fast;
     std::optional<QString> publicText; // never empty
+    // scheme=lp2
+    std::optional<QString> login;
+    std::optional<LessPass::Rules> rules;
+    // scheme=mpw
+    std::optional<QString> fullName;
+    std::optional<Spectre::Template> type;
+    std::optional<int> algorithm;
+    std::optional<Spectre::Purpose> purpose;
+    std::optional<QString> context; // never empty
     std::optional<QString> note;
 
     bool operator==(const Record &) const = default;
@@ -57,7 +73,15 @@ enum class Flaw {
     StretchedLength, // scheme=a1 with len= above 128
     LengthBelowClasses, // scheme=a1 with fewer characters than the set has classes
     LengthBeyondFull,
-    BadText, // public= or note= that is not escaped as custom: is, or an empty public=
+    BadText, // public=, note=, login=, name= or context= with a broken escape; an empty public= or context=
+    BadRules,
+    BadType,
+    BadAlgorithm,
+    BadPurpose,
+    NotOfScheme, // a field the record's scheme makes no use of; field holds it and "scheme=…"
+    PeerIncomplete, // scheme=lp2 or mpw without one of the fields it needs; field is "scheme=…"
+    PeerLength, // scheme=lp2 with len= outside 5 to 35
+    CounterFromZero, // scheme=lp2 or mpw with counter=0; field holds it and "scheme=…"
 };
 
 struct Reading
@@ -75,8 +99,17 @@ Reading read(QStringView extraText);
 std::optional<quint32> parseNumber(QStringView text);
 
 // The canonical text: "morlix/1", then the fields that are set in the order hash, set, len, counter,
-// scheme, public, note.
+// scheme, public, note; on lp2 and mpw the scheme first, then public, the scheme's fields in the order
+// above, and note.
 QString write(const Record &record);
+
+// A TEXT field's value as a record writes it: every UTF-16 unit outside "!".."~", and "%", as %XXXX.
+QString escapedText(const QString &text);
+
+// LessPass's rules as rules= writes them: four digits 0/1 for lowercase, uppercase, digits, symbols.
+QString rulesWord(const LessPass::Rules &rules);
+// The reverse; nothing unless four digits 0/1 with at least one 1.
+std::optional<LessPass::Rules> parseRules(QStringView word);
 
 // The extra text of an item with this record and note: the record with the note as its note=, or the
 // note alone when the record holds nothing else (a plain note cannot begin with "morlix/").
@@ -91,14 +124,26 @@ QString characterSetWord(const CharacterSettingsState &state);
 std::optional<CharacterSettingsState> parseCharacterSetWord(QStringView word,
                                                             const CharacterSettingsState &base);
 
-// Everything that makes a password apart from the public string and the master password.
+// The mpw settings of a site apart from its name (which is the label or public=).
+struct SpectreSettings
+{
+    QString fullName;
+    int algorithm = Spectre::latestAlgorithm;
+    Spectre::Site site; // its name is left empty
+
+    bool operator==(const SpectreSettings &) const = default;
+};
+
+// Everything that makes a password apart from the label and the master password.
 struct Settings
 {
     int hashIndex = -1; // the fast scheme's only
-    CharacterSettingsState choice;
-    Derivation::Variation variation;
+    CharacterSettingsState choice; // the fast and the stretched scheme's
+    Derivation::Variation variation; // the fast and the stretched scheme's
     Scheme scheme = Scheme::Fast;
-    QString publicText; // made from instead of the label, when not empty
+    QString publicText; // made from instead of the label; empty: the label
+    LessPass::Profile lessPass; // scheme=lp2 only
+    SpectreSettings spectre; // scheme=mpw only
 };
 
 struct Effect
@@ -144,18 +189,25 @@ QString refusalText(const QString &label, const Effect &effect);
 Record pinned(const Settings &settings);
 
 // The settings in a few words, as the window shows them: "MD2 · 94 characters", "SHA-256 · hex",
-// "Stretched · 62 characters · 20 long".
+// "Stretched · 62 characters · 20 long", "LessPass · 16 characters", "Spectre · long".
 QString summary(const Settings &settings);
 
-// The text a site's password is made from: its public= text, or else its label.
+// The text a site's password is made from: public= when the record has it, else the label. The peer
+// schemes take the label as the strings file keeps it (a unit above U+00FF as "?"), so that the
+// password made before a save is the one made after it; public= keeps any text whole.
 QString siteText(const QString &label, const Settings &settings);
 
+// Whether settings take nothing from the window (lp2 and mpw).
+bool isPeerScheme(Scheme scheme);
+
 // What this Morlix makes of sites' own settings, so that two computers can be compared:
-// "Site settings: morlix/1 (schemes fast and a1)". About and morlix-cli --version show it.
+// "Site settings: morlix/1 (schemes fast, a1, lp2 and mpw)". About and morlix-cli --version show it.
 QString supportedText();
 
 // The password of a site with these settings, on its scheme. The stretched scheme takes about 0.1 s
-// and 64 MiB: never on the GUI thread.
-Derivation::Result derive(const QString &label, const QString &masterPassword, const Settings &settings);
+// and 64 MiB, mpw about 0.2 s and 32 MiB for a user key that cache does not hold yet, lp2 about 20 ms:
+// never on the GUI thread. Without a cache mpw makes the user key each time.
+Derivation::Result derive(const QString &label, const QString &masterPassword, const Settings &settings,
+                          Spectre::UserKeyCache *cache = nullptr);
 
 } // namespace SiteRecord

@@ -37,6 +37,11 @@ int lengthOf(const SiteRecord::Settings &settings, CharacterSets::Output output)
 
 double bitsOf(const SiteRecord::Settings &settings)
 {
+    // The peers' schemes take no character set: their own rules count.
+    if (settings.scheme == SiteRecord::Scheme::LessPass)
+        return LessPass::bitsOf(settings.lessPass);
+    if (settings.scheme == SiteRecord::Scheme::Spectre)
+        return Spectre::bitsOf(settings.spectre.site.type);
     const CharacterSets::Choice choice = CharacterSets::resolve(settings.choice);
     const bool stretched = settings.scheme == SiteRecord::Scheme::Stretched;
     const double cap = stretched ? stretchedKeyBits : 8.0 * Derivation::digestLength(settings.hashIndex);
@@ -51,6 +56,8 @@ double bitsOf(const SiteRecord::Settings &settings)
 
 bool isWeak(const SiteRecord::Settings &settings)
 {
+    if (SiteRecord::isPeerScheme(settings.scheme))
+        return bitsOf(settings) < weakBelowBits;
     const CharacterSets::Choice choice = CharacterSets::resolve(settings.choice);
     const bool makesOne = settings.scheme == SiteRecord::Scheme::Stretched
             ? settings.variation.length > 0

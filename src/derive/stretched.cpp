@@ -1,5 +1,6 @@
 #include "derive/stretched.h"
 
+#include "derive/utf8bytes.h"
 #include "secure/wipe.h"
 
 #include <cryptopp/hkdf.h>
@@ -62,49 +63,15 @@ void saltFor(const QString &label, std::uint32_t counter, byte *salt)
     std::copy(digest, digest + saltBytes, salt);
 }
 
-// UTF-8 written here rather than by QString::toUtf8, so that no unwiped copy is left and the rule for
-// a lone surrogate ("?", as Qt writes it today) cannot move with a Qt release.
-size_t writeUtf8(QStringView text, byte *out)
-{
-    byte *start = out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t code = text[i].unicode();
-        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
-            ++i;
-        } else if (QChar::isSurrogate(code)) {
-            code = U'?';
-        }
-        if (code < 0x80) {
-            *out++ = byte(code);
-        } else if (code < 0x800) {
-            *out++ = byte(0xC0 | (code >> 6));
-            *out++ = byte(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            *out++ = byte(0xE0 | (code >> 12));
-            *out++ = byte(0x80 | ((code >> 6) & 0x3F));
-            *out++ = byte(0x80 | (code & 0x3F));
-        } else {
-            *out++ = byte(0xF0 | (code >> 18));
-            *out++ = byte(0x80 | ((code >> 12) & 0x3F));
-            *out++ = byte(0x80 | ((code >> 6) & 0x3F));
-            *out++ = byte(0x80 | (code & 0x3F));
-        }
-    }
-    return size_t(out - start);
-}
-
 bool stretch(const QString &masterPassword, const byte *salt, byte *key)
 {
     QString normalized = masterPassword.normalized(QString::NormalizationForm_C);
-    // At most three bytes of UTF-8 per UTF-16 unit (a pair's four bytes stand for two units).
-    CryptoPP::SecByteBlock password(3 * size_t(normalized.size()));
-    const size_t length = writeUtf8(normalized, password.data());
+    const CryptoPP::SecByteBlock password = Utf8Bytes::secret<CryptoPP::SecByteBlock>(normalized);
     // normalized() may hand back the caller's own string when there was nothing to change.
     if (normalized.constData() != masterPassword.constData())
         wipe(normalized);
-    return crypto_pwhash(key, keyBytes, reinterpret_cast<const char *>(password.data()), length, salt,
-                         opsLimit, memLimit, crypto_pwhash_ALG_ARGON2ID13)
+    return crypto_pwhash(key, keyBytes, reinterpret_cast<const char *>(password.data()), password.size(),
+                         salt, opsLimit, memLimit, crypto_pwhash_ALG_ARGON2ID13)
             == 0;
 }
 

@@ -3,6 +3,8 @@
 #include "strings/treeitem.h"
 #include "strings/treemodel.h"
 
+#include <algorithm>
+
 QString pathText(const ItemPath &path)
 {
     QStringList parts;
@@ -13,18 +15,24 @@ QString pathText(const ItemPath &path)
     return parts.join(QStringLiteral(" › "));
 }
 
+int occurrenceOf(const TreeItem &item)
+{
+    const QString label = item.data(0).toString();
+    int occurrence = 0;
+    const TreeItem *parent = item.parent();
+    for (int row = item.childNumber() - 1; row >= 0; --row)
+        occurrence += parent->child(row)->data(0).toString() == label;
+    return occurrence;
+}
+
 ItemPath pathOf(const TreeModel &model, const QModelIndex &index)
 {
+    // Gathered from the item up and turned round: a tree can be as deep as it has lines.
     ItemPath path;
     for (const TreeItem *item = model.itemOf(index.siblingAtColumn(0)); item && item->parent();
-         item = item->parent()) {
-        const QString label = item->data(0).toString();
-        int occurrence = 0;
-        const TreeItem *parent = item->parent();
-        for (int row = item->childNumber() - 1; row >= 0; --row)
-            occurrence += parent->child(row)->data(0).toString() == label;
-        path.prepend({label, occurrence});
-    }
+         item = item->parent())
+        path.append({item->data(0).toString(), occurrenceOf(*item)});
+    std::reverse(path.begin(), path.end());
     return path;
 }
 

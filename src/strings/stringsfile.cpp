@@ -65,18 +65,42 @@ QList<Line> parse(QStringView text)
     return lines;
 }
 
+namespace {
+
+// Latin-1, with '?' for every code unit above U+00FF, written in place: a temporary array per item
+// would cost more than the conversion.
+void appendLatin1(QByteArray &out, QStringView text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char *byte = out.data() + start;
+    for (const QChar c : text)
+        *byte++ = c.unicode() <= 0xFF ? char(c.unicode()) : '?';
+}
+
+} // namespace
+
+QByteArray bytesOf(const QList<Line> &lines)
+{
+    QByteArray out;
+    for (const Line &line : lines) {
+        for (int i = 0; i < line.depth; ++i)
+            out.append("    ", 4);
+        // TABs in a row separate like one, as the window reads them and saves them again.
+        appendLatin1(out, line.firstText());
+        if (const QString extra = line.extraText(); !extra.isEmpty()) {
+            out.append('\t');
+            appendLatin1(out, extra);
+        }
+        out.append('\n');
+    }
+    return out;
+}
+
 QByteArray bytesOf(const TreeModel &model)
 {
     QByteArray out;
-    // Latin-1, with '?' for every code unit above U+00FF, written in place: a temporary array per
-    // item would cost more than the conversion.
-    const auto append = [&out](const QString &text) {
-        const qsizetype start = out.size();
-        out.resize(start + text.size());
-        char *byte = out.data() + start;
-        for (const QChar c : text)
-            *byte++ = c.unicode() <= 0xFF ? char(c.unicode()) : '?';
-    };
+    const auto append = [&out](const QString &text) { appendLatin1(out, text); };
     model.forEachItem([&](const TreeItem &item, int depth) {
         for (int i = 0; i < depth; ++i)
             out.append("    ", 4);

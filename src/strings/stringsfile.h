@@ -43,6 +43,8 @@ QList<Line> parse(QStringView text);
 
 // The tree's lines: each item's text, and its extra text after one TAB when it has one.
 QByteArray bytesOf(const TreeModel &model);
+// The same for lines (a merge's): the label, and the texts after it joined by one TAB.
+QByteArray bytesOf(const QList<Line> &lines);
 
 // The edited text as the file will give it back; empty when the file cannot hold it.
 QString normalizedText(const QString &text);

@@ -116,6 +116,14 @@ bool TreeModel::putRow(int row, const QModelIndex &parent, std::unique_ptr<TreeI
     return true;
 }
 
+void TreeModel::resetItems(const QList<StringsFile::Line> &lines)
+{
+    beginResetModel();
+    rootItem->removeChildren(0, rootItem->childCount());
+    setupModelData(lines, rootItem);
+    endResetModel();
+}
+
 bool TreeModel::setExtraText(const QModelIndex &index, const QString &text)
 {
     // Only what the file gives back as the same extra text: no line breaks or zero characters, no

@@ -45,6 +45,8 @@ public:
     // Puts an item that takeRow gave back in as the row under parent; false when row is out of range
     // or its columns do not fit the model.
     bool putRow(int row, const QModelIndex &parent, std::unique_ptr<TreeItem> item);
+    // Replaces every item with the ones the lines describe (a file read again, a merge), as one reset.
+    void resetItems(const QList<StringsFile::Line> &lines);
 
     // How many items lie below index, at any depth.
     static qsizetype descendantCount(const QModelIndex &index);

@@ -35,6 +35,9 @@ inline QString shownWord(const MessageBoxes::Button &button)
                                                   {A::Overwrite, "Overwrite"},
                                                   {A::Remove, "Remove"},
                                                   {A::Pin, "Pin and Save"},
+                                                  {A::Merge, "Merge"},
+                                                  {A::KeepMine, "Keep Mine"},
+                                                  {A::TakeTheirs, "Take Theirs"},
                                                   {A::Restore, "Restore"},
                                                   {A::NotNow, "Not Now"},
                                                   {A::StartEmpty, "Start Empty"}};

@@ -107,7 +107,7 @@ void ClipboardStatus::showCopied()
         bar->setValue(clipboard->secondsLeft());
     } else {
         say(QStringLiteral("Copied"), 0);
-        ending.start();
+        ending.start(shownMilliseconds);
     }
 }
 
@@ -122,7 +122,13 @@ void ClipboardStatus::showSecondsLeft(int seconds)
 void ClipboardStatus::showCleared()
 {
     say(QStringLiteral("Clipboard cleared"), 0);
-    ending.start();
+    ending.start(shownMilliseconds);
+}
+
+void ClipboardStatus::showNotice(const QString &text)
+{
+    say(text, 0);
+    ending.start(noticeMilliseconds);
 }
 
 void ClipboardStatus::say(const QString &text, int secondsLeft)

@@ -18,12 +18,16 @@ class ClipboardStatus : public QWidget
 
 public:
     static constexpr int shownMilliseconds = 2000; // "Copied" and "Clipboard cleared"
+    static constexpr int noticeMilliseconds = 6000;
 
     // Stands in for `selectionCount` while it has something to say and `result` is empty.
     ClipboardStatus(SecretClipboard *clipboard, QPlainTextEdit *result, QWidget *selectionCount,
                     QWidget *parent);
 
     QString text() const;
+    // Another message for the same line for a few seconds ("morlixstrings.txt changed on disk:
+    // reloaded"), until a copy has something to say.
+    void showNotice(const QString &text);
     // The texts it can show at the widest, for the layout to make room for.
     QSize sizeHint() const override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/sites/passwordrows.h"
+
 #include <QDialog>
 
 #include <array>
@@ -17,12 +19,7 @@ class PasswordChangeDialog : public QDialog
     Q_OBJECT
 
 public:
-    // An empty password is shown as missing, with why in its place.
-    struct Side
-    {
-        QString password; // as the window's Copy gives it
-        QString missing; // why there is none, when password is empty
-    };
+    using Side = PasswordRows::Side; // an empty password is shown as missing, with why in its place
 
     enum Which { Old, New };
     // What exec() answers: the old password kept is offered only for a rename.

@@ -1,5 +1,6 @@
 #include "app/sites/sitecommands.h"
 
+#include "app/sites/mergeconflictdialog.h"
 #include "app/sites/passwordchangedialog.h"
 #include "app/sites/sitesettingsdialog.h"
 #include "app/sites/strengthtext.h"
@@ -103,6 +104,8 @@ SiteCommands::SiteCommands(const Widgets &widgets, CharacterSetSettings *charact
     // settings it was made with: a change of any drops it, shown or still being made. The character
     // set dialog says so through characterSetChanged().
     connect(ui.masterPassword, &QLineEdit::textChanged, this, &SiteCommands::dropMade);
+    // A user key belongs to one master password: it goes as soon as another is typed.
+    connect(ui.masterPassword, &QLineEdit::textChanged, this, &SiteCommands::forgetUserKeys);
     connect(selection, &QItemSelectionModel::currentChanged, this, &SiteCommands::dropMade);
     connect(model, &QAbstractItemModel::dataChanged, this, &SiteCommands::handleDataChanged);
     connect(model, &QAbstractItemModel::modelReset, this, &SiteCommands::dropMade);
@@ -124,8 +127,15 @@ void SiteCommands::characterSetChanged()
 
 void SiteCommands::dropMade()
 {
+    if (holdMade)
+        return;
     maker->cancel();
     emit madeDropped();
+}
+
+void SiteCommands::forgetUserKeys()
+{
+    maker->userKeys()->clear();
 }
 
 void SiteCommands::showWorking(bool working)
@@ -148,8 +158,15 @@ bool SiteCommands::forget()
     const bool pending = maker->isWorking() || viewMaker->isWorking() || openDialog;
     viewMaker->cancel();
     maker->cancel();
-    if (openDialog)
+    forgetUserKeys();
+    if (openDialog) {
+        // A dialog of its own over it (Site Settings' character set) closes first.
+        for (QDialog *over : openDialog->findChildren<QDialog *>()) {
+            if (over->isVisible())
+                over->reject();
+        }
         openDialog->reject();
+    }
     return pending;
 }
 
@@ -205,7 +222,7 @@ void SiteCommands::make()
     }
     QString masterPassword = ui.masterPassword->text();
     const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
-    if (effect.settings.scheme == SiteRecord::Scheme::Stretched) {
+    if (effect.settings.scheme != SiteRecord::Scheme::Fast) {
         maker->start({label, masterPassword, effect.settings});
         return;
     }
@@ -268,18 +285,13 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
     return true;
 }
 
-int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before, const Version &after,
-                                 const QString &remark, bool renaming)
+QList<int> SiteCommands::makeFastSides(const std::array<Version, 2> &versions, const QString &masterPassword,
+                                       std::array<Side, 2> &sides) const
 {
-    const std::array<Version, 2> versions{before, after};
-    QString masterPassword = ui.masterPassword->text();
-    const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
-
-    // A fast side is made here; a stretched one takes about 0.1 s and 64 MiB, so the view opens at
-    // once and shows it when the worker is done.
-    std::array<Side, 2> sides;
-    QList<PasswordChangeDialog::Which> slow;
-    for (PasswordChangeDialog::Which which : {PasswordChangeDialog::Old, PasswordChangeDialog::New}) {
+    // A fast side is made here; a slow one (a1, lp2, mpw) takes up to a few tenths of a second, so the
+    // view opens at once and shows it when the worker is done.
+    QList<int> slow;
+    for (int which = 0; which < 2; ++which) {
         const Version &version = versions[which];
         sides[which].missing = missingBeforeMaking(masterPassword, version.effect);
         if (!sides[which].missing.isEmpty())
@@ -293,6 +305,100 @@ int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before
             slow << which;
         }
     }
+    return slow;
+}
+
+void SiteCommands::makeSlowSides(const QList<int> &slow, const std::array<Version, 2> &versions,
+                                 const QString &masterPassword,
+                                 const std::function<void(int, const Side &)> &show)
+{
+    if (slow.isEmpty())
+        return;
+    using Results = QList<std::pair<int, Derivation::Result>>;
+    viewMaker->start(
+            [slow, versions, masterPassword, userKeys = maker->userKeys()] {
+                Results results;
+                for (int which : slow)
+                    results.append({which,
+                                    SiteRecord::derive(versions[which].label, masterPassword,
+                                                       versions[which].effect.settings, userKeys.get())});
+                return results;
+            },
+            [show](Results &results) {
+                for (auto &[which, result] : results) {
+                    Side side = sideOf(result);
+                    show(which, side);
+                    wipe(side.password);
+                }
+            },
+            [](Results &results) {
+                for (auto &made : results)
+                    wipe(made.second.password);
+            });
+}
+
+std::optional<StringsMerge::Side> SiteCommands::askMergeConflict(const StringsMerge::Conflict &conflict,
+                                                                 const QString &fileName)
+{
+    const std::array<Version, 2> versions{Version{conflict.oursLabel, effectOf(conflict.oursExtra)},
+                                          Version{conflict.theirsLabel, effectOf(conflict.theirsExtra)}};
+    QString masterPassword = ui.masterPassword->text();
+    const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
+    QStringList fields;
+    for (const RecordMerge::FieldConflict &field : conflict.fields) {
+        fields << QStringLiteral("%1: %2 here, %3 in %4")
+                          .arg(RecordMerge::fieldName(field.field),
+                               RecordMerge::valueWords(field.field, field.ours),
+                               RecordMerge::valueWords(field.field, field.theirs), fileName);
+    }
+    std::array<Side, 2> sides;
+    const QList<int> slow = makeFastSides(versions, masterPassword, sides);
+    const auto wipeSides = qScopeGuard([&] {
+        for (Side &side : sides)
+            wipe(side.password);
+    });
+    MergeConflictDialog dialog(conflict.oursLabel, fileName, fields, sides[0], sides[1], clipboard,
+                               ui.window);
+    makeSlowSides(slow, versions, masterPassword, [&dialog](int which, const Side &side) {
+        dialog.showSide(MergeConflictDialog::Which(which), side);
+    });
+    const int answer = dialog.exec();
+    viewMaker->cancel();
+    if (answer == MergeConflictDialog::KeepMine)
+        return StringsMerge::Side::Ours;
+    if (answer == MergeConflictDialog::TakeTheirs)
+        return StringsMerge::Side::Theirs;
+    return std::nullopt;
+}
+
+void SiteCommands::replaceTree(const std::function<void()> &replace)
+{
+    const auto lineOf = [](const QModelIndex &index) {
+        return index.data(Qt::DisplayRole).toString() + QLatin1Char('\t')
+                + index.data(TreeModel::ExtraTextRole).toString();
+    };
+    const QModelIndex before = currentIndex();
+    const QString line = before.isValid() ? lineOf(before) : QString();
+    const ItemPath path = before.isValid() ? pathOf(*ui.tree->treeModel(), before) : ItemPath();
+    holdMade = true;
+    replace();
+    holdMade = false;
+    const QModelIndex after = currentIndex();
+    if (!before.isValid() || !after.isValid() || lineOf(after) != line
+        || pathOf(*ui.tree->treeModel(), after) != path)
+        dropMade();
+    showCurrentSite();
+}
+
+int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before, const Version &after,
+                                 const QString &remark, bool renaming)
+{
+    const std::array<Version, 2> versions{before, after};
+    QString masterPassword = ui.masterPassword->text();
+    const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
+
+    std::array<Side, 2> sides;
+    const QList<int> slow = makeFastSides(versions, masterPassword, sides);
     const auto wipeSides = qScopeGuard([&] {
         for (Side &side : sides)
             wipe(side.password);
@@ -308,36 +414,16 @@ int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before
     openDialog = &dialog;
     if (renaming)
         dialog.offerKeepingTheOld(before.label);
-    if (!slow.isEmpty()) {
-        using Results = QList<std::pair<PasswordChangeDialog::Which, Derivation::Result>>;
-        viewMaker->start(
-                [slow, versions, masterPassword] {
-                    Results results;
-                    for (PasswordChangeDialog::Which which : slow)
-                        results.append({which,
-                                        SiteRecord::derive(versions[which].label, masterPassword,
-                                                           versions[which].effect.settings)});
-                    return results;
-                },
-                [&dialog](Results &results) {
-                    for (auto &[which, result] : results) {
-                        Side side = sideOf(result);
-                        dialog.showSide(which, side);
-                        wipe(side.password);
-                    }
-                },
-                [](Results &results) {
-                    for (auto &made : results)
-                        wipe(made.second.password);
-                });
-    }
+    makeSlowSides(slow, versions, masterPassword, [&dialog](int which, const Side &side) {
+        dialog.showSide(PasswordChangeDialog::Which(which), side);
+    });
     const int outcome = dialog.exec();
     // A password still being made must not reach the dialog once it has closed.
     viewMaker->cancel();
     if (outcome != PasswordChangeDialog::NewKept)
         return outcome;
     // The user saw the new password (or could have, had the master password been typed).
-    if (sides[PasswordChangeDialog::New].missing.isEmpty() || slow.contains(PasswordChangeDialog::New))
+    if (sides[PasswordChangeDialog::New].missing.isEmpty() || slow.contains(int(PasswordChangeDialog::New)))
         rememberMade(index, after.effect.settings);
     else
         forgetMade(index);
@@ -548,6 +634,38 @@ void SiteCommands::showCurrentSite()
         text = effect.kind == SiteRecord::Kind::Newer ? QStringLiteral("⚠ Site: newer settings")
                                                       : QStringLiteral("⚠ Site: damaged settings");
         tip = SiteRecord::refusalText(index.data().toString(), effect);
+    } else if (effect.kind == SiteRecord::Kind::Valid && SiteRecord::isPeerScheme(effect.settings.scheme)) {
+        const SiteRecord::Settings &s = effect.settings;
+        const QString site
+                = s.publicText.isEmpty() ? QString() : QStringLiteral(" for “%1”").arg(s.publicText);
+        if (s.scheme == SiteRecord::Scheme::LessPass) {
+            text = QStringLiteral("Site: LessPass · %1 chars · #%2")
+                           .arg(s.lessPass.length)
+                           .arg(s.lessPass.counter);
+            tip = QStringLiteral(
+                          "Make Morlix makes this site's LessPass password%1: login “%2”, rules %3, %4 "
+                          "characters, counter %5.")
+                          .arg(site, s.lessPass.login, SiteRecord::rulesWord(s.lessPass.rules))
+                          .arg(s.lessPass.length)
+                          .arg(s.lessPass.counter);
+        } else {
+            const Spectre::Site &m = s.spectre.site;
+            text = QStringLiteral("Site: Spectre · %1 · #%2")
+                           .arg(Spectre::templateWord(m.type))
+                           .arg(m.counter);
+            if (m.purpose != Spectre::Purpose::Authentication)
+                text += QStringLiteral(" · ") + Spectre::purposeWord(m.purpose);
+            tip = QStringLiteral(
+                          "Make Morlix makes this site's Spectre result%1: “%2”, type %3, algorithm %4, "
+                          "counter %5, purpose %6%7.")
+                          .arg(site, s.spectre.fullName, Spectre::templateWord(m.type))
+                          .arg(s.spectre.algorithm)
+                          .arg(m.counter)
+                          .arg(Spectre::purposeWord(m.purpose),
+                               m.context.isEmpty() ? QString()
+                                                   : QStringLiteral(", context “%1”").arg(m.context));
+        }
+        tip += QStringLiteral(" It takes no setting from the window.");
     } else if (effect.kind == SiteRecord::Kind::Valid) {
         const SiteRecord::Settings &s = effect.settings;
         const CharacterSets::Choice set = CharacterSets::resolve(s.choice);
@@ -579,6 +697,6 @@ void SiteCommands::showCurrentSite()
     siteLine->setText(text);
     siteLine->setToolTip(tip);
     siteLine->setVisible(!text.isEmpty());
-    emit currentSiteStretched(effect.kind == SiteRecord::Kind::Valid
-                              && effect.settings.scheme == SiteRecord::Scheme::Stretched);
+    emit currentSiteTakesWholeMaster(effect.kind == SiteRecord::Kind::Valid
+                                     && effect.settings.scheme != SiteRecord::Scheme::Fast);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/sites/passwordrows.h"
 #include "app/widgets/messageboxes.h"
 #include "derive/siterecord.h"
 #include "strings/lostrecords.h"
+#include "strings/stringsmerge.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -10,6 +12,7 @@
 
 #include <optional>
 
+#include <array>
 #include <functional>
 
 class CharacterSetSettings;
@@ -106,13 +109,24 @@ public:
     void updateActions();
     // The line beside the hash function: the current site's own settings, or nothing.
     void showCurrentSite();
+    // Wipes the mpw user keys made this session; a new master password does so by itself.
+    void forgetUserKeys();
+
+    // One item changed here and in fileName to different lines: both values and the password each
+    // gives, side by side; the answer, or nothing when the user cancels the merge.
+    std::optional<StringsMerge::Side> askMergeConflict(const StringsMerge::Conflict &conflict,
+                                                       const QString &fileName);
+    // Runs replace, which puts another tree in the view (a file read again or merged): a made
+    // password stays when the current item is the same item with the same line afterwards.
+    void replaceTree(const std::function<void()> &replace);
 
 signals:
     void made(const Derivation::Result &result);
     // The made password is no longer valid: the result box empties.
     void madeDropped();
-    // The current item is on the stretched scheme (or no longer is).
-    void currentSiteStretched(bool stretched);
+    // The current item's scheme takes the master password whole, as UTF-8 (a1, lp2, mpw), rather than
+    // counting a character above U+00FF as "?" (or no longer does).
+    void currentSiteTakesWholeMaster(bool whole);
     // A stretched Make started or ended.
     void makingChanged(bool making);
     // The items' records changed by a command whose change must reach the strings file at once (a
@@ -148,6 +162,13 @@ private:
     // make the same password; answers a PasswordChangeDialog::Outcome. renaming offers to keep the old.
     int askAboutChange(const QModelIndex &index, const Version &before, const Version &after,
                        const QString &remark, bool renaming = false);
+    using Side = PasswordRows::Side;
+    // Both sides of a side-by-side view: the fast ones made now, the stretched ones' numbers returned
+    // for makeSlowSides, which shows each through show when its worker is done.
+    QList<int> makeFastSides(const std::array<Version, 2> &versions, const QString &masterPassword,
+                             std::array<Side, 2> &sides) const;
+    void makeSlowSides(const QList<int> &slow, const std::array<Version, 2> &versions,
+                       const QString &masterPassword, const std::function<void(int, const Side &)> &show);
     QModelIndex currentIndex() const;
     SiteRecord::Settings windowSettings() const;
     // The settings an item's password was last made with in this window, for this session only.
@@ -161,9 +182,10 @@ private:
     TreeCommands *treeCommands;
     QLabel *siteLine;
     StretchedMaker *maker;
-    LatestWorker *viewMaker; // the stretched sides of the old/new view
+    LatestWorker *viewMaker; // the slow sides of the old/new view
     QString makeText; // the Make button's own text, while it says "Making…"
     QString makingFor;
+    bool holdMade = false; // while replaceTree decides whether the made password still belongs
     QPointer<QDialog> openDialog; // Site Settings or the old/new view, while one is open
     // Persistent indexes follow their items through edits; a removed item's becomes invalid. Few
     // items are made in a session, so a list will do (a hash would lose an index whose row moves).

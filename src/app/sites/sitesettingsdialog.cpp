@@ -17,6 +17,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 constexpr double counterMaximum = 4294967295.0;
@@ -39,8 +42,14 @@ QString describeSet(const CharacterSettingsState &state)
     return QStringLiteral("%1, %2 characters").arg(kind).arg(choice.set.size());
 }
 
+// The scheme combo box's items, in this order.
+constexpr SiteRecord::Scheme schemes[] = {SiteRecord::Scheme::Fast, SiteRecord::Scheme::Stretched,
+                                          SiteRecord::Scheme::LessPass, SiteRecord::Scheme::Spectre};
+
 int fullLengthOf(const SiteRecord::Settings &settings)
 {
+    if (settings.scheme == SiteRecord::Scheme::LessPass)
+        return LessPass::maxLength;
     if (settings.scheme == SiteRecord::Scheme::Stretched)
         return Stretched::maxLength;
     return Derivation::fullLength(settings.hashIndex, CharacterSets::resolve(settings.choice).output);
@@ -75,14 +84,16 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     problem->setTextFormat(Qt::PlainText);
     layout->addWidget(problem);
 
-    auto *form = new QFormLayout;
+    form = new QFormLayout;
     scheme = new QComboBox(this);
     scheme->setObjectName(QStringLiteral("qcbSiteScheme"));
-    scheme->addItems(
-            {QStringLiteral("Fast (compatible)"), QStringLiteral("Stretched (Argon2id, about 0.1 s)")});
+    scheme->addItems({QStringLiteral("Fast (compatible)"),
+                      QStringLiteral("Stretched (Argon2id, about 0.1 s)"), QStringLiteral("LessPass 2"),
+                      QStringLiteral("Master Password / Spectre")});
     scheme->setToolTip(QStringLiteral("Stretched makes each guess of the master password cost about 0.1 s "
                                       "and 64 MiB, so that a leaked password of this site no longer "
-                                      "exposes it. It changes this site's password."));
+                                      "exposes it. LessPass 2 and Master Password / Spectre make the "
+                                      "passwords those generators make. Each changes this site's password."));
     form->addRow(QStringLiteral("Scheme:"), scheme);
     hash = new QComboBox(this);
     hash->setObjectName(QStringLiteral("qcbSiteHash"));
@@ -99,6 +110,7 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     setRow->addWidget(characterSet, 1);
     setRow->addWidget(characterSetButton);
     form->addRow(QStringLiteral("Character set:"), setRow);
+    characterSetRow = setRow;
 
     length = new QSpinBox(this);
     length->setObjectName(QStringLiteral("qsbSiteLength"));
@@ -113,6 +125,45 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     counter->setSpecialValueText(QStringLiteral("0 = original"));
     form->addRow(QStringLiteral("Counter:"), counter);
 
+    login = new QLineEdit(this);
+    login->setObjectName(QStringLiteral("qleSiteLogin"));
+    form->addRow(QStringLiteral("Login:"), login);
+    rulesRow = new QWidget(this);
+    auto *rulesLayout = new QHBoxLayout(rulesRow);
+    rulesLayout->setContentsMargins(0, 0, 0, 0);
+    const std::array<std::pair<const char *, const char *>, 4> ruleNames{{{"qcbSiteLowercase", "a-z"},
+                                                                          {"qcbSiteUppercase", "A-Z"},
+                                                                          {"qcbSiteDigits", "0-9"},
+                                                                          {"qcbSiteSymbols", "%!@"}}};
+    for (const auto &[name, text] : ruleNames) {
+        auto *box = new QCheckBox(QString::fromLatin1(text), rulesRow);
+        box->setObjectName(QLatin1String(name));
+        rulesLayout->addWidget(box);
+        rules << box;
+    }
+    form->addRow(QStringLiteral("Characters:"), rulesRow);
+    fullName = new QLineEdit(this);
+    fullName->setObjectName(QStringLiteral("qleSiteFullName"));
+    form->addRow(QStringLiteral("Full name:"), fullName);
+    type = new QComboBox(this);
+    type->setObjectName(QStringLiteral("qcbSiteType"));
+    type->addItems({QStringLiteral("Maximum"), QStringLiteral("Long"), QStringLiteral("Medium"),
+                    QStringLiteral("Short"), QStringLiteral("Basic"), QStringLiteral("PIN"),
+                    QStringLiteral("Name"), QStringLiteral("Phrase")}); // in the order of Spectre::Template
+    form->addRow(QStringLiteral("Type:"), type);
+    algorithm = new QComboBox(this);
+    algorithm->setObjectName(QStringLiteral("qcbSiteAlgorithm"));
+    algorithm->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    form->addRow(QStringLiteral("Algorithm:"), algorithm);
+    purpose = new QComboBox(this);
+    purpose->setObjectName(QStringLiteral("qcbSitePurpose"));
+    purpose->addItems({QStringLiteral("Password"), QStringLiteral("Login name"),
+                       QStringLiteral("Security answer")}); // in the order of Spectre::Purpose
+    form->addRow(QStringLiteral("Purpose:"), purpose);
+    context = new QLineEdit(this);
+    context->setObjectName(QStringLiteral("qleSiteContext"));
+    context->setPlaceholderText(QStringLiteral("none"));
+    form->addRow(QStringLiteral("Context:"), context);
     const SiteRecord::Reading reading = SiteRecord::read(extraText);
     if (reading.kind == SiteRecord::Kind::Valid)
         publicText = reading.record.publicText.value_or(QString());
@@ -130,12 +181,20 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     note->setText(initialNote);
     form->addRow(QStringLiteral("&Note:"), note);
     layout->addLayout(form);
+    peerNote = new QLabel(QStringLiteral("This scheme makes its password from the master password exactly as "
+                                         "typed, in UTF-8: a character above U+00FF counts as itself, not as "
+                                         "\"?\"."),
+                          this);
+    peerNote->setObjectName(QStringLiteral("qlSitePeerNote"));
+    peerNote->setWordWrap(true);
+    layout->addWidget(peerNote);
 
     summary = new QLabel(this);
     summary->setObjectName(QStringLiteral("qlSiteSummary"));
     layout->addWidget(summary);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    okButton = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -162,6 +221,12 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     connect(length, &QSpinBox::valueChanged, this, &SiteSettingsDialog::update);
     connect(counter, &QDoubleSpinBox::valueChanged, this, &SiteSettingsDialog::update);
     connect(characterSetButton, &QPushButton::clicked, this, &SiteSettingsDialog::chooseCharacterSet);
+    for (QLineEdit *text : {login, fullName, context})
+        connect(text, &QLineEdit::textChanged, this, &SiteSettingsDialog::update);
+    for (QCheckBox *rule : std::as_const(rules))
+        connect(rule, &QCheckBox::toggled, this, &SiteSettingsDialog::update);
+    for (QComboBox *box : {type, algorithm, purpose})
+        connect(box, &QComboBox::currentIndexChanged, this, &SiteSettingsDialog::update);
     update();
     initialOwn = own->isChecked();
     initialRecord = SiteRecord::write(SiteRecord::pinned(settings()));
@@ -169,24 +234,70 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
 
 void SiteSettingsDialog::showSettings(const SiteRecord::Settings &settings)
 {
-    scheme->setCurrentIndex(settings.scheme == SiteRecord::Scheme::Stretched ? 1 : 0);
+    scheme->setCurrentIndex(
+            int(std::find(std::begin(schemes), std::end(schemes), settings.scheme) - std::begin(schemes)));
     hash->setCurrentIndex(settings.hashIndex);
     choice = settings.choice;
-    length->setMaximum(fullLengthOf(settings));
-    length->setValue(settings.variation.length);
-    counter->setValue(settings.variation.counter);
+    // The peer schemes' fields start from their own defaults where the site has none.
+    const LessPass::Profile &lessPass = settings.lessPass;
+    const SiteRecord::SpectreSettings &spectre = settings.spectre;
+    login->setText(lessPass.login);
+    const std::array<bool, 4> used{lessPass.rules.lowercase, lessPass.rules.uppercase, lessPass.rules.digits,
+                                   lessPass.rules.symbols};
+    for (int i = 0; i < 4; ++i)
+        rules[i]->setChecked(used[size_t(i)]);
+    fullName->setText(spectre.fullName);
+    type->setCurrentIndex(int(spectre.site.type));
+    algorithm->setCurrentIndex(spectre.algorithm);
+    purpose->setCurrentIndex(int(spectre.site.purpose));
+    context->setText(spectre.site.context);
+    update();
+    switch (settings.scheme) {
+    case SiteRecord::Scheme::LessPass:
+        length->setValue(lessPass.length);
+        counter->setValue(lessPass.counter);
+        break;
+    case SiteRecord::Scheme::Spectre:
+        counter->setValue(spectre.site.counter);
+        break;
+    case SiteRecord::Scheme::Fast:
+    case SiteRecord::Scheme::Stretched:
+        length->setMaximum(fullLengthOf(settings));
+        length->setValue(settings.variation.length);
+        counter->setValue(settings.variation.counter);
+        break;
+    }
 }
 
 SiteRecord::Settings SiteSettingsDialog::settings() const
 {
     SiteRecord::Settings settings;
+    settings.hashIndex = windowHash;
+    settings.choice = windowChoice;
     settings.publicText = publicText;
-    if (!own->isChecked()) {
-        settings.hashIndex = windowHash;
-        settings.choice = windowChoice;
+    if (!own->isChecked())
         return settings;
+    settings.scheme = chosenScheme();
+    switch (settings.scheme) {
+    case SiteRecord::Scheme::LessPass:
+        settings.lessPass = {
+                login->text(),
+                {rules[0]->isChecked(), rules[1]->isChecked(), rules[2]->isChecked(), rules[3]->isChecked()},
+                length->value(),
+                quint32(counter->value())};
+        return settings;
+    case SiteRecord::Scheme::Spectre:
+        settings.spectre.fullName = fullName->text();
+        settings.spectre.algorithm = algorithm->currentIndex();
+        settings.spectre.site.type = Spectre::Template(type->currentIndex());
+        settings.spectre.site.purpose = Spectre::Purpose(purpose->currentIndex());
+        settings.spectre.site.context = context->text();
+        settings.spectre.site.counter = quint32(counter->value());
+        return settings;
+    case SiteRecord::Scheme::Fast:
+    case SiteRecord::Scheme::Stretched:
+        break;
     }
-    settings.scheme = stretchedChosen() ? SiteRecord::Scheme::Stretched : SiteRecord::Scheme::Fast;
     settings.hashIndex = hash->currentIndex();
     settings.choice = choice;
     settings.variation.length = length->value();
@@ -194,9 +305,14 @@ SiteRecord::Settings SiteSettingsDialog::settings() const
     return settings;
 }
 
+SiteRecord::Scheme SiteSettingsDialog::chosenScheme() const
+{
+    return schemes[std::clamp(scheme->currentIndex(), 0, int(std::size(schemes)) - 1)];
+}
+
 bool SiteSettingsDialog::stretchedChosen() const
 {
-    return scheme->currentIndex() == 1;
+    return chosenScheme() == SiteRecord::Scheme::Stretched;
 }
 
 void SiteSettingsDialog::chooseStretched()
@@ -212,11 +328,17 @@ void SiteSettingsDialog::handleSchemeChoice()
 {
     // Moving to the stretched scheme makes a new password anyway: start from what nearly every site
     // takes, at the original counter. Back on the fast scheme the fields stay, the length cut to fit.
+    // A LessPass or Spectre site starts from that generator's defaults (length 16, counter 1).
     if (stretchedChosen()) {
         choice = stretchedStartSet();
         counter->setValue(0);
         update();
         length->setValue(stretchedStartLength);
+    } else if (SiteRecord::isPeerScheme(chosenScheme())) {
+        update();
+        counter->setValue(std::max(1.0, counter->value()));
+        if (chosenScheme() == SiteRecord::Scheme::LessPass)
+            length->setValue(LessPass::Profile().length);
     }
     update();
 }
@@ -248,39 +370,80 @@ void SiteSettingsDialog::chooseCharacterSet()
 void SiteSettingsDialog::update()
 {
     const bool ownChecked = own->isChecked();
-    const bool stretched = stretchedChosen();
-    for (QWidget *widget : {static_cast<QWidget *>(scheme), static_cast<QWidget *>(characterSetButton),
-                            static_cast<QWidget *>(length), static_cast<QWidget *>(counter)})
+    const SiteRecord::Scheme chosen = chosenScheme();
+    const bool stretched = chosen == SiteRecord::Scheme::Stretched;
+    const bool lessPass = chosen == SiteRecord::Scheme::LessPass;
+    const bool spectre = chosen == SiteRecord::Scheme::Spectre;
+    const bool peer = lessPass || spectre;
+    for (QWidget *widget :
+         {static_cast<QWidget *>(scheme), static_cast<QWidget *>(characterSetButton),
+          static_cast<QWidget *>(length), static_cast<QWidget *>(counter), static_cast<QWidget *>(rulesRow),
+          static_cast<QWidget *>(login), static_cast<QWidget *>(fullName), static_cast<QWidget *>(type),
+          static_cast<QWidget *>(algorithm), static_cast<QWidget *>(purpose),
+          static_cast<QWidget *>(context)})
         widget->setEnabled(ownChecked);
     hash->setEnabled(ownChecked && !stretched); // the stretched scheme uses none
+    // Each scheme shows the fields it uses.
+    form->setRowVisible(hash, !peer);
+    form->setRowVisible(characterSetRow, !peer);
+    form->setRowVisible(length, !spectre);
+    form->setRowVisible(login, lessPass);
+    form->setRowVisible(rulesRow, lessPass);
+    for (QWidget *field :
+         {static_cast<QWidget *>(fullName), static_cast<QWidget *>(type), static_cast<QWidget *>(algorithm),
+          static_cast<QWidget *>(purpose), static_cast<QWidget *>(context)})
+        form->setRowVisible(field, spectre);
+    peerNote->setVisible(peer);
+    counter->setMinimum(peer ? 1 : 0);
+    counter->setSpecialValueText(peer ? QString() : QStringLiteral("0 = original"));
+
     // The length follows the scheme, the hash function and the mode; a value beyond the new maximum is
     // cut. A stretched password has a length of its own, at least one character of each class.
     SiteRecord::Settings site;
-    site.scheme = stretched ? SiteRecord::Scheme::Stretched : SiteRecord::Scheme::Fast;
+    site.scheme = chosen;
     site.hashIndex = hash->currentIndex();
     site.choice = choice;
     const qsizetype classes = Stretched::alphabetFor(choice).classes.size();
-    length->setMinimum(stretched ? int(std::max<qsizetype>(Stretched::minLength, classes)) : 0);
-    length->setSpecialValueText(stretched ? QString() : QStringLiteral("Full"));
+    length->setMinimum(lessPass            ? LessPass::minLength
+                               : stretched ? int(std::max<qsizetype>(Stretched::minLength, classes))
+                                           : 0);
+    length->setSpecialValueText(stretched || lessPass ? QString() : QStringLiteral("Full"));
     length->setMaximum(fullLengthOf(site));
     characterSet->setText(describeSet(choice));
 
     const SiteRecord::Settings shown = settings();
-    const CharacterSets::Choice resolved = CharacterSets::resolve(shown.choice);
-    const int full = fullLengthOf(shown);
-
-    const int from = resolved.output == CharacterSets::Output::Mapped ? int(resolved.set.size()) : 16;
-    const bool stretchedShown = shown.scheme == SiteRecord::Scheme::Stretched;
-    QString text = from == 0 ? QStringLiteral("The character set is empty")
-            : stretchedShown
-            ? QStringLiteral("%1 characters from %2 · stretched").arg(shown.variation.length).arg(from)
-            : QStringLiteral("%1 characters from %2").arg(full).arg(from);
-    if (shown.variation.length > 0 && !stretchedShown)
-        text += QStringLiteral(" · %1 long").arg(shown.variation.length);
-    if (shown.variation.counter > 0)
-        text += QStringLiteral(" · counter %1").arg(shown.variation.counter);
-    if (from > 0)
-        text += QStringLiteral(" · ") + strengthText(shown);
+    okButton->setEnabled(true);
+    QString text;
+    if (shown.scheme == SiteRecord::Scheme::LessPass) {
+        const LessPass::Rules &r = shown.lessPass.rules;
+        text = r.any() ? QStringLiteral("%1 characters · LessPass 2 · counter %2")
+                                 .arg(shown.lessPass.length)
+                                 .arg(shown.lessPass.counter)
+                        + QStringLiteral(" · ") + strengthText(shown)
+                       : QStringLiteral("Tick at least one kind of character");
+        okButton->setEnabled(r.any());
+    } else if (shown.scheme == SiteRecord::Scheme::Spectre) {
+        const Spectre::Site &m = shown.spectre.site;
+        text = QStringLiteral("%1 · Spectre algorithm %2 · counter %3")
+                        .arg(type->currentText(), QString::number(shown.spectre.algorithm))
+                        .arg(m.counter)
+                + QStringLiteral(" · ") + strengthText(shown);
+    } else {
+        const CharacterSets::Choice resolved = CharacterSets::resolve(shown.choice);
+        const int full = fullLengthOf(shown);
+        const int from = resolved.output == CharacterSets::Output::Mapped ? int(resolved.set.size()) : 16;
+        const bool stretchedShown = shown.scheme == SiteRecord::Scheme::Stretched;
+        text = from == 0 ? QStringLiteral("The character set is empty")
+                : stretchedShown
+                ? QStringLiteral("%1 characters from %2 · stretched").arg(shown.variation.length).arg(from)
+                : QStringLiteral("%1 characters from %2").arg(full).arg(from);
+        if (shown.variation.length > 0 && !stretchedShown)
+            text += QStringLiteral(" · %1 long").arg(shown.variation.length);
+        if (shown.variation.counter > 0)
+            text += QStringLiteral(" · counter %1").arg(shown.variation.counter);
+        if (from > 0)
+            text += QStringLiteral(" · ") + strengthText(shown);
+    }
     if (!ownChecked)
         text = QStringLiteral("The window's settings: ") + text;
     summary->setText(text);

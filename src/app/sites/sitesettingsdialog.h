@@ -8,14 +8,17 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QFormLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-// Strings › Site Settings…: a site's own hash function, character set, length and counter, and its
-// note. It opens with what the site uses now, so that OK without a change keeps its password and its
-// line; the text a renamed site is made from stays whatever is changed.
+// Strings › Site Settings…: a site's own hash function, character set, length and counter, or a
+// LessPass or Spectre site's fields, and its note. It opens with what the site uses now, so that OK
+// without a change keeps its password and its line; the text a renamed site is made from stays
+// whatever is changed.
 class SiteSettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -35,6 +38,7 @@ public:
     void chooseStretched();
 
 private:
+    SiteRecord::Scheme chosenScheme() const;
     bool stretchedChosen() const;
     void handleSchemeChoice();
     void showSettings(const SiteRecord::Settings &settings);
@@ -60,6 +64,19 @@ private:
     QPushButton *characterSetButton;
     QSpinBox *length;
     QDoubleSpinBox *counter;
+    // The peer schemes' own fields.
+    QLineEdit *login;
+    QList<QCheckBox *> rules; // lowercase, uppercase, digits, symbols
+    QWidget *rulesRow;
+    QLineEdit *fullName;
+    QComboBox *type;
+    QComboBox *algorithm;
+    QComboBox *purpose;
+    QLineEdit *context;
+    QLabel *peerNote;
+    QFormLayout *form;
+    QLayout *characterSetRow;
+    QPushButton *okButton;
     QLineEdit *note;
     QLabel *summary;
 };

@@ -11,7 +11,10 @@ StretchedMaker::StretchedMaker(QObject *parent) : QObject(parent), worker(new La
 void StretchedMaker::start(const Request &request)
 {
     worker->start(
-            [request] { return SiteRecord::derive(request.label, request.masterPassword, request.settings); },
+            [request, keys = keys] {
+                return SiteRecord::derive(request.label, request.masterPassword, request.settings,
+                                          keys.get());
+            },
             [this](const Derivation::Result &result) { emit made(result); },
             [](Derivation::Result &result) { wipe(result.password); });
 }

@@ -4,11 +4,13 @@
 
 #include <QObject>
 
+#include <memory>
+
 class LatestWorker;
 
-// Makes a site's password on a worker thread, for the stretched scheme: Argon2id takes about 0.1 s, which the
-// GUI thread must never wait for. Only the result of the latest request is delivered; a cancelled or
-// superseded request's result is dropped.
+// Makes a site's password on a worker thread, for the slow schemes: Argon2id (a1) takes about 0.1 s, an
+// mpw user key about 0.2 s and lp2's PBKDF2 about 16 ms, which the GUI thread must never wait for. Only
+// the result of the latest request is delivered; a cancelled or superseded request's result is dropped.
 class StretchedMaker : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,9 @@ public:
     // The pending result, if any, will not be delivered.
     void cancel();
     bool isWorking() const;
+    // The mpw user keys made this session, which every job uses; shared, so that they outlive a job
+    // still running at exit.
+    std::shared_ptr<Spectre::UserKeyCache> userKeys() const { return keys; }
 
 signals:
     void workingChanged(bool working);
@@ -36,4 +41,5 @@ signals:
 
 private:
     LatestWorker *worker;
+    std::shared_ptr<Spectre::UserKeyCache> keys = std::make_shared<Spectre::UserKeyCache>();
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strings/stringsfile.h"
+
 #include <QList>
 #include <QUndoCommand>
 #include <QVariant>
@@ -81,6 +83,23 @@ private:
     Path parentPath;
     int row;
     std::unique_ptr<TreeItem> removed;
+};
+
+// The whole tree replaced by another (the strings file read again, or merged in); undone, the tree
+// as it was. The current item and the open folders are found again by their labels, and Find keeps
+// its query.
+class ReplaceTree : public Command
+{
+public:
+    ReplaceTree(TreeModel *model, StringsView *view, QList<StringsFile::Line> lines, const QString &text);
+    void redo() override;
+    void undo() override;
+
+private:
+    void show(const QList<StringsFile::Line> &lines);
+
+    QList<StringsFile::Line> before;
+    QList<StringsFile::Line> after;
 };
 
 } // namespace TreeEdit

@@ -28,6 +28,12 @@ QPushButton *addButton(QMessageBox &box, const Button &button)
     if (button.answer == Answer::Pin)
         return box.addButton(button.text.isEmpty() ? QStringLiteral("Pin and Save") : button.text,
                              B::AcceptRole);
+    if (button.answer == Answer::Merge)
+        return box.addButton(QStringLiteral("Merge"), B::AcceptRole);
+    if (button.answer == Answer::KeepMine)
+        return box.addButton(QStringLiteral("Keep Mine"), B::RejectRole);
+    if (button.answer == Answer::TakeTheirs)
+        return box.addButton(QStringLiteral("Take Theirs"), B::DestructiveRole);
     if (button.answer == Answer::Restore)
         return box.addButton(QStringLiteral("Restore"), B::AcceptRole);
     if (button.answer == Answer::NotNow)
@@ -170,6 +176,18 @@ Box labelNotChanged(char32_t character)
 Box siteRefused(const QString &text)
 {
     return warning(QStringLiteral("Site Settings"), text, {}, Qt::PlainText);
+}
+
+Box importRefused(const QString &text)
+{
+    return warning(QStringLiteral("Import Sites"), text, {}, Qt::PlainText);
+}
+
+Box importSummary(const QString &text)
+{
+    Box box = okBox(QMessageBox::Information, QStringLiteral("Import Sites"), text);
+    box.textFormat = Qt::PlainText;
+    return box;
 }
 
 Box counterAtItsHighest(const QString &label)
@@ -324,8 +342,11 @@ Box settingsNotReadWhole(const QString &problem)
 
 Box overwriteChangedStrings(const QString &reason)
 {
-    return overwriteStrings(QStringLiteral("The file morlixstrings.txt has changed since Morlix read it."),
-                            reason);
+    Box box = overwriteStrings(QStringLiteral("The file morlixstrings.txt has changed since Morlix read it."),
+                               reason);
+    box.informativeText += QStringLiteral(" Merge combines its changes with the ones here first.");
+    box.buttons.insert(1, {Answer::Merge, {}});
+    return box;
 }
 
 Box overwriteUnreadStrings(const QString &problem)
@@ -383,6 +404,82 @@ Box settingsNotWritten(const QString &detail)
 {
     return warning(QStringLiteral("Error"), QStringLiteral("The file morlix.ini could not be written!"),
                    detail);
+}
+
+// The three answers to a file that changed on disk: Merge is the default, since it loses nothing.
+Box changedOnDisk(const QString &fileName, const QString &what)
+{
+    return {B::Question,
+            QStringLiteral("File Changed"),
+            QStringLiteral("%1 was changed by another program since Morlix read it.").arg(fileName),
+            QStringLiteral("Merge combines its changes with the %1 changed here, and shows what it does "
+                           "first. Keep Mine leaves the file as it is until Save. Take Theirs shows the "
+                           "file's %1 instead; Undo brings these back.")
+                    .arg(what),
+            Qt::AutoText,
+            {{Answer::Merge, {}}, {Answer::KeepMine, {}}, {Answer::TakeTheirs, {}}},
+            Answer::Merge,
+            Answer::KeepMine};
+}
+
+Box stringsChangedOnDisk()
+{
+    return changedOnDisk(QStringLiteral("morlixstrings.txt"), QStringLiteral("strings"));
+}
+
+Box settingsChangedOnDisk()
+{
+    return changedOnDisk(QStringLiteral("morlix.ini"), QStringLiteral("settings"));
+}
+
+Box settingConflict(const QString &setting, const QString &here, const QString &inFile)
+{
+    return {B::Question,
+            QStringLiteral("Merge Settings"),
+            QStringLiteral("%1 was changed here and in morlix.ini.").arg(setting),
+            QStringLiteral("Here: %1\nIn morlix.ini: %2").arg(here, inFile),
+            Qt::PlainText,
+            {{Answer::KeepMine, {}}, {Answer::TakeTheirs, {}}, {Answer::Cancel, QStringLiteral("Cancel")}},
+            Answer::KeepMine,
+            Answer::Cancel};
+}
+
+Box mergeFileNotRead(const QString &fileName, const QString &problem)
+{
+    return warning(QStringLiteral("Merge"),
+                   QStringLiteral("%1 could not be read whole, so nothing was merged.").arg(fileName),
+                   problem, Qt::PlainText);
+}
+
+Box conflictCopyFound(const QString &fileName, const QString &copyName, const QString &date)
+{
+    return {B::Question,
+            QStringLiteral("Sync Conflict Copy"),
+            QStringLiteral("A sync conflict copy of %1 is beside it: %2 (%3). Merge it in?")
+                    .arg(fileName, copyName, date),
+            QStringLiteral("Merge shows what it changes first. The copy stays until the merge is saved."),
+            Qt::PlainText,
+            {{Answer::Merge, {}}, {Answer::NotNow, {}}},
+            Answer::Merge,
+            Answer::NotNow};
+}
+
+Box removeConflictCopy(const QString &fileName, const QString &copyName)
+{
+    return {B::Question,
+            QStringLiteral("Sync Conflict Copy"),
+            QStringLiteral("%1 now holds what was merged from %2. Remove the copy?").arg(fileName, copyName),
+            {},
+            Qt::PlainText,
+            {{Answer::Remove, {}}, {Answer::Cancel, QStringLiteral("Keep It")}},
+            Answer::Cancel,
+            Answer::Cancel};
+}
+
+Box conflictCopyNotRemoved(const QString &copyName, const QString &detail)
+{
+    return warning(QStringLiteral("Sync Conflict Copy"), QStringLiteral("%1 was not removed.").arg(copyName),
+                   detail, Qt::PlainText);
 }
 
 Box backupNotWritten(const QString &fileName, const QString &detail)

@@ -14,7 +14,22 @@ class QWidget;
 namespace MessageBoxes {
 
 // What the user pressed; None when the box was closed without a button.
-enum class Answer { None, Ok, Save, Discard, Cancel, Overwrite, Remove, Pin, Restore, NotNow, StartEmpty };
+enum class Answer {
+    None,
+    Ok,
+    Save,
+    Discard,
+    Cancel,
+    Overwrite,
+    Remove,
+    Pin,
+    Restore,
+    NotNow,
+    StartEmpty,
+    Merge,
+    KeepMine,
+    TakeTheirs,
+};
 
 struct Button
 {
@@ -44,6 +59,10 @@ Box refusal(Derivation::Refusal refusal);
 Box siteRefused(const QString &text);
 // New Password for This Site when the counter cannot go higher.
 Box counterAtItsHighest(const QString &label);
+// File › Import Sites…: why nothing was added (text names the file, the line or the field), and what
+// was (SiteImport::summary).
+Box importRefused(const QString &text);
+Box importSummary(const QString &text);
 // Sites a question names: the first few labels, and how many there are in all.
 struct SiteNames
 {
@@ -68,8 +87,8 @@ Box about();
 Box stringsNotReadWhole(const QString &problem);
 Box settingsNotReadWhole(const QString &problem);
 
-// Save Strings on a file that is not what the window read (reason may be empty), or one that could
-// not be read whole at start-up.
+// Save Strings on a file that is not what the window read (reason may be empty): Merge, or Overwrite;
+// or on one that could not be read whole at start-up.
 Box overwriteChangedStrings(const QString &reason);
 Box overwriteUnreadStrings(const QString &problem);
 Box stringsSaved();
@@ -83,6 +102,19 @@ Box overwriteChangedSettings(const QString &reason);
 // changes: what the save wrote that the file did not hold, one line each (settingsChanges).
 Box settingsSaved(const QStringList &changes = {});
 Box settingsNotWritten(const QString &detail);
+
+// A file changed on disk while the window holds unsaved changes of it: Merge, Keep Mine, Take Theirs.
+Box stringsChangedOnDisk();
+Box settingsChangedOnDisk();
+// A setting of morlix.ini changed here and in the file to different values, in the user's words.
+Box settingConflict(const QString &setting, const QString &here, const QString &inFile);
+// A file to merge could not be read whole; problem says why.
+Box mergeFileNotRead(const QString &fileName, const QString &problem);
+// A copy a sync tool left beside fileName, and when it was written; after the merge is saved, the
+// question whether to remove it, and why it could not be.
+Box conflictCopyFound(const QString &fileName, const QString &copyName, const QString &date);
+Box removeConflictCopy(const QString &fileName, const QString &copyName);
+Box conflictCopyNotRemoved(const QString &copyName, const QString &detail);
 
 // A save that stopped because the backup of what it would replace could not be written; detail
 // names the backup's file and says why.

@@ -1,21 +1,27 @@
 #include "app/window/filesession.h"
 
 #include "app/sites/sitecommands.h"
+#include "app/widgets/mergepreviewdialog.h"
 #include "app/widgets/messageboxes.h"
 #include "charset/charactersets.h"
 #include "io/backups.h"
 #include "io/filecontents.h"
+#include "io/filewatch.h"
 #include "io/portablefolder.h"
 #include "settings/settingschanges.h"
+#include "settings/settingsmerge.h"
 #include "strings/itempath.h"
 #include "strings/linechanges.h"
 #include "strings/stringsfile.h"
 #include "strings/treeitem.h"
 #include "strings/treemodel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLocale>
+#include <QMetaMethod>
 #include <QWidget>
 
 namespace {
@@ -41,6 +47,13 @@ bool confirmed(const MessageBoxes::Box &question, QWidget *parent)
     return MessageBoxes::exec(question, parent) == MessageBoxes::Answer::Overwrite;
 }
 
+// Three-way only with a base older than both the file and the copy, which both may have changed
+// since; otherwise every difference is asked.
+bool olderThanBoth(const QDateTime &time, const QString &fileName, const ConflictCopy &copy)
+{
+    return time.isValid() && time < std::min(QFileInfo(fileName).lastModified(), copy.modified);
+}
+
 } // namespace
 
 FileSession::FileSession(QWidget *window, std::function<SettingsFile::Settings()> currentSettings)
@@ -56,6 +69,7 @@ QList<StringsFile::Line> FileSession::readStrings()
     const QString fileName = portableFilePath(stringsFileName);
     const StringsFile::Contents strings = StringsFile::read(fileName);
     stringsVersion = strings.version;
+    stringsTime = QFileInfo(portableFilePath(stringsFileName)).lastModified();
     stringsReadProblem = strings.error ? strings.error->message : QString();
     // A missing file with backups beside it is a loss, not a first start: offer the newest one.
     const QList<Backups::Backup> backups = strings.version.matches(FileVersion::missing())
@@ -76,7 +90,14 @@ QList<StringsFile::Line> FileSession::readStrings()
 
 SettingsFile::Settings FileSession::readSettings()
 {
-    const SettingsFile::Loaded loaded = SettingsFile::read(portableFilePath(settingsFileName));
+    const FileContents file = readRegularFile(portableFilePath(settingsFileName));
+    SettingsFile::Loaded loaded;
+    if (file.unreadable())
+        loaded.error = file.error;
+    else
+        loaded = SettingsFile::parse(file.bytes);
+    settingsVersion = loaded.error ? FileVersion::unknown() : file.version();
+    settingsTime = QFileInfo(portableFilePath(settingsFileName)).lastModified();
     settingsReadProblem = loaded.error ? loaded.error->message : QString();
     settingsSeenInFile = loaded.settings;
     return loaded.settings;
@@ -154,7 +175,25 @@ void FileSession::saveStrings()
         const MessageBoxes::Box question = startupProblem.isEmpty()
                 ? MessageBoxes::overwriteChangedStrings(outcome.error->message)
                 : MessageBoxes::overwriteUnreadStrings(startupProblem);
-        if (!confirmed(question, window))
+        const MessageBoxes::Answer answer = MessageBoxes::exec(question, window);
+        if (answer == MessageBoxes::Answer::Merge) {
+            // The file as it is now comes into the tree first; the save then writes both sides.
+            if (!outcome.version.isKnown()) {
+                MessageBoxes::exec(MessageBoxes::mergeFileNotRead(QStringLiteral("morlixstrings.txt"),
+                                                                  outcome.error->message),
+                                   window);
+                return;
+            }
+            const QList<StringsFile::Line> theirs
+                    = StringsFile::parse(StringsFile::textOf(outcome.version.contents()));
+            if (!mergeIntoTree(stringsBase(), theirs, {}, QStringLiteral("morlixstrings.txt")))
+                return;
+            adoptStrings(theirs, outcome.version);
+            stringsBackedUp = false; // what another program wrote is kept too
+            expected = outcome.version;
+            continue;
+        }
+        if (answer != MessageBoxes::Answer::Overwrite)
             return;
         // What another program wrote is kept as well, even when this session backed up before.
         stringsBackedUp = false;
@@ -164,6 +203,9 @@ void FileSession::saveStrings()
     stringsBackedUp = stringsBackedUp || outcome.saved() || !outcome.backup.isEmpty();
     if (outcome.saved()) {
         stringsVersion = outcome.version;
+        stringsTime = QFileInfo(fileName).lastModified();
+        if (stringsWatch)
+            stringsWatch->setKnown(outcome.version);
         stringsReadProblem.clear();
         notWrittenAtOnce.clear();
         savedStrings = outcome.version.contents(); // what was written: no need to serialise again
@@ -171,6 +213,7 @@ void FileSession::saveStrings()
         showWindowModified();
         emit stringsSaved();
         MessageBoxes::exec(MessageBoxes::stringsSaved(), window);
+        offerToRemoveMergedCopy(stringsCopyAwaitingSave, QStringLiteral("morlixstrings.txt"));
     } else if (outcome.error->code == FileError::Code::NotBackedUp) {
         MessageBoxes::exec(MessageBoxes::backupNotWritten(stringsFileName, failureDetail(outcome)), window);
     } else if (outcome.error->code == FileError::Code::NotWritten) {
@@ -211,10 +254,15 @@ void FileSession::saveSettings()
     if (outcome.saved()) {
         settingsReadProblem.clear();
         settingsSeenInFile = SettingsFile::parse(outcome.version.contents()).settings;
+        settingsVersion = outcome.version;
+        if (settingsWatch)
+            settingsWatch->setKnown(outcome.version);
+        settingsTime = QFileInfo(fileName).lastModified();
         const QStringList changes = settingsChanges(settingsAsSaved, settings);
         settingsAsSaved = settings;
         showWindowModified();
         MessageBoxes::exec(MessageBoxes::settingsSaved(changes), window);
+        offerToRemoveMergedCopy(settingsCopyAwaitingSave, QStringLiteral("morlix.ini"));
     } else if (outcome.error->code == FileError::Code::NotBackedUp) {
         MessageBoxes::exec(MessageBoxes::backupNotWritten(settingsFileName, failureDetail(outcome)), window);
     } else {
@@ -334,10 +382,301 @@ bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
 
 void FileSession::reportUnreadFilesWhenShown()
 {
-    // Once the window is up, so the warning has its window behind it.
-    if (!unreadFilesReported && (!stringsReadProblem.isEmpty() || !settingsReadProblem.isEmpty()))
-        QTimer::singleShot(0, this, &FileSession::reportUnreadFiles);
+    // Once the window is up, so the warning has its window behind it; then the copies a sync tool
+    // left beside the strings file.
+    if (!unreadFilesReported) {
+        QTimer::singleShot(0, this, [this] {
+            reportUnreadFiles();
+            offerConflictCopies();
+        });
+    }
     unreadFilesReported = true;
+}
+
+void FileSession::follow(const Window &hooks)
+{
+    windowHooks = hooks;
+    stringsWatch = new FileWatch(portableFilePath(stringsFileName), this);
+    stringsWatch->setKnown(stringsVersion);
+    settingsWatch = new FileWatch(portableFilePath(settingsFileName), this);
+    settingsWatch->setKnown(settingsVersion);
+    connect(stringsWatch, &FileWatch::changed, this, [this] {
+        stringsPending = true;
+        handleChangesWhenFree();
+    });
+    connect(settingsWatch, &FileWatch::changed, this, [this] {
+        settingsPending = true;
+        handleChangesWhenFree();
+    });
+    whenFree.setSingleShot(true);
+    whenFree.setInterval(200);
+    connect(&whenFree, &QTimer::timeout, this, &FileSession::handleChangesWhenFree);
+}
+
+void FileSession::handleChangesWhenFree()
+{
+    if (handlingChanges)
+        return;
+    // Not under an open box, menu, dialog or label editor: what it asks about may be about to change.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()
+        || (windowHooks.busy && windowHooks.busy())) {
+        whenFree.start();
+        return;
+    }
+    handlingChanges = true;
+    if (std::exchange(stringsPending, false)) {
+        if (const auto file = changedFile(portableFilePath(stringsFileName), stringsVersion, stringsPending))
+            stringsChangedOnDisk(*file);
+    }
+    if (std::exchange(settingsPending, false)) {
+        if (const auto file
+            = changedFile(portableFilePath(settingsFileName), settingsVersion, settingsPending))
+            settingsChangedOnDisk(*file);
+    }
+    handlingChanges = false;
+    // Changes that came while this one's boxes were open, or a file not whole at this moment.
+    if (stringsPending || settingsPending)
+        whenFree.start();
+}
+
+std::optional<FileContents> FileSession::changedFile(const QString &fileName, const FileVersion &known,
+                                                     bool &pending) const
+{
+    FileContents file = readRegularFile(fileName);
+    if (file.missing() || file.version().matches(known))
+        return std::nullopt;
+    if (file.unreadable() || file.bytes.contains('\0')) {
+        pending = true; // looked at again shortly
+        return std::nullopt;
+    }
+    return file;
+}
+
+void FileSession::stringsChangedOnDisk(const FileContents &file)
+{
+    const QList<StringsFile::Line> theirs = StringsFile::contentsOf(file).lines;
+    if (!stringsModified()) {
+        takeStrings(theirs, file.version(), QStringLiteral("Reload morlixstrings.txt"));
+        windowHooks.notice(QStringLiteral("morlixstrings.txt changed on disk: reloaded"));
+        offerConflictCopies();
+        return;
+    }
+    switch (MessageBoxes::exec(MessageBoxes::stringsChangedOnDisk(), window)) {
+    case MessageBoxes::Answer::Merge:
+        if (mergeIntoTree(stringsBase(), theirs, {}, QStringLiteral("morlixstrings.txt")))
+            adoptStrings(theirs, file.version());
+        break;
+    case MessageBoxes::Answer::TakeTheirs:
+        takeStrings(theirs, file.version(), QStringLiteral("Take morlixstrings.txt"));
+        break;
+    default:
+        // Keep Mine: the file stays as it is; Save asks before replacing it.
+        return;
+    }
+    offerConflictCopies();
+}
+
+void FileSession::takeStrings(const QList<StringsFile::Line> &lines, const FileVersion &version,
+                              const QString &command)
+{
+    // What changed is worked out only for someone who asks: it is a merge of the whole tree.
+    std::optional<QList<StringsMerge::ItemChange>> changes;
+    if (isSignalConnected(QMetaMethod::fromSignal(&FileSession::itemsChangedOnDisk))) {
+        const QList<StringsFile::Line> shown
+                = StringsFile::parse(StringsFile::textOf(StringsFile::bytesOf(*model)));
+        changes = StringsMerge::merge(&shown, shown, lines).changedItems();
+    }
+    windowHooks.replaceTree(lines, command);
+    adoptStrings(lines, version);
+    if (changes)
+        emit itemsChangedOnDisk(*changes);
+}
+
+void FileSession::adoptStrings(const QList<StringsFile::Line> &lines, const FileVersion &version)
+{
+    stringsVersion = version;
+    stringsTime = QFileInfo(portableFilePath(stringsFileName)).lastModified();
+    stringsReadProblem.clear();
+    savedStrings = StringsFile::bytesOf(lines);
+    stringsWatch->setKnown(version);
+    updateWindowModified();
+}
+
+std::optional<QList<StringsFile::Line>> FileSession::stringsBase() const
+{
+    if (!stringsVersion.isKnown())
+        return std::nullopt;
+    return StringsFile::parse(StringsFile::textOf(stringsVersion.contents()));
+}
+
+bool FileSession::mergeIntoTree(const std::optional<QList<StringsFile::Line>> &base,
+                                const QList<StringsFile::Line> &theirs, const StringsMerge::Wording &wording,
+                                const QString &fileName)
+{
+    const QByteArray shown = StringsFile::bytesOf(*model);
+    const QList<StringsFile::Line> ours = StringsFile::parse(StringsFile::textOf(shown));
+    StringsMerge::Result result = StringsMerge::merge(base ? &*base : nullptr, ours, theirs, wording);
+    for (StringsMerge::Conflict &conflict : result.conflicts()) {
+        conflict.answer = windowHooks.askConflict(conflict, fileName);
+        if (!conflict.answer)
+            return false;
+    }
+    MergePreviewDialog preview(fileName, result.changes(), window);
+    if (preview.exec() != QDialog::Accepted)
+        return false;
+    const QList<StringsFile::Line> merged = result.lines();
+    if (StringsFile::bytesOf(merged) != shown) {
+        windowHooks.replaceTree(merged, QStringLiteral("Merge %1").arg(fileName));
+        emit itemsChangedOnDisk(result.changedItems());
+    }
+    return true;
+}
+
+void FileSession::settingsChangedOnDisk(const FileContents &file)
+{
+    const SettingsFile::Loaded loaded = SettingsFile::parse(file.bytes);
+    // Values no save writes: left for Save Settings to ask about, as at start-up.
+    if (loaded.error)
+        return;
+    const SettingsFile::Settings &theirs = loaded.settings;
+    if (SettingsFile::differingKeys(theirs, settingsSeenInFile).isEmpty()) {
+        adoptSettings(settingsAsSaved, file.version()); // other lines only
+        return;
+    }
+    if (!settingsModified()) {
+        windowHooks.showSettings(theirs);
+        adoptSettings(theirs, file.version());
+        windowHooks.notice(QStringLiteral("morlix.ini changed on disk: reloaded"));
+        offerConflictCopies();
+        return;
+    }
+    switch (MessageBoxes::exec(MessageBoxes::settingsChangedOnDisk(), window)) {
+    case MessageBoxes::Answer::Merge:
+        if (mergeSettings(settingsSeenInFile, theirs, QStringLiteral("morlix.ini")))
+            adoptSettings(theirs, file.version());
+        break;
+    case MessageBoxes::Answer::TakeTheirs:
+        windowHooks.showSettings(theirs);
+        adoptSettings(theirs, file.version());
+        break;
+    default:
+        break;
+    }
+}
+
+bool FileSession::mergeSettings(const std::optional<SettingsFile::Settings> &base,
+                                const SettingsFile::Settings &theirs, const QString &fileName)
+{
+    const SettingsFile::Settings ours = currentSettings();
+    SettingsMerge::Result result = SettingsMerge::merge(base, ours, theirs);
+    for (SettingsMerge::Conflict &conflict : result.conflicts) {
+        switch (MessageBoxes::exec(
+                MessageBoxes::settingConflict(conflict.name, conflict.ours, conflict.theirs), window)) {
+        case MessageBoxes::Answer::KeepMine:
+            conflict.answer = SettingsMerge::Side::Ours;
+            break;
+        case MessageBoxes::Answer::TakeTheirs:
+            conflict.answer = SettingsMerge::Side::Theirs;
+            break;
+        default:
+            return false;
+        }
+    }
+    const SettingsFile::Settings merged = result.merged();
+    MergePreviewDialog preview(fileName, settingsChanges(ours, merged), window);
+    if (preview.exec() != QDialog::Accepted)
+        return false;
+    windowHooks.showSettings(merged);
+    return true;
+}
+
+void FileSession::adoptSettings(const SettingsFile::Settings &settings, const FileVersion &version)
+{
+    settingsSeenInFile = settings;
+    settingsAsSaved = settings;
+    settingsVersion = version;
+    settingsTime = QFileInfo(portableFilePath(settingsFileName)).lastModified();
+    settingsReadProblem.clear();
+    settingsWatch->setKnown(version);
+    showWindowModified();
+}
+
+void FileSession::offerConflictCopies()
+{
+    if (!stringsWatch)
+        return; // not following the files (yet)
+    const auto offer = [this](const QString &fileName, const auto &merge) {
+        for (const ConflictCopy &copy : conflictCopiesOf(portableFilePath(fileName))) {
+            if (offeredCopies.contains(copy.path))
+                continue;
+            offeredCopies.insert(copy.path);
+            const QString date = QLocale::system().toString(copy.modified, QLocale::ShortFormat);
+            if (MessageBoxes::exec(MessageBoxes::conflictCopyFound(fileName, copy.name, date), window)
+                == MessageBoxes::Answer::Merge)
+                merge(copy);
+        }
+    };
+    offer(stringsFileName, [this](const ConflictCopy &copy) { mergeStringsCopy(copy); });
+    offer(settingsFileName, [this](const ConflictCopy &copy) { mergeSettingsCopy(copy); });
+}
+
+void FileSession::mergeStringsCopy(const ConflictCopy &copy)
+{
+    const StringsFile::Contents contents = StringsFile::read(copy.path);
+    if (contents.error || !contents.version.isKnown()) {
+        MessageBoxes::exec(MessageBoxes::mergeFileNotRead(copy.name,
+                                                          contents.error ? contents.error->message
+                                                                         : QStringLiteral("It is gone.")),
+                           window);
+        return;
+    }
+    // The newest backup from before both, or what this window read.
+    const QString fileName = portableFilePath(stringsFileName);
+    std::optional<QList<StringsFile::Line>> base;
+    for (const Backups::Backup &backup : Backups::of(fileName)) {
+        if (!olderThanBoth(backup.written, fileName, copy))
+            continue;
+        if (const StringsFile::Contents backupContents = StringsFile::read(backup.path);
+            !backupContents.error)
+            base = backupContents.lines;
+        break;
+    }
+    if (!base && olderThanBoth(stringsTime, fileName, copy))
+        base = stringsBase();
+    if (mergeIntoTree(base, contents.lines, {QStringLiteral("the copy")}, copy.name)) {
+        stringsCopyAwaitingSave = copy;
+        updateWindowModified();
+    }
+}
+
+void FileSession::mergeSettingsCopy(const ConflictCopy &copy)
+{
+    const FileContents file = readRegularFile(copy.path);
+    const std::optional<FileError> problem = file.error ? file.error : SettingsFile::parse(file.bytes).error;
+    if (problem) {
+        MessageBoxes::exec(MessageBoxes::mergeFileNotRead(copy.name, problem->message), window);
+        return;
+    }
+    const std::optional<SettingsFile::Settings> base
+            = olderThanBoth(settingsTime, portableFilePath(settingsFileName), copy)
+            ? std::optional(settingsSeenInFile)
+            : std::nullopt;
+    if (mergeSettings(base, SettingsFile::parse(file.bytes).settings, copy.name)) {
+        settingsCopyAwaitingSave = copy;
+        showWindowModified();
+    }
+}
+
+void FileSession::offerToRemoveMergedCopy(std::optional<ConflictCopy> &awaiting, const QString &fileName)
+{
+    if (!awaiting)
+        return;
+    const ConflictCopy copy = *std::exchange(awaiting, std::nullopt);
+    if (MessageBoxes::exec(MessageBoxes::removeConflictCopy(fileName, copy.name), window)
+        != MessageBoxes::Answer::Remove)
+        return;
+    if (const std::optional<FileError> error = removeConflictCopy(copy))
+        MessageBoxes::exec(MessageBoxes::conflictCopyNotRemoved(copy.name, error->message), window);
 }
 
 void FileSession::offerLostRecordsWhenShown(SiteCommands *sites)
@@ -392,11 +731,14 @@ void FileSession::restoreSiteSettingsFromBackup(SiteCommands *sites)
         contents << StringsFile::read(backup.path);
         const QString when = MessageBoxes::backupDate(backup.written);
         const QString name = QFileInfo(backup.path).fileName();
+        const qsizetype sites = contents.last().error ? 0 : siteRecordCount(contents.last().lines);
         choices << (contents.last().error ? QStringLiteral("%1 · cannot be read whole (%2)").arg(when, name)
-                                          : QStringLiteral("%1 · %2 sites with own settings (%3)")
-                                                    .arg(when)
-                                                    .arg(siteRecordCount(contents.last().lines))
-                                                    .arg(name));
+                            : sites == 1
+                            ? QStringLiteral("%1 · 1 site with own settings (%2)").arg(when, name)
+                            : QStringLiteral("%1 · %2 sites with own settings (%3)")
+                                      .arg(when)
+                                      .arg(sites)
+                                      .arg(name));
     }
     bool chosen = false;
     const QString choice = QInputDialog::getItem(

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "derive/siterecord.h"
+#include "io/conflictcopies.h"
+#include "io/filecontents.h"
 #include "io/fileversion.h"
 #include "settings/settingsfile.h"
 #include "strings/lostrecords.h"
 #include "strings/stringsfile.h"
+#include "strings/stringsmerge.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,8 +16,13 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
+#include <QDateTime>
+#include <QSet>
 
+#include <functional>
+#include <optional>
+
+class FileWatch;
 class SiteCommands;
 class TreeModel;
 class QWidget;
@@ -71,11 +79,64 @@ public:
     // for items whose lines have none go back onto them, as one step for Undo.
     void restoreSiteSettingsFromBackup(SiteCommands *sites);
 
+    // What following the files asks of the window.
+    struct Window
+    {
+        // Puts these lines in the tree as one undoable step named command.
+        std::function<void(const QList<StringsFile::Line> &lines, const QString &command)> replaceTree;
+        // Shows these settings in the hash box and the character set dialog.
+        std::function<void(const SettingsFile::Settings &settings)> showSettings;
+        // The user's answer to one item changed both ways; nothing cancels the merge.
+        std::function<std::optional<StringsMerge::Side>(const StringsMerge::Conflict &conflict,
+                                                        const QString &fileName)>
+                askConflict;
+        // The line under the result box.
+        std::function<void(const QString &text)> notice;
+        // True while a label is being typed: a change on disk waits for it, like for a box.
+        std::function<bool()> busy;
+    };
+    // From watch() on, a change of either file on disk is followed: taken in at once while the
+    // window shows what the file held, asked about otherwise (Merge, Keep Mine, Take Theirs), and
+    // held back while a box, a dialog or an editor is open.
+    void follow(const Window &hooks);
+
 signals:
     // The tree as it stands is on disk now.
     void stringsSaved();
+    // The tree took in lines from disk (a reload, Take Theirs, a merge): the items whose line is not
+    // what it was, for those who watch a site's settings.
+    void itemsChangedOnDisk(const QList<StringsMerge::ItemChange> &changes);
 
 private:
+    void handleChangesWhenFree();
+    // The file as it is now, when it is whole and not what the window last read or saved; one not
+    // whole at this moment sets pending again.
+    std::optional<FileContents> changedFile(const QString &fileName, const FileVersion &known,
+                                            bool &pending) const;
+    void stringsChangedOnDisk(const FileContents &file);
+    void settingsChangedOnDisk(const FileContents &file);
+    // The file's lines in the tree, as read: nothing unsaved unless the window had more.
+    void takeStrings(const QList<StringsFile::Line> &lines, const FileVersion &version,
+                     const QString &command);
+    // What the file holds now is the base of later merges and what a save expects to replace.
+    void adoptStrings(const QList<StringsFile::Line> &lines, const FileVersion &version);
+    void adoptSettings(const SettingsFile::Settings &settings, const FileVersion &version);
+    // Merges theirs into the tree, asking about each item changed both ways and showing what it does
+    // first; false when the user cancelled. Without base, a two-way union.
+    bool mergeIntoTree(const std::optional<QList<StringsFile::Line>> &base,
+                       const QList<StringsFile::Line> &theirs, const StringsMerge::Wording &wording,
+                       const QString &fileName);
+    // The base of merges: the bytes last read or saved; nothing when they were not read whole.
+    std::optional<QList<StringsFile::Line>> stringsBase() const;
+    // The same for the settings, setting by setting, shown in the window's widgets.
+    bool mergeSettings(const std::optional<SettingsFile::Settings> &base,
+                       const SettingsFile::Settings &theirs, const QString &fileName);
+    // Offers, once per session, each copy a sync tool left beside either file.
+    void offerConflictCopies();
+    void mergeStringsCopy(const ConflictCopy &copy);
+    void mergeSettingsCopy(const ConflictCopy &copy);
+    // After a save of the file a copy was merged into: whether to remove the copy.
+    void offerToRemoveMergedCopy(std::optional<ConflictCopy> &awaiting, const QString &fileName);
     // A file's first save in this session keeps what it replaces, while the option is on; so does a
     // save that replaces what another program wrote.
     BackUp backUpBefore(bool backedUp) const;
@@ -111,6 +172,25 @@ private:
         QString what;
     };
     QList<NotWritten> notWrittenAtOnce;
+
+    Window windowHooks;
+    FileWatch *stringsWatch = nullptr;
+    FileWatch *settingsWatch = nullptr;
+    // A change was told and waits for the window to be free; the file is read again then, since a
+    // save of this window's may have come in between.
+    bool stringsPending = false;
+    bool settingsPending = false;
+    QTimer whenFree;
+    bool handlingChanges = false;
+    FileVersion settingsVersion;
+    // When the strings file last had the bytes of stringsVersion, to tell whether they are older
+    // than a sync conflict copy.
+    QDateTime stringsTime;
+    QDateTime settingsTime;
+    QSet<QString> offeredCopies;
+    // Merged into the window, not yet saved.
+    std::optional<ConflictCopy> stringsCopyAwaitingSave;
+    std::optional<ConflictCopy> settingsCopyAwaitingSave;
 
     // What the files hold (or stand for, when missing), as the window would write them.
     QByteArray savedStrings;

@@ -5,9 +5,11 @@
 #include "app/secret/passwordfingerprint.h"
 #include "app/secret/secretclipboard.h"
 #include "app/sites/sitecommands.h"
+#include "app/sites/siteimporter.h"
 #include "app/tree/stringsfind.h"
 #include "app/tree/stringsitemdelegate.h"
 #include "app/tree/treecommands.h"
+#include "app/tree/treeeditcommands.h"
 #include "app/widgets/accessibility.h"
 #include "app/widgets/charactersetsettings.h"
 #include "app/widgets/focusedwheel.h"
@@ -185,8 +187,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
             files->restoreSiteSettingsFromBackup(siteCommands);
     });
     connect(siteCommands, &SiteCommands::madeDropped, ui.qteHashPassword, &QPlainTextEdit::clear);
-    connect(siteCommands, &SiteCommands::currentSiteStretched, fingerprint,
-            [fingerprint](bool stretched) { fingerprint->setQuestionMarksCount(!stretched); });
+    connect(siteCommands, &SiteCommands::currentSiteTakesWholeMaster, fingerprint,
+            [fingerprint](bool whole) { fingerprint->setQuestionMarksCount(!whole); });
+    new SiteImporter(this, ui.qtwStrings, ui.importSitesAction, treeCommands); // a child of the window
     updateActions();
     siteCommands->showCurrentSite();
     masterPasswordGuard
@@ -218,6 +221,32 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(files, &FileSession::stringsSaved, treeCommands, &TreeCommands::forgetNewItems);
     files->watch(model);
     connectChangeTracking();
+    followFiles(clipboardLine);
+}
+
+void MainWindow::followFiles(ClipboardStatus *statusLine)
+{
+    FileSession::Window hooks;
+    hooks.replaceTree = [this](const QList<StringsFile::Line> &lines, const QString &command) {
+        siteCommands->replaceTree([&] {
+            treeCommands->push(
+                    new TreeEdit::ReplaceTree(ui.qtwStrings->treeModel(), ui.qtwStrings, lines, command));
+        });
+    };
+    hooks.showSettings = [this](const SettingsFile::Settings &settings) {
+        showSettings(settings);
+        siteCommands->characterSetChanged();
+    };
+    hooks.askConflict = [this](const StringsMerge::Conflict &conflict, const QString &fileName) {
+        return siteCommands->askMergeConflict(conflict, fileName);
+    };
+    hooks.notice = [statusLine](const QString &text) { statusLine->showNotice(text); };
+    hooks.busy = [this] {
+        // A label editor has the focus inside the tree.
+        const QWidget *focus = QApplication::focusWidget();
+        return focus && ui.qtwStrings->viewport()->isAncestorOf(focus);
+    };
+    files->follow(hooks);
 }
 
 MainWindow::~MainWindow() = default;
@@ -311,7 +340,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::loadSettings()
 {
-    const SettingsFile::Settings settings = files->readSettings();
+    showSettings(files->readSettings());
+}
+
+void MainWindow::showSettings(const SettingsFile::Settings &settings)
+{
     ui.qcbHashAlgo->setCurrentIndex(settings.hashIndex);
     characterSetDialog->setState(settings.characterSet);
     ui.clearClipboardAction->setChecked(settings.clearClipboardAfterSeconds > 0);
@@ -319,6 +352,7 @@ void MainWindow::loadSettings()
     ui.forgetOnLockAction->setChecked(settings.forgetMasterPasswordOnLock);
     MasterPasswordGuard::showUnusedMinutes(ui.forgetWhenUnusedAction,
                                            settings.forgetMasterPasswordAfterMinutes);
+    updateNumCharLabel();
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 class CharacterSetSettings;
+class ClipboardStatus;
 class FileSession;
 class MasterPasswordGuard;
 class SecretClipboard;
@@ -64,6 +65,10 @@ protected:
 
 private:
     void loadSettings();
+    // The hash box, the character set dialog and the clipboard option as these settings have them.
+    void showSettings(const SettingsFile::Settings &settings);
+    // Changes of the two files on disk are taken in, or asked about, from here on.
+    void followFiles(ClipboardStatus *statusLine);
     void applyClearClipboardChoice();
     void showClearCountdown(int secondsLeft);
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QCheckBox;
+class QFormLayout;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class SecretClipboard;
+
+// The rows of a side-by-side view that each show one password masked, with Show and Copy: a site's
+// old and new password, the two answers to a merge conflict. Copies are marked secret; the
+// passwords are wiped when replaced and when the view goes.
+class PasswordRows : public QObject
+{
+    Q_OBJECT
+
+public:
+    // An empty password is shown as missing, with why in its place.
+    struct Side
+    {
+        QString password; // as the window's Copy gives it
+        QString missing; // why there is none, when password is empty
+    };
+
+    PasswordRows(SecretClipboard *clipboard, QWidget *view);
+    ~PasswordRows() override;
+
+    // "title [qleNAMEPassword] [Show: qcbShowNAME] [Copy: qpbCopyNAME]"; returns the row's number.
+    int add(QFormLayout *form, const QString &title, const QString &name);
+    // Replaces what a row shows: a slow scheme's password arrives while the view is open.
+    void show(int number, const Side &side);
+
+private:
+    struct Row
+    {
+        QLineEdit *password;
+        QCheckBox *show;
+        QPushButton *copy;
+    };
+
+    QWidget *view;
+    SecretClipboard *clipboard;
+    QList<Row> rows;
+    QList<QString> passwords;
+};
