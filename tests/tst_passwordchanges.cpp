@@ -122,6 +122,8 @@ private slots:
     void oldNewViewKeepsNothingByReflex();
     void notesAreSeenAndKept();
     void findSelectsASiteAndTheResultNamesIt();
+    void aPasswordThatBreaksItsRuleIsSaidSo_data();
+    void aPasswordThatBreaksItsRuleIsSaidSo();
 };
 
 void TestPasswordChanges::firstStartKeepsTheCopiedPasswords()
@@ -471,6 +473,50 @@ void TestPasswordChanges::findSelectsASiteAndTheResultNamesIt()
     QVERIFY(madeFor->geometry().left() > caption->geometry().left() + caption->sizeHint().width());
     widget<QPushButton>(window, "qpbCopy")->click();
     QVERIFY(!madeFor->isVisible());
+}
+
+void TestPasswordChanges::aPasswordThatBreaksItsRuleIsSaidSo_data()
+{
+    QTest::addColumn<QByteArray>("counter");
+    QTest::addColumn<bool>("breaks");
+    // rules.tsv: counter 2 is the first whose password holds one of !@#$.
+    QTest::newRow("counter 0, edited by hand") << QByteArray() << true;
+    QTest::newRow("counter 2, as found") << QByteArray(" counter=2") << false;
+}
+
+void TestPasswordChanges::aPasswordThatBreaksItsRuleIsSaidSo()
+{
+    QFETCH(QByteArray, counter);
+    QFETCH(bool, breaks);
+    const QByteArray record
+            = "morlix/1 hash=SHA-256 set=custom:abcdefghijklmnopqrstuvwxyz0123456789!@#$ len=10" + counter
+            + " require=one-of:!@#$";
+    QVERIFY(writePortableFile(stringsFileName, "site0.example\t" + record + '\n'));
+    const SiteRecord::Effect effect = SiteRecord::effectOf(QString::fromLatin1(record), 0, {});
+    const QString password
+            = SiteRecord::derive(QStringLiteral("site0.example"), QStringLiteral("pw"), effect.settings)
+                      .password;
+
+    // The terminal makes the recorded counter's password, and warns when it fails the rule.
+    const Run run = runCli({QStringLiteral("--strings"), portableFilePath(stringsFileName),
+                            QStringLiteral("--password-stdin"), QStringLiteral("make"),
+                            QStringLiteral("site0.example")},
+                           "pw\n");
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, password.toUtf8() + '\n');
+    QCOMPARE(run.err.contains("does not meet the site's rule (require=one-of:!@#$)"), breaks);
+
+    // The window makes it too, with a warning sign in the site line.
+    MainWindow window;
+    widget<StringsView>(window, "qtwStrings")->setCurrentItem(find(window, QStringLiteral("site0.example")));
+    widget<QLineEdit>(window, "qlePassword")->setText(QStringLiteral("pw"));
+    widget<QPushButton>(window, "qpbMakeMorlix")->click();
+    QCOMPARE(widget<QPlainTextEdit>(window, "qteHashPassword")->toPlainText(), password);
+    auto *siteLine = widget<QLabel>(window, "qlSiteSettings");
+    QCOMPARE(siteLine->text().startsWith(QStringLiteral("⚠")), breaks);
+    // The sign goes with the password.
+    widget<QPushButton>(window, "qpbCopy")->click();
+    QVERIFY(!siteLine->text().startsWith(QStringLiteral("⚠")));
 }
 
 QTEST_MAIN(TestPasswordChanges)

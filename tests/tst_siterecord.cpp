@@ -49,6 +49,7 @@ private slots:
     void recordsThatChangeNothingKeepEveryVector();
     void ownVectors();
     void publicTextVectors();
+    void siteRulesFindTheFirstCounter();
     void notesLiveBesideTheRecord_data();
     void notesLiveBesideTheRecord();
     void sharedFastVectors();
@@ -159,6 +160,20 @@ void TestSiteRecord::grammar_data()
     row("note with spaces and TABs", "morlix/1 counter=1 note=login:%0020alice%0009x", Kind::Valid,
         Flaw::None, "morlix/1 counter=1 note=login:%0020alice%0009x");
     row("raw space in a note", "morlix/1 note=a b", Kind::Damaged, Flaw::UnknownField, "b");
+    row("require every group, written before the note",
+        "morlix/1 note=x require=lower,upper,digit,one-of:!@#$", Kind::Valid, Flaw::None,
+        "morlix/1 require=lower,upper,digit,one-of:!@#$ note=x");
+    row("require one-of with commas and escapes", "morlix/1 require=one-of:,%0025%00e9", Kind::Valid,
+        Flaw::None, "morlix/1 require=one-of:,%0025%00E9");
+    row("require out of order", "morlix/1 require=digit,lower", Kind::Damaged, Flaw::BadRequirement,
+        "require=digit,lower");
+    row("require twice the same", "morlix/1 require=lower,lower", Kind::Damaged, Flaw::BadRequirement,
+        "require=lower,lower");
+    row("require nothing", "morlix/1 require=", Kind::Damaged, Flaw::BadRequirement, "require=");
+    row("require an empty one-of", "morlix/1 require=lower,one-of:", Kind::Damaged, Flaw::BadRequirement,
+        "require=lower,one-of:");
+    row("require an unknown group", "morlix/1 require=symbol", Kind::Damaged, Flaw::BadRequirement,
+        "require=symbol");
     row("lp2 in any order, written scheme first", "morlix/1 counter=1 len=16 rules=1111 login= scheme=lp2",
         Kind::Valid, Flaw::None, "morlix/1 scheme=lp2 login= rules=1111 len=16 counter=1");
     row("lp2 with public and an escaped login",
@@ -350,6 +365,39 @@ void TestSiteRecord::publicTextVectors()
                  expected);
     }
     QCOMPARE(rows, 6);
+}
+
+void TestSiteRecord::siteRulesFindTheFirstCounter()
+{
+    // tests/data/rules_vectors.py searched the same counters with hashlib and the reference Argon2.
+    const QList<QByteArray> lines = readFile(QStringLiteral(MORLIX_TEST_DATA "/rules.tsv")).split('\n');
+    int rows = 0;
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() != 6 || !f[0].startsWith("require-"))
+            continue;
+        ++rows;
+        const QString id = QString::fromLatin1(f[0]);
+        const QString label = QString::fromLatin1(f[1]);
+        const QString master = QString::fromLatin1(f[3]);
+        const SiteRecord::Reading reading = SiteRecord::read(QString::fromLatin1(f[2]));
+        QVERIFY2(reading.kind == Kind::Valid && reading.record.requirement, qPrintable(id));
+        const SiteRecord::Effect effect = SiteRecord::effectOf(reading, 2, charsetState(u"hexl"));
+        const SiteRecord::CounterSearch search = SiteRecord::firstCounterMeeting(
+                label, master, effect.settings, *reading.record.requirement);
+        QCOMPARE(search.refusal, Derivation::Refusal::None);
+        if (f[4] == "NONE") {
+            QVERIFY2(!search.counter, qPrintable(id));
+            continue;
+        }
+        QVERIFY2(search.counter == f[4].toUInt(), qPrintable(id));
+        SiteRecord::Settings found = effect.settings;
+        found.variation.counter = *search.counter;
+        const QString password = SiteRecord::derive(label, master, found).password;
+        QCOMPARE(password, unescapeVectorField(QString::fromLatin1(f[5])));
+        QVERIFY(SiteRecord::meets(password, *reading.record.requirement));
+    }
+    QCOMPARE(rows, 7);
 }
 
 void TestSiteRecord::notesLiveBesideTheRecord_data()

@@ -135,6 +135,12 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     if (result.refusal != Derivation::Refusal::None)
         return refuse(io, refusalMessage(result.refusal));
 
+    if (SiteRecord::breaksRule(resolved.effect, result.password)) {
+        say(io,
+            QStringLiteral("warning: this password does not meet the site's rule (require=%1); Site "
+                           "Settings in the window finds the first counter that does")
+                    .arg(SiteRecord::requirementWord(*resolved.effect.requirement)));
+    }
     QString text = clipboardText(result);
     wipe(result.password);
     if (hasLoneSurrogate(text)) {

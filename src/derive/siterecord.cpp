@@ -2,6 +2,7 @@
 
 #include "charset/charactersets.h"
 #include "derive/stretched.h"
+#include "secure/wipe.h"
 
 #include <algorithm>
 #include <array>
@@ -144,7 +145,7 @@ bool parseText(QStringView value, std::optional<QString> &text, bool allowEmpty)
     return text && (allowEmpty || !text->isEmpty());
 }
 
-const std::array<Field, 14> fields = {{
+const std::array<Field, 15> fields = {{
         {u"hash", Flaw::BadHash,
          [](QStringView value, Record &record) {
              record.hashIndex = hashIndexFromRecordName(value);
@@ -208,6 +209,11 @@ const std::array<Field, 14> fields = {{
          }},
         {u"context", Flaw::BadText,
          [](QStringView value, Record &record) { return parseText(value, record.context, false); }},
+        {u"require", Flaw::BadRequirement,
+         [](QStringView value, Record &record) {
+             record.requirement = parseRequirement(value);
+             return record.requirement.has_value();
+         }},
         {u"note", Flaw::BadText,
          [](QStringView value, Record &record) { return parseText(value, record.note, true); }},
 }};
@@ -226,6 +232,7 @@ enum FieldPosition {
     AlgorithmField,
     PurposeField,
     ContextField,
+    RequireField,
     NoteField,
 };
 
@@ -242,7 +249,7 @@ bool usedBy(Scheme scheme, FieldPosition field)
     switch (scheme) {
     case Scheme::Fast:
     case Scheme::Stretched:
-        return field <= CounterField;
+        return field <= CounterField || field == RequireField;
     case Scheme::LessPass:
         return std::find(lessPassNeeds.begin(), lessPassNeeds.end(), field) != lessPassNeeds.end();
     case Scheme::Spectre:
@@ -386,6 +393,8 @@ QString write(const Record &record)
     if (record.scheme == Scheme::Stretched)
         add("scheme", stretchedScheme.toString());
     addText("public", record.publicText);
+    if (record.requirement)
+        add("require", requirementWord(*record.requirement));
     addText("note", record.note);
     return text;
 }
@@ -474,6 +483,7 @@ Effect effectOf(const Reading &reading, int globalHashIndex, const CharacterSett
     const Record &record = reading.record;
     effect.settings.scheme = record.scheme;
     effect.settings.publicText = record.publicText.value_or(QString());
+    effect.requirement = record.requirement;
     if (record.scheme == Scheme::LessPass) {
         // read() checked that every field is there and in range.
         effect.settings.lessPass = {*record.login, *record.rules, int(*record.length), *record.counter};
@@ -652,6 +662,11 @@ QString refusalText(const QString &label, const Effect &effect)
                          .arg(full);
         break;
     }
+    case Flaw::BadRequirement:
+        reason = QStringLiteral("%1 is not a rule (lower, upper, digit and one-of:TEXT, comma-separated, in "
+                                "this order, at least one)")
+                         .arg(effect.field);
+        break;
     case Flaw::BadText:
         reason = effect.field.endsWith(u'=')
                 ? QStringLiteral("%1 names no text").arg(effect.field)
@@ -677,7 +692,7 @@ QString refusalText(const QString &label, const Effect &effect)
         const QString field = effect.field.section(u' ', 0, 0);
         const QString scheme = effect.field.section(u' ', 1, 1);
         const QString key = field.section(u'=', 0, 0);
-        const QString owner = QStringList{u"hash"_qs, u"set"_qs}.contains(key)
+        const QString owner = QStringList{u"hash"_qs, u"set"_qs, u"require"_qs}.contains(key)
                 ? QStringLiteral("the fast and the stretched scheme")
                 : QStringList{u"login"_qs, u"rules"_qs}.contains(key) ? QStringLiteral("scheme=lp2")
                 : QStringList{u"len"_qs, u"counter"_qs}.contains(key) ? QStringLiteral("the other schemes")
@@ -763,6 +778,91 @@ QString summary(const Settings &settings)
     if (settings.variation.length > 0)
         text += QStringLiteral(" · %1 long").arg(settings.variation.length);
     return text;
+}
+
+QString requirementWord(const Requirement &requirement)
+{
+    QStringList groups;
+    if (requirement.lower)
+        groups << QStringLiteral("lower");
+    if (requirement.upper)
+        groups << QStringLiteral("upper");
+    if (requirement.digit)
+        groups << QStringLiteral("digit");
+    if (!requirement.oneOf.isEmpty())
+        groups << QStringLiteral("one-of:") + escapeCustom(requirement.oneOf);
+    return groups.join(u',');
+}
+
+std::optional<Requirement> parseRequirement(QStringView word)
+{
+    // One spelling per rule: each group once, in order. one-of: comes last, so that its text may
+    // hold commas.
+    Requirement requirement;
+    const qsizetype oneOf = word.startsWith(u"one-of:") ? 0 : word.indexOf(u",one-of:");
+    QStringView names = word;
+    if (oneOf >= 0) {
+        const std::optional<QString> text = unescapeCustom(word.sliced(oneOf == 0 ? 7 : oneOf + 8));
+        if (!text || text->isEmpty())
+            return std::nullopt;
+        requirement.oneOf = *text;
+        names = word.first(oneOf);
+    }
+    int next = 0; // the first group that may still follow
+    const std::array<std::pair<QStringView, bool Requirement::*>, 3> flags{{{u"lower", &Requirement::lower},
+                                                                            {u"upper", &Requirement::upper},
+                                                                            {u"digit", &Requirement::digit}}};
+    if (!names.isEmpty()) {
+        for (QStringView name : names.tokenize(u',')) {
+            int at = next;
+            while (at < int(flags.size()) && flags[at].first != name)
+                ++at;
+            if (at == int(flags.size()))
+                return std::nullopt;
+            requirement.*flags[at].second = true;
+            next = at + 1;
+        }
+    }
+    if (!requirement.any())
+        return std::nullopt;
+    return requirement;
+}
+
+bool meets(const QString &password, const Requirement &requirement)
+{
+    const auto holds = [&](auto inGroup) { return std::any_of(password.begin(), password.end(), inGroup); };
+    return (!requirement.lower || holds([](QChar c) { return c >= u'a' && c <= u'z'; }))
+            && (!requirement.upper || holds([](QChar c) { return c >= u'A' && c <= u'Z'; }))
+            && (!requirement.digit || holds([](QChar c) { return c >= u'0' && c <= u'9'; }))
+            && (requirement.oneOf.isEmpty() || holds([&](QChar c) { return requirement.oneOf.contains(c); }));
+}
+
+bool breaksRule(const Effect &effect, const QString &password)
+{
+    return effect.requirement && !password.isEmpty() && !meets(password, *effect.requirement);
+}
+
+CounterSearch firstCounterMeeting(const QString &label, const QString &masterPassword, Settings settings,
+                                  const Requirement &requirement, quint32 limit)
+{
+    CounterSearch search;
+    for (quint32 tried = 0; tried < limit; ++tried) {
+        Derivation::Result result = derive(label, masterPassword, settings);
+        const bool found = result.refusal == Derivation::Refusal::None && meets(result.password, requirement);
+        wipe(result.password);
+        if (result.refusal != Derivation::Refusal::None) {
+            search.refusal = result.refusal;
+            return search;
+        }
+        if (found) {
+            search.counter = settings.variation.counter;
+            return search;
+        }
+        if (settings.variation.counter == 0xFFFFFFFFu)
+            break;
+        ++settings.variation.counter;
+    }
+    return search;
 }
 
 bool isPeerScheme(Scheme scheme)

@@ -25,6 +25,20 @@ namespace SiteRecord {
 
 enum class Scheme { Fast, Stretched, LessPass, Spectre };
 
+// A site's rule for its password: at least one character of each ticked group. Written
+// "require=" and the groups, comma-separated, in this order: lower (a-z), upper (A-Z), digit (0-9),
+// one-of:TEXT (any character of TEXT, escaped as custom: is), e.g. "require=lower,digit,one-of:!@#$".
+struct Requirement
+{
+    bool lower = false;
+    bool upper = false;
+    bool digit = false;
+    QString oneOf; // empty: no such group
+
+    bool any() const { return lower || upper || digit || !oneOf.isEmpty(); }
+    bool operator==(const Requirement &) const = default;
+};
+
 struct Record
 {
     std::optional<int> hashIndex;
@@ -42,6 +56,7 @@ struct Record
     std::optional<int> algorithm;
     std::optional<Spectre::Purpose> purpose;
     std::optional<QString> context; // never empty
+    std::optional<Requirement> requirement; // fast and a1
     std::optional<QString> note;
 
     bool operator==(const Record &) const = default;
@@ -82,6 +97,7 @@ enum class Flaw {
     PeerIncomplete, // scheme=lp2 or mpw without one of the fields it needs; field is "scheme=…"
     PeerLength, // scheme=lp2 with len= outside 5 to 35
     CounterFromZero, // scheme=lp2 or mpw with counter=0; field holds it and "scheme=…"
+    BadRequirement,
 };
 
 struct Reading
@@ -99,8 +115,8 @@ Reading read(QStringView extraText);
 std::optional<quint32> parseNumber(QStringView text);
 
 // The canonical text: "morlix/1", then the fields that are set in the order hash, set, len, counter,
-// scheme, public, note; on lp2 and mpw the scheme first, then public, the scheme's fields in the order
-// above, and note.
+// scheme, public, require, note; on lp2 and mpw the scheme first, then public, the scheme's fields in
+// the order above, and note.
 QString write(const Record &record);
 
 // A TEXT field's value as a record writes it: every UTF-16 unit outside "!".."~", and "%", as %XXXX.
@@ -155,6 +171,7 @@ struct Effect
     // Which of the settings come from the record, not from the window.
     bool ownHash = false;
     bool ownCharacterSet = false;
+    std::optional<Requirement> requirement; // the record's rule for its password
 };
 
 // The record of a reading over the window's settings. A len beyond what the effective hash and mode
@@ -203,6 +220,26 @@ bool isPeerScheme(Scheme scheme);
 // What this Morlix makes of sites' own settings, so that two computers can be compared:
 // "Site settings: morlix/1 (schemes fast, a1, lp2 and mpw)". About and morlix-cli --version show it.
 QString supportedText();
+
+QString requirementWord(const Requirement &requirement);
+std::optional<Requirement> parseRequirement(QStringView word);
+// Whether the password holds at least one character of each of the rule's groups.
+bool meets(const QString &password, const Requirement &requirement);
+// Whether a password made for the site fails its rule: a hand-edited record can say require= of a
+// counter whose password does not meet it. Both front-ends warn, and make it all the same.
+bool breaksRule(const Effect &effect, const QString &password);
+
+// How many counters a search for one that meets a rule tries.
+constexpr quint32 counterSearchLimit = 10000;
+struct CounterSearch
+{
+    std::optional<quint32> counter; // none: no counter tried meets the rule
+    Derivation::Refusal refusal = Derivation::Refusal::None; // why no password was made at all
+};
+// The first counter from settings' own upwards whose password meets the rule, trying at most limit
+// counters (never past 4294967295). The stretched scheme costs 0.1 s a counter: off the GUI thread.
+CounterSearch firstCounterMeeting(const QString &label, const QString &masterPassword, Settings settings,
+                                  const Requirement &requirement, quint32 limit = counterSearchLimit);
 
 // The password of a site with these settings, on its scheme. The stretched scheme takes about 0.1 s
 // and 64 MiB, mpw about 0.2 s and 32 MiB for a user key that cache does not hold yet, lp2 about 20 ms:

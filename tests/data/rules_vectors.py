@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Writes rules.tsv: passwords of records with public=, computed independently of the C++ code with
-Python's hashlib (the fast scheme, written out here) and stretched_vectors.py (the a1 scheme, whose
-Argon2id comes from Debian's python3-argon2).
+"""Writes rules.tsv: passwords of records with public=, and the counters that site rules (require=)
+find, computed independently of the C++ code with Python's hashlib (the fast scheme, written out
+here) and stretched_vectors.py (the a1 scheme, whose Argon2id comes from Debian's python3-argon2).
 
 Run with Debian's /usr/bin/python3 from this folder:
     /usr/bin/python3 rules_vectors.py > rules.tsv
@@ -9,8 +9,14 @@ Run with Debian's /usr/bin/python3 from this folder:
 The rule: public=TEXT (escaped as custom: is, %XXXX for one UTF-16 unit) is made from instead of the
 label, on both schemes exactly as a label would be: a unit above U+00FF counts as "?".
 
-Columns: id, label, record, master, expected. Every record names its hash (fast) or scheme, and its
-set, so that no window setting enters. Escapes on UTF-16 units: \\\\ \\t \\n \\uXXXX.
+require=GROUPS: at least one character of each group, in the order lower (a-z), upper (A-Z),
+digit (0-9), one-of:TEXT (escaped as custom: is). The search tries the record's counter and up, at most
+10,000 counters, and takes the first whose password holds every group.
+
+Columns of the public rows: id, label, record, master, expected. Of the require rows: id, label,
+record, master, then the first counter that meets the rule (NONE when none of the 10,000 does), and
+its password. Every record names its hash (fast) or scheme, and its set, so that no window setting
+enters. Escapes on UTF-16 units: \\\\ \\t \\n \\uXXXX.
 """
 import hashlib
 import sys
@@ -73,14 +79,62 @@ ROWS = [
 ]
 
 
+GROUPS = {"lower": set("abcdefghijklmnopqrstuvwxyz"), "upper": set("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+          "digit": set("0123456789")}
+
+
+def groups_of(word):
+    names, _, one_of = word.partition("one-of:")
+    groups = [GROUPS[n] for n in names.split(",") if n]
+    if one_of:
+        groups.append(set(chr(u) for u in unescape(one_of)))
+    return groups
+
+
+def made(label, master, f):
+    site = unescape(f["public"]) if "public" in f else a1.units(label)
+    return stretched(site, master, f) if f.get("scheme") == "a1" else fast(site, master, f)
+
+
+def first_counter(label, master, f):
+    groups = groups_of(f["require"])
+    start = int(f.get("counter", "0"))
+    for counter in range(start, start + 10000):
+        trial = dict(f)
+        trial["counter"] = str(counter)
+        if counter == 0:
+            del trial["counter"]
+        password = made(label, master, trial)
+        if all(any(c in g for c in password) for g in groups):
+            return str(counter), password
+    return "NONE", ""
+
+
+REQUIRE_ROWS = [
+    ("require-one-of-symbols", "site0.example",
+     "morlix/1 hash=SHA-256 set=custom:abcdefghijklmnopqrstuvwxyz0123456789!@#$ len=10 require=one-of:!@#$", "pw"),
+    ("require-every-group", "bank.example", "morlix/1 hash=MD5 set=all len=8 require=lower,upper,digit,one-of:!@#$",
+     "correct horse"),
+    ("require-hex-letter-and-digit", "hex.example", "morlix/1 hash=SHA-1 set=hexl len=6 require=lower,digit", "pw"),
+    ("require-from-the-own-counter", "site0.example",
+     "morlix/1 hash=SHA-256 set=custom:abcdefghijklmnopqrstuvwxyz0123456789!@#$ len=10 counter=5 "
+     "require=one-of:!@#$", "pw"),
+    ("require-a-comma-or-percent", "c.example", "morlix/1 hash=SHA-512 set=all len=6 require=one-of:,%0025", "k"),
+    ("require-none-in-the-set", "letters.example", "morlix/1 hash=SHA-256 set=grouped:1100000 require=digit", "pw"),
+    ("require-a1", "stretched.example", "morlix/1 set=all len=8 scheme=a1 require=one-of:!@#$", "pw"),
+]
+
+
 def main():
     out = sys.stdout
     out.write("id\tlabel\trecord\tmaster\texpected\n")
     for row_id, label, record, master in ROWS:
         f = fields(record)
-        site = unescape(f["public"])
-        made = stretched(site, master, f) if f.get("scheme") == "a1" else fast(site, master, f)
-        out.write("\t".join([row_id, label, record, master, a1.escape(a1.units(made))]) + "\n")
+        out.write("\t".join([row_id, label, record, master, a1.escape(a1.units(made(label, master, f)))])
+                  + "\n")
+    for row_id, label, record, master in REQUIRE_ROWS:
+        counter, password = first_counter(label, master, fields(record))
+        out.write("\t".join([row_id, label, record, master, counter, a1.escape(a1.units(password))]) + "\n")
 
 
 if __name__ == "__main__":

@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -125,11 +126,18 @@ void SiteCommands::characterSetChanged()
     showCurrentSite();
 }
 
+void SiteCommands::resultEmptied()
+{
+    if (std::exchange(madeBreaksRule, false))
+        showCurrentSite();
+}
+
 void SiteCommands::dropMade()
 {
     if (holdMade)
         return;
     maker->cancel();
+    resultEmptied();
     emit madeDropped();
 }
 
@@ -216,6 +224,7 @@ void SiteCommands::make()
     const QString label = index.data(Qt::DisplayRole).toString();
     makingFor = label;
     const SiteRecord::Effect effect = effectOf(index);
+    makingRule = effect.requirement;
     if (!label.isEmpty() && SiteRecord::makesNoPassword(effect.kind)) {
         refuse(MessageBoxes::siteRefused(SiteRecord::refusalText(label, effect)));
         return;
@@ -256,10 +265,16 @@ std::optional<SiteRecord::Settings> SiteCommands::madeWith(const QModelIndex &in
 
 void SiteCommands::deliver(const Derivation::Result &result)
 {
-    if (result.refusal != Derivation::Refusal::None)
+    if (result.refusal != Derivation::Refusal::None) {
         refuse(MessageBoxes::refusal(result.refusal));
-    else
-        emit made(result);
+        return;
+    }
+    emit made(result);
+    SiteRecord::Effect rule;
+    rule.requirement = makingRule;
+    madeBreaksRule = SiteRecord::breaksRule(rule, result.password);
+    if (madeBreaksRule)
+        showCurrentSite();
 }
 
 bool SiteCommands::change(const QModelIndex &index, const QString &extraText, const QString &command,
@@ -693,6 +708,13 @@ void SiteCommands::showCurrentSite()
         tip += QStringLiteral(" (%1). The hash function box and Character Set Settings stay what Save "
                               "Settings writes.")
                        .arg(strengthText(s));
+    }
+    if (madeBreaksRule && effect.requirement) {
+        text = QStringLiteral("⚠ ") + text;
+        tip = QStringLiteral("This password does not meet the site's rule (require=%1): its record was "
+                             "edited by hand. Site Settings finds the first counter that does. ")
+                        .arg(SiteRecord::requirementWord(*effect.requirement))
+                + tip;
     }
     siteLine->setText(text);
     siteLine->setToolTip(tip);

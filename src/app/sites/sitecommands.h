@@ -73,6 +73,8 @@ public:
     void make();
     // The label of the item Make last started on: the password that arrives is this item's.
     const QString &madeFor() const { return makingFor; }
+    // The result box was emptied (a copy, say): what the site line said of the password goes too.
+    void resultEmptied();
     // After the character set dialog changed the window's set, which it announces no other way.
     void characterSetChanged();
 
@@ -185,6 +187,8 @@ private:
     LatestWorker *viewMaker; // the slow sides of the old/new view
     QString makeText; // the Make button's own text, while it says "Making…"
     QString makingFor;
+    std::optional<SiteRecord::Requirement> makingRule;
+    bool madeBreaksRule = false; // the password shown fails its record's rule
     bool holdMade = false; // while replaceTree decides whether the made password still belongs
     QPointer<QDialog> openDialog; // Site Settings or the old/new view, while one is open
     // Persistent indexes follow their items through edits; a removed item's becomes invalid. Few

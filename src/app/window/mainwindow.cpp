@@ -178,8 +178,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     madeFor->setTextFormat(Qt::PlainText);
     madeFor->hide();
     connect(ui.qteHashPassword, &QPlainTextEdit::textChanged, this, [this] {
-        if (ui.qteHashPassword->document()->isEmpty())
+        if (ui.qteHashPassword->document()->isEmpty()) {
             showMadeFor({});
+            siteCommands->resultEmptied();
+        }
     });
     connect(siteCommands, &SiteCommands::linesToWriteAtOnce, files, &FileSession::writeLinesAtOnce);
     connect(ui.restoreSiteSettingsAction, &QAction::triggered, this, [this] {
