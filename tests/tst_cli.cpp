@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 #include "derive/clipboardtext.h"
 #include "derive/siterecord.h"
+#include "derive/strength.h"
 #include "io/portablefolder.h"
 #include "io/utf8.h"
 #include "strings/stringsfile.h"
@@ -144,8 +145,17 @@ void TestCli::everyVectorThroughTheProcess()
         } else {
             QVERIFY2(run.status == 0, qPrintable(v.id + QString::fromUtf8(run.err)));
             QVERIFY2(run.out == printedFor(v), qPrintable(v.id));
-            QVERIFY2(run.err.startsWith(surrogateNote) == hasLoneSurrogate(v.expected), qPrintable(v.id));
-            QVERIFY2(run.err.isEmpty() == !hasLoneSurrogate(v.expected), qPrintable(v.id));
+            // Settings too weak for their master password say so first (a 3-character set, for one).
+            SiteRecord::Settings settings;
+            settings.hashIndex = v.hashIndex;
+            settings.choice = v.state();
+            const QByteArray warning = Strength::isWeak(settings)
+                    ? "morlix-cli: warning: " + Strength::weakWarning(settings).toUtf8() + '\n'
+                    : QByteArray();
+            QVERIFY2(run.err.startsWith(warning), qPrintable(v.id));
+            const QByteArray err = run.err.sliced(warning.size());
+            QVERIFY2(err.startsWith(surrogateNote) == hasLoneSurrogate(v.expected), qPrintable(v.id));
+            QVERIFY2(err.isEmpty() == !hasLoneSurrogate(v.expected), qPrintable(v.id));
             uncarried += hasLoneSurrogate(v.expected);
         }
         ++carried;

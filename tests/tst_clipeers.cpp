@@ -157,7 +157,9 @@ void TestCliPeers::optionsMakeWhatARecordMakes()
         const Run run = cli(arguments, row.master.toUtf8() + '\n');
         QVERIFY2(run.status == 0, run.err.constData());
         QVERIFY2(run.out == printed(row.expected), qPrintable(row.id));
-        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        // A short profile (six digits, say) is weak, and says so before the prompt.
+        QVERIFY2(run.err.isEmpty() || run.err.startsWith("morlix-cli: warning: Weak: about "),
+                 run.err.constData());
     }
     for (const SpectreRow &row : spectre.mid(0, 12)) {
         QStringList arguments{QStringLiteral("--password-stdin"), QStringLiteral("--unlisted"),

@@ -54,6 +54,8 @@ private slots:
     void commands();
     void optionsGiveWhatARecordGives();
     void stretchedOptionsGiveWhatARecordGives();
+    void weakSettingsAreSaid_data();
+    void weakSettingsAreSaid();
 
 private:
     QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
@@ -100,7 +102,7 @@ void TestCliSites::commands_data()
             << args("list") << 0
             << QByteArray("Bank\n    mybank.example\t[own settings]\n    old.example\t[own settings]\nMail\n"
                           "    old.example\nWork\n    old.example\t[own settings]\na/b\n    old.example\n"
-                          "newer.example\t[settings of a newer Morlix]\nlong.example\t[own settings]\n"
+                          "newer.example\t[settings of a newer Morlix]\nlong.example\t[damaged settings]\n"
                           "plain.example\nstretched.example\t[own settings]\n")
             << QByteArray();
     QTest::newRow("a label with different records")
@@ -288,6 +290,66 @@ void TestCliSites::stretchedOptionsGiveWhatARecordGives()
                     QString::fromLatin1(length)});
     QCOMPARE(fromOptions.status, 0);
     QCOMPARE(fromOptions.out, fromRecord.out);
+}
+
+void TestCliSites::weakSettingsAreSaid_data()
+{
+    QTest::addColumn<QByteArray>("extraText"); // over md5.ini, or one.ini's one-character set
+    QTest::addColumn<bool>("windowWeak");
+    QTest::addColumn<QByteArray>("marks");
+    QTest::addColumn<int>("bits"); // 0 for strong settings: no warning
+
+    QTest::newRow("one character") << QByteArray("morlix/1 set=custom:%0041 len=1") << false
+                                   << QByteArray("[own settings] [weak settings]") << 0;
+    QTest::newRow("two characters") << QByteArray("morlix/1 hash=MD5 set=custom:%0030%0031 len=6") << false
+                                    << QByteArray("[own settings] [weak settings]") << 6;
+    QTest::newRow("hex len=4") << QByteArray("morlix/1 set=hexl len=4") << false
+                               << QByteArray("[own settings] [weak settings]") << 16;
+    QTest::newRow("a1, one character") << QByteArray("morlix/1 set=custom:A len=12 scheme=a1") << false
+                                       << QByteArray("[own settings] [weak settings]") << 0;
+    QTest::newRow("a1, strong") << QByteArray("morlix/1 set=all len=12 scheme=a1") << false
+                                << QByteArray("[own settings]") << 0;
+    QTest::newRow("hex len=10") << QByteArray("morlix/1 set=hexl len=10") << false
+                                << QByteArray("[own settings]") << 0;
+    QTest::newRow("the window's settings") << QByteArray() << false << QByteArray() << 0;
+    QTest::newRow("the window's one character") << QByteArray() << true << QByteArray("[weak settings]") << 0;
+    QTest::newRow("a record over the window's one character")
+            << QByteArray("morlix/1 set=all") << true << QByteArray("[own settings]") << 0;
+}
+
+void TestCliSites::weakSettingsAreSaid()
+{
+    QFETCH(QByteArray, extraText);
+    QFETCH(bool, windowWeak);
+    QFETCH(QByteArray, marks);
+    QFETCH(int, bits);
+    QVERIFY(writeFile(path("weak.txt"),
+                      "site.example" + (extraText.isEmpty() ? QByteArray() : '\t' + extraText) + '\n'));
+    CharacterSettingsState one;
+    one.characterAllSelected = false;
+    one.charactersCustomSelected = true;
+    one.customCharacterSet = QStringLiteral("x");
+    QVERIFY(writeFile(path("one.ini"), settingsBytes(2, one)));
+    const auto run = [&](const QStringList &arguments) {
+        return runCli(QStringList{QStringLiteral("--strings"), path("weak.txt"), QStringLiteral("--settings"),
+                                  path(windowWeak ? "one.ini" : "md5.ini"),
+                                  QStringLiteral("--password-stdin")}
+                              + arguments,
+                      "pw\n");
+    };
+    const Run list = run({QStringLiteral("list")});
+    QCOMPARE(list.status, 0);
+    QCOMPARE(list.out, "site.example" + (marks.isEmpty() ? QByteArray() : '\t' + marks) + '\n');
+
+    // The password still goes to standard output; the warning, before it is asked for, to standard error.
+    const Run make = run({QStringLiteral("make"), QStringLiteral("site.example")});
+    QCOMPARE(make.status, 0);
+    QVERIFY(make.out.size() > 1 && make.out.endsWith('\n'));
+    const bool weak = marks.contains("[weak settings]");
+    QCOMPARE(make.err,
+             weak ? QByteArray("morlix-cli: warning: Weak: about ") + QByteArray::number(bits)
+                             + " bits — this password depends little on your master password\n"
+                  : QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCliSites)

@@ -70,6 +70,11 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
                                                  "fewer groups in Site Settings. |  | "
                                                  "OK | OK"
                                               << false << "OK" << Answer::Ok;
+    QTest::newRow("stretched work not started")
+            << MessageBoxes::workNotStarted(QStringLiteral("Resource temporarily unavailable"))
+            << "Warning | Error | Morlix could not start the work for this password: Resource temporarily "
+               "unavailable. |  | OK | OK"
+            << false << "OK" << Answer::Ok;
     QTest::newRow("label not changed")
             << MessageBoxes::labelNotChanged(U'€')
             << "Warning | Label not changed | “€” (U+20AC) cannot be used in a label. The strings file holds "

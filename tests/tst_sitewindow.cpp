@@ -68,6 +68,9 @@ private slots:
     void pinCommandPinsTheWindowSettings();
     void siteEditsAreUndoneAndRedone();
     void delegateMarksItemsWithRecords();
+    void theMarkCallsDamagedWhatMakeRefuses();
+    void weakSettingsAreSaidInTheWindow_data();
+    void weakSettingsAreSaidInTheWindow();
     void sharedFastVectorsThroughTheWindow();
 
 private:
@@ -405,6 +408,72 @@ void TestSiteWindow::delegateMarksItemsWithRecords()
     }
     QVERIFY(paint(1).copy(180, 0, 20, 20) != paint(2).copy(180, 0, 20, 20));
     QCOMPARE(paint(3), plain); // a note is no record
+}
+
+// long.example's len=20 is beyond MD5 (morlix.ini's hash): the mark shows the warning sign, as for
+// a newer record, until the window's hash function makes 20 characters.
+void TestSiteWindow::theMarkCallsDamagedWhatMakeRefuses()
+{
+    Window w;
+    w.window.show();
+    const auto mark = [&](const QModelIndex &index) {
+        QImage image(200, 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(w.tree);
+        option.rect = image.rect();
+        option.widget = w.tree;
+        w.tree->itemDelegate()->paint(&painter, option, index);
+        return image.copy(180, 0, 20, 20);
+    };
+    const QModelIndex own = w.at(1, 0), newer = w.at(1), longer = w.at(2);
+    QCOMPARE(mark(longer), mark(newer));
+    QVERIFY(mark(longer) != mark(own));
+    widget<QComboBox>(w.window, "qcbHashAlgo")->setCurrentIndex(11); // SHA-512: 64 characters
+    QCOMPARE(mark(longer), mark(own));
+}
+
+void TestSiteWindow::weakSettingsAreSaidInTheWindow_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("bits"); // -1: not weak
+    QTest::newRow("one character") << QByteArray("site.example\tmorlix/1 set=custom:%0041 len=1") << 0;
+    QTest::newRow("two characters") << QByteArray(
+            "site.example\tmorlix/1 hash=MD5 set=custom:%0030%0031 len=6")
+                                    << 6;
+    QTest::newRow("hex len=4") << QByteArray("site.example\tmorlix/1 set=hexl len=4") << 16;
+    QTest::newRow("a1, one character")
+            << QByteArray("site.example\tmorlix/1 set=custom:A len=12 scheme=a1") << 0;
+    QTest::newRow("hex len=10") << QByteArray("site.example\tmorlix/1 set=hexl len=10") << -1;
+    QTest::newRow("the window's settings") << QByteArray("site.example") << -1;
+}
+
+// The site line and Site Settings say so for weak settings, and only for them.
+void TestSiteWindow::weakSettingsAreSaidInTheWindow()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, bits);
+    QVERIFY(writePortableFile(stringsFileName, line + '\n'));
+    Window w;
+    w.window.show();
+    w.choose(w.at(0));
+    const QString warning = bits < 0 ? QString()
+                                     : QStringLiteral("Weak: about %1 bits — this password depends little on "
+                                                      "your master password")
+                                               .arg(bits);
+    auto *siteLine = widget<QLabel>(w.window, "qlSiteSettings");
+    QCOMPARE(siteLine->text().contains(QStringLiteral("Weak:")), bits >= 0);
+    if (bits >= 0) {
+        QCOMPARE(siteLine->text(), QStringLiteral("⚠ ") + warning);
+        QVERIFY(siteLine->toolTip().startsWith(warning));
+    }
+    QString shown = QStringLiteral("not opened");
+    workDialogs([&] { widget<QAction>(w.window, "siteSettingsAction")->trigger(); }, {[&](QDialog *dialog) {
+                    const auto *weak = dialog->findChild<QLabel *>(QStringLiteral("qlSiteWeak"));
+                    shown = weak && weak->isVisibleTo(dialog) ? weak->text() : QString();
+                }});
+    QCOMPARE(shown, bits < 0 ? QString() : QStringLiteral("⚠ ") + warning);
 }
 
 void TestSiteWindow::sharedFastVectorsThroughTheWindow()

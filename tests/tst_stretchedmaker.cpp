@@ -14,13 +14,13 @@ StretchedMaker::Request requestFor(const QString &label)
     settings.scheme = SiteRecord::Scheme::Stretched;
     settings.choice = charsetState(u"grouped:1111000");
     settings.variation.length = 20;
-    return {label, QStringLiteral("correct horse"), settings};
+    return {label, SecretText(QStringLiteral("correct horse")), settings};
 }
 
 QString passwordOf(const StretchedMaker::Request &request)
 {
     return Stretched::derive(request.label, 0, Stretched::alphabetFor(request.settings.choice), 20,
-                             request.masterPassword)
+                             request.masterPassword.text())
             .password;
 }
 

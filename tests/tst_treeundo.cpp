@@ -1,6 +1,8 @@
 #include "app/window/mainwindow.h"
 #include "strings/treemodel.h"
 
+#include "app/tree/stringsview.h"
+
 #include "actions.h"
 #include "modalbox.h"
 #include "portablefoldertest.h"
@@ -12,6 +14,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
@@ -129,6 +132,11 @@ private slots:
     void renameOpensTheEditor();
     void aClickedRenameGivesWayToTyping();
     void aClickedRenameTakesWorkInTheEditor();
+    void anEditorClosedWithoutTypingIsNoEdit_data();
+    void anEditorClosedWithoutTypingIsNoEdit();
+    void anEditThatChangesNothingKeepsRedo();
+    void aNewItemAlwaysOpensForTyping();
+    void aLabelBeingTypedWhenTheWindowGoes();
 };
 
 void TestTreeUndo::editsAreUndoneAndRedone_data()
@@ -490,6 +498,180 @@ void TestTreeUndo::aClickedRenameTakesWorkInTheEditor()
     QTest::keyClicks(editor, QStringLiteral("ing"));
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(find(window, QStringLiteral("Banking")).isValid());
+}
+
+void TestTreeUndo::anEditorClosedWithoutTypingIsNoEdit_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("typed"); // typed and taken back before Return
+    const QByteArray space("bank.example \tmorlix/1 counter=2\nMail\n    a.example\n");
+    const QByteArray control("ctl\001label\tlogin: alice\nMail\n    a.example\n");
+    QTest::newRow("a space before the TAB") << space << QStringLiteral("bank.example ") << QString();
+    QTest::newRow("a control character") << control << QStringLiteral("ctl\001label") << QString();
+    QTest::newRow("typed and taken back") << space << QStringLiteral("bank.example ") << QStringLiteral("xy");
+}
+
+// F2 and Return with nothing typed (or what was typed taken back) change nothing: the label keeps
+// its exact text, the file its bytes, no undo step, no unsaved marker.
+void TestTreeUndo::anEditorClosedWithoutTypingIsNoEdit()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, label);
+    QFETCH(QString, typed);
+    QVERIFY(writePortableFile(stringsFileName, file));
+    MainWindow window;
+    QVERIFY(showActive(window));
+    makeCurrent(window, label);
+    QCOMPARE(tree(window)->currentIndex().data().toString(), label);
+    tree(window)->setFocus();
+    QTest::keyClick(tree(window), Qt::Key_F2);
+    QLineEdit *editor = nullptr;
+    QTRY_VERIFY((editor = openEditor(window)));
+    if (!typed.isEmpty()) {
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, typed);
+        for (qsizetype i = 0; i < typed.size(); ++i)
+            QTest::keyClick(editor, Qt::Key_Backspace);
+    }
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!openEditor(window));
+    QCOMPARE(tree(window)->currentIndex().data().toString(), label);
+    QVERIFY(!action(window, "undoAction")->isEnabled());
+    QVERIFY(!marked(window));
+    trigger(window, "saveStringsAction");
+    QCOMPARE(readPortableFile(stringsFileName), file);
+}
+
+// After an Undo, a rename that changes nothing leaves the Redo history: Redo still redoes.
+void TestTreeUndo::anEditThatChangesNothingKeepsRedo()
+{
+    MainWindow window;
+    QVERIFY(showActive(window));
+    makeCurrent(window, QStringLiteral("a.example"));
+    action(window, "renameAction")->trigger();
+    QTRY_VERIFY(openEditor(window));
+    openEditor(window)->selectAll();
+    typeLabel(window, QStringLiteral("x.example"));
+    action(window, "undoAction")->trigger();
+    QCOMPARE(currentPath(window), QStringLiteral("Mail/a.example"));
+    QAction *redo = action(window, "redoAction");
+    QVERIFY(redo->isEnabled());
+    const QString redoText = redo->text();
+
+    for (const bool retype : {false, true}) {
+        action(window, "renameAction")->trigger();
+        QTRY_VERIFY(openEditor(window));
+        if (retype) {
+            openEditor(window)->selectAll();
+            typeLabel(window, QStringLiteral("a.example")); // the same label, typed again
+        } else {
+            QTest::keyClick(openEditor(window), Qt::Key_Return);
+            QTRY_VERIFY(!openEditor(window));
+        }
+        QVERIFY(redo->isEnabled());
+        QCOMPARE(redo->text(), redoText);
+    }
+    redo->trigger();
+    QCOMPARE(currentPath(window), QStringLiteral("Mail/x.example"));
+    QVERIFY(!redo->isEnabled());
+    QCOMPARE(redo->text(), QStringLiteral("Redo"));
+}
+
+// 500 random sequences of edits, undo steps, folders opened and closed and Find's filter, each
+// ending with Insert Child or Insert Row: every new item is shown, in open folders, with its
+// editor open and focused.
+void TestTreeUndo::aNewItemAlwaysOpensForTyping()
+{
+    MainWindow window;
+    QVERIFY(showActive(window));
+    auto *view = qobject_cast<StringsView *>(tree(window));
+    QVERIFY(view);
+    QRandomGenerator random(20270102);
+    const auto closeEditor = [&] {
+        if (QLineEdit *editor = openEditor(window)) {
+            if (random.bounded(2) == 0)
+                QTest::keyClicks(editor, QStringLiteral("s%1").arg(random.bounded(100)));
+            QTest::keyClick(editor, random.bounded(3) == 0 ? Qt::Key_Escape : Qt::Key_Return);
+            QTRY_VERIFY(!openEditor(window));
+        }
+    };
+    const auto randomItem = [&] {
+        QList<QModelIndex> all;
+        QList<QModelIndex> pending{QModelIndex()};
+        while (!pending.isEmpty()) {
+            const QModelIndex folder = pending.takeLast();
+            for (int row = 0; row < view->model()->rowCount(folder); ++row) {
+                all << view->model()->index(row, 0, folder);
+                pending << all.last();
+            }
+        }
+        return all.isEmpty() ? QModelIndex() : all[random.bounded(int(all.size()))];
+    };
+    // Five levels at most: deeper, a label starts past the right edge of a window this narrow.
+    const auto childFitsHere = [&] {
+        int depth = 0;
+        for (QModelIndex at = view->currentIndex(); at.isValid(); at = at.parent())
+            ++depth;
+        return !view->currentIndex().isValid() || (depth < 5 && random.bounded(2) == 0);
+    };
+    for (int sequence = 0; sequence < 500; ++sequence) {
+        const int steps = random.bounded(6);
+        for (int step = 0; step < steps; ++step) {
+            switch (random.bounded(7)) {
+            case 0:
+                action(window, "undoAction")->trigger();
+                break;
+            case 1:
+                action(window, "redoAction")->trigger();
+                break;
+            case 2:
+                view->collapseAll();
+                break;
+            case 3:
+                view->setFindQuery(random.bounded(2) ? QStringLiteral("a") : QString());
+                break;
+            case 4:
+                view->setCurrentIndex(randomItem());
+                break;
+            default:
+                action(window, childFitsHere() ? "insertChildAction" : "insertRowAction")->trigger();
+                closeEditor();
+                break;
+            }
+        }
+        if (!view->currentIndex().isValid())
+            view->setCurrentIndex(randomItem());
+        action(window, childFitsHere() ? "insertChildAction" : "insertRowAction")->trigger();
+        const QString where = QStringLiteral("sequence %1").arg(sequence);
+        QLineEdit *editor = openEditor(window);
+        QVERIFY2(editor && editor->isVisible(), qPrintable(where));
+        QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("[No data]"));
+        for (QModelIndex folder = view->currentIndex().parent(); folder.isValid(); folder = folder.parent())
+            QVERIFY2(view->isExpanded(folder), qPrintable(where));
+        QVERIFY2(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())),
+                 qPrintable(where));
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+        closeEditor();
+    }
+}
+
+// The window can go while a label is being typed (the session ends, say): the edit is committed on
+// the way out, while nothing it reaches is gone yet (the sanitizer suite checks the "yet").
+void TestTreeUndo::aLabelBeingTypedWhenTheWindowGoes()
+{
+    auto *window = new MainWindow;
+    QVERIFY(showActive(*window));
+    auto *model = qobject_cast<TreeModel *>(
+            qobject_cast<QAbstractProxyModel *>(tree(*window)->model())->sourceModel());
+    makeCurrent(*window, QStringLiteral("Bank"));
+    action(*window, "renameAction")->trigger();
+    QLineEdit *editor = openEditor(*window);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("Banking"));
+    delete window;
+    QCOMPARE(dumpTree(*model), QStringLiteral("Mail\n.a.example\n.b.example\nBanking\n"));
+    delete model; // the window leaves its model to the process
 }
 
 QTEST_MAIN(TestTreeUndo)

@@ -241,9 +241,8 @@ void TestXClipboard::passwordFieldOffersNothing_data()
     }
 }
 
-// Selecting the master password offers it to no other program's middle click, with Hide on or
-// off; Copy puts it on the clipboard only when it is shown, marked secret, and emptying the field
-// takes it back.
+// The master password never leaves its field, with Hide on or off: selecting it offers it to no
+// other program's middle click, and Copy and Cut, by key or menu, put nothing on the clipboard.
 void TestXClipboard::passwordFieldOffersNothing()
 {
     QFETCH(bool, hide);
@@ -283,48 +282,44 @@ void TestXClipboard::passwordFieldOffersNothing()
             {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
     QVERIFY2(!primary.out.contains(master.left(7)), primary.out.constData());
 
-    // Copy as the user does it: Ctrl+C, or the context menu's Copy.
-    if (how == QLatin1String("context menu")) {
-        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, left, field->mapToGlobal(left));
-        QCoreApplication::sendEvent(field, &menuEvent);
-        QMenu *menu = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-            menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            return menu != nullptr;
-        }));
-        const QList<QAction *> actions = menu->actions();
-        const auto copy = std::find_if(actions.begin(), actions.end(), [](const QAction *action) {
-            return action->text().startsWith(QLatin1String("&Copy"));
-        });
-        QVERIFY(copy != actions.end());
-        QCOMPARE((*copy)->isEnabled(), !hide);
-        (*copy)->trigger();
-        menu->close();
-    } else {
-        QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    // Every way to copy: Ctrl+C, Ctrl+X, the context menu's Copy and Cut (shown, but disabled).
+    const auto readSelection = [](const char *selection) {
+        return runWhileServing(QStringLiteral("xclip"),
+                               {QStringLiteral("-o"), QStringLiteral("-selection"), QLatin1String(selection)})
+                .out;
+    };
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(field->text().toUtf8(), master); // Ctrl+X removes nothing either
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, left, field->mapToGlobal(left));
+    QCoreApplication::sendEvent(field, &menuEvent);
+    QMenu *menu = nullptr;
+    QVERIFY(QTest::qWaitFor([&] {
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return menu != nullptr;
+    }));
+    int offered = 0;
+    for (QAction *action : menu->actions()) {
+        if (action->text().startsWith(QLatin1String("&Copy"))
+            || action->text().startsWith(QLatin1String("Cu&t"))) {
+            ++offered;
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+            action->trigger();
+        }
     }
-    const QByteArray selected = hide ? QByteArray("before") : field->selectedText().toUtf8();
-    const Output clipboard = runWhileServing(
-            QStringLiteral("xclip"),
-            {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-    QCOMPARE(clipboard.out, selected);
-    if (!hide) {
-        const Output targets = runWhileServing(QStringLiteral("xclip"),
-                                               {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                                QStringLiteral("TARGETS")});
-        QVERIFY2(targets.out.contains("x-kde-passwordManagerHint"), targets.out.constData());
-        field->clear();
-        const Output after = runWhileServing(
-                QStringLiteral("xclip"),
-                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-        QVERIFY2(!after.out.contains(master.left(7)), after.out.constData());
-    }
-    hideBox->setChecked(true);
-    const Output stillPrimary = runWhileServing(
-            QStringLiteral("xclip"),
-            {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
-    QVERIFY(!stillPrimary.out.contains(master.left(7)));
+    QCOMPARE(offered, 2);
+    menu->close();
+    QCOMPARE(field->text().toUtf8(), master);
+    QCOMPARE(readSelection("clipboard"), QByteArray("before"));
+    QVERIFY(!readSelection("primary").contains(master.left(7)));
+
+    // Pasting still works.
+    QGuiApplication::clipboard()->setText(QStringLiteral(" staple"), QClipboard::Clipboard);
+    field->end(false);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text().toUtf8(), master + " staple");
+    hideBox->setChecked(!hide);
+    QVERIFY(!readSelection("primary").contains(master.left(7)));
 }
 
 int main(int argc, char *argv[])

@@ -7,12 +7,15 @@
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"
 #include "derive/siterecord.h"
+#include "derive/strength.h"
 #include "derive/stretched.h"
 #include "import/siteimport.h"
 #include "io/filecontents.h"
 #include "io/replacefile.h"
 #include "io/utf8.h"
 #include "secure/wipe.h"
+#include "settings/effectivesettings.h"
+#include "settings/settingsfile.h"
 #include "strings/stringsfile.h"
 #include "strings/stringsmerge.h"
 #include "strings/treemodel.h"
@@ -95,24 +98,36 @@ int runList(const Options &options, const Io &io)
                     .arg(escapeControls(options.stringsFile)));
         return exitOk;
     }
+    const std::optional<FileContents> settings = readInput(io, options.settingsFile, options.settingsNamed);
+    if (!settings)
+        return exitNoInput;
+    // A record is damaged or weak only over the settings it leaves to the file, as make sees it.
+    const SettingsFile::Settings global = effectiveSettings(SettingsFile::parse(settings->bytes).settings);
     QByteArray out;
-    // A TAB and a mark after an item with a record: a label never holds a TAB (it prints as \x09).
+    // A TAB and the marks after an item: a label never holds a TAB (it prints as \x09).
     for (const StringsFile::Line &line : StringsFile::parse(StringsFile::textOf(strings->bytes))) {
         out += QByteArray(4 * line.depth, ' ') + escapeControls(line.firstText()).toUtf8();
-        switch (SiteRecord::read(line.extraText()).kind) {
+        const SiteRecord::Effect effect
+                = SiteRecord::effectOf(line.extraText(), global.hashIndex, global.characterSet);
+        QByteArrayList marks;
+        switch (effect.kind) {
         case SiteRecord::Kind::Valid:
-            out += "\t[own settings]";
+            marks << "[own settings]";
             break;
         case SiteRecord::Kind::Damaged:
-            out += "\t[damaged settings]";
+            marks << "[damaged settings]";
             break;
         case SiteRecord::Kind::Newer:
-            out += "\t[settings of a newer Morlix]";
+            marks << "[settings of a newer Morlix]";
             break;
         case SiteRecord::Kind::None:
         case SiteRecord::Kind::Note:
             break;
         }
+        if (!SiteRecord::makesNoPassword(effect.kind) && Strength::isWeak(effect.settings))
+            marks << "[weak settings]";
+        if (!marks.isEmpty())
+            out += '\t' + marks.join(' ');
         out += '\n';
     }
     return writeOutput(io, out);
@@ -126,6 +141,10 @@ int runMake(const Options &options, const QString &publicString, const Io &io)
     const ResolvedSite &resolved = std::get<ResolvedSite>(site);
     const SiteRecord::Settings &settings = resolved.effect.settings;
 
+    // Said before the master password is asked for, so that the user can stop here.
+    const QString weak = Strength::weakWarning(settings);
+    if (!weak.isEmpty())
+        say(io, QStringLiteral("warning: ") + weak);
     QString masterPassword;
     if (const int status = readMasterPassword(options.passwordFromStdin, io, masterPassword))
         return status;

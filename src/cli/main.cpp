@@ -2,10 +2,12 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "secure/nocoredumps.h"
+#include "secure/outofmemory.h"
 
 #include <QCoreApplication>
 
 #include <csignal>
+#include <new>
 
 int main(int argc, char *argv[])
 {
@@ -15,10 +17,14 @@ int main(int argc, char *argv[])
     // Before the toolkit opens anything that could take a closed descriptor's place.
     if (!Cli::claimStandardStreams())
         return Cli::exitIoError;
-    const QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("morlix-cli"));
-    QList<QByteArray> arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QByteArray(argv[i]);
-    return Cli::run(arguments);
+    try {
+        const QCoreApplication application(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("morlix-cli"));
+        QList<QByteArray> arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QByteArray(argv[i]);
+        return Cli::run(arguments);
+    } catch (const std::bad_alloc &) {
+        endOutOfMemory("morlix-cli");
+    }
 }

@@ -24,12 +24,9 @@ SaveOutcome failure(const FileError &error)
     return outcome;
 }
 
-mode_t newFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
+// Which sites a user has, and their records, are the user's own: a new file is readable by its
+// owner alone, whatever the umask. An existing file keeps the mode its user gave it.
+constexpr mode_t newFileMode = 0600;
 
 SaveOutcome replace(const QString &fileName, const ComposeContents &compose, bool readsCurrent, BackUp backUp)
 {
@@ -110,7 +107,7 @@ SaveOutcome replace(const QString &fileName, const ComposeContents &compose, boo
             // Not allowed: the file becomes this user's, as any editor's save would make it.
         }
     }
-    if (written && ::fchmod(fd, exists ? old.st_mode & 07777 : newFileMode()) != 0) {
+    if (written && ::fchmod(fd, exists ? old.st_mode & 07777 : newFileMode) != 0) {
         written = false;
         error = errno;
     }

@@ -30,9 +30,10 @@ using ComposeContents = std::function<std::variant<QByteArray, FileError>(const 
 // Replaces fileName, or the file at the end of its chain of links, so that the links stay. One
 // writer at a time: a lock beside the file is held from reading the old contents to the rename.
 // The bytes go to "<file>.saving", created afresh with mode 0600 (a leftover of that name is
-// removed, never written through), get the old file's mode and owner, reach the disk, and only then
-// take the file's place. A failure at any point leaves the previous file whole. With BackUp::Yes an
-// existing file's bytes are first copied, under the lock, to its next numbered backup; a backup that
-// cannot be written stops the save (Code::NotBackedUp), so nothing is replaced unkept.
+// removed, never written through), get the old file's mode and owner (a new file stays 0600, the
+// owner's alone), reach the disk, and only then take the file's place. A failure at any point leaves
+// the previous file whole. With BackUp::Yes an existing file's bytes are first copied, under the
+// lock, to its next numbered backup; a backup that cannot be written stops the save
+// (Code::NotBackedUp), so nothing is replaced unkept.
 SaveOutcome replaceFile(const QString &fileName, const ComposeContents &compose, BackUp backUp = BackUp::No);
 SaveOutcome replaceFile(const QString &fileName, const QByteArray &bytes, BackUp backUp = BackUp::No);

@@ -2,16 +2,28 @@
 
 #include <cstring>
 
+// explicit_bzero: a store the optimiser may not drop, although the memory is freed next. The whole
+// allocation is written, since an edit that shortened the text leaves its old tail past the end.
+// A buffer that another string still shares is not written (that would change the other string,
+// and detaching first would only make one more copy): the last holder is the one to wipe it.
+
+// capacity() counts the room before data() too (left by a removal at the front): only what follows
+// data() is written.
 void wipe(QString &secret)
 {
-    // explicit_bzero: a store the optimiser may not drop, although the memory is freed next.
-    explicit_bzero(secret.data(), size_t(secret.size()) * sizeof(QChar));
+    if (secret.isDetached()) {
+        const qsizetype room = secret.capacity() - secret.data_ptr().freeSpaceAtBegin();
+        explicit_bzero(secret.data(), size_t(room) * sizeof(QChar));
+    }
     secret.clear();
 }
 
 void wipe(QByteArray &secret)
 {
-    explicit_bzero(secret.data(), size_t(secret.size()));
+    if (secret.isDetached()) {
+        const qsizetype room = secret.capacity() - secret.data_ptr().freeSpaceAtBegin();
+        explicit_bzero(secret.data(), size_t(room));
+    }
     secret.clear();
 }
 

@@ -59,6 +59,7 @@ QRect FingerprintStrip::symbolRect(int i) const
 
 void FingerprintStrip::showNothing()
 {
+    failed = false;
     symbols.reset();
     shownNames.clear();
     hide();
@@ -68,6 +69,7 @@ void FingerprintStrip::showNothing()
 
 void FingerprintStrip::showSymbols(const Fingerprint::Symbols &shown)
 {
+    failed = false;
     symbols = shown;
     shownNames.clear();
     for (const Fingerprint::Symbol &symbol : shown)
@@ -80,12 +82,24 @@ void FingerprintStrip::showSymbols(const Fingerprint::Symbols &shown)
 
 void FingerprintStrip::showPending()
 {
+    failed = false;
     symbols.reset();
     shownNames = QStringList(Fingerprint::symbolCount, tr("fingerprint pending"));
     show();
     place();
     update();
     announce();
+}
+
+void FingerprintStrip::showProblem(const QString &problem)
+{
+    failed = true;
+    symbols.reset();
+    shownNames = QStringList(Fingerprint::symbolCount, problem);
+    show();
+    place();
+    update();
+    setAccessibleName(caption() + QLatin1Char(' ') + problem);
 }
 
 void FingerprintStrip::announce()
@@ -145,7 +159,9 @@ void FingerprintStrip::paintEvent(QPaintEvent *)
     painter.drawText(captionRect, Qt::AlignRight | Qt::AlignVCenter, caption());
     const bool dark = isDark(field);
     for (int i = 0; i < Fingerprint::symbolCount; ++i) {
-        const QIcon icon = symbols ? SymbolIcons::symbol((*symbols)[i], dark) : SymbolIcons::placeholder();
+        const QIcon icon = symbols ? SymbolIcons::symbol((*symbols)[i], dark)
+                : failed           ? SymbolIcons::warning()
+                                   : SymbolIcons::placeholder();
         icon.paint(&painter, symbolRect(i));
     }
 }

@@ -23,6 +23,8 @@ public:
     void showNothing();
     void showSymbols(const Fingerprint::Symbols &shown);
     void showPending();
+    // A warning sign for the symbols, and why there are none, when they could not be computed.
+    void showProblem(const QString &problem);
 
     // What each symbol stands for, as a screen reader reads it; empty while nothing shows.
     QStringList names() const { return shownNames; }
@@ -46,4 +48,5 @@ private:
     QLineEdit *field;
     std::optional<Fingerprint::Symbols> symbols;
     QStringList shownNames;
+    bool failed = false;
 };

@@ -1,6 +1,5 @@
 #include "app/secret/passwordfield.h"
 
-#include "app/secret/secretclipboard.h"
 #include "app/widgets/accessibility.h"
 #include "secure/wipe.h"
 
@@ -12,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -104,6 +104,22 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
     return nullptr;
 }
 
+// Takes over what other holds, wiping what held held if no one else shares it. A buffer still shared
+// (a signal's argument on its way) is let go: its last holder frees it.
+void replaceHeld(QString &held, const QString &other)
+{
+    if (held.constData() == other.constData())
+        return;
+    if (held.isDetached())
+        wipe(held);
+    held = other;
+}
+
+bool copiesOrCuts(QKeyEvent *event)
+{
+    return event == QKeySequence::Copy || event == QKeySequence::Cut;
+}
+
 } // namespace
 
 PasswordField::PasswordField(QWidget *parent) : QLineEdit(parent)
@@ -115,12 +131,23 @@ PasswordField::PasswordField(QWidget *parent) : QLineEdit(parent)
     Q_UNUSED(factoryInstalled)
     Accessibility::maskText(this);
     setDragEnabled(false);
-    connect(this, &QLineEdit::textChanged, this, &PasswordField::takeBackIfEmptied);
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // An edit records at most a command for each character removed and each inserted, with a
+        // separator and a selection.
+        historyBound += lastLength + text.size() + 2;
+        lastLength = text.size();
+        holdBuffers();
+        if (text.isEmpty())
+            QMetaObject::invokeMethod(this, &PasswordField::forgetIfEmpty, Qt::QueuedConnection);
+    });
 }
 
-void PasswordField::setSecretClipboard(SecretClipboard *clipboard)
+PasswordField::~PasswordField()
 {
-    secretClipboard = clipboard;
+    const QSignalBlocker blocker(this);
+    overwriteHistory();
+    wipe(heldText);
+    wipe(heldDisplay);
 }
 
 bool PasswordField::forget()
@@ -128,11 +155,48 @@ bool PasswordField::forget()
     if (text().isEmpty())
         return false;
     // text() and displayText() share the field's own buffers (the second holds the password only with
-    // Hide off). setText, unlike clear(), leaves no undo step behind.
+    // Hide off); setText, unlike clear(), leaves no undo step, and the history is written over at once.
     wipeShared(text());
     wipeShared(displayText());
     setText(QString());
+    const QSignalBlocker blocker(this);
+    overwriteHistory();
+    holdBuffers();
     return true;
+}
+
+void PasswordField::holdBuffers()
+{
+    replaceHeld(heldText, text());
+    replaceHeld(heldDisplay, displayText());
+}
+
+void PasswordField::forgetIfEmpty()
+{
+    if (!text().isEmpty())
+        return;
+    const QSignalBlocker blocker(this);
+    overwriteHistory();
+    holdBuffers();
+}
+
+void PasswordField::overwriteHistory()
+{
+    // After the history is cleared, new commands take the slots of the old ones from the first:
+    // filler is typed and removed, in steps the length limit allows, until every slot is written.
+    const QString filler(std::min<qsizetype>(historyBound, 1000), u' ');
+    const bool wasReadOnly = isReadOnly();
+    setReadOnly(false);
+    setText(QString());
+    for (qsizetype written = 0; written < historyBound; written += 2 * filler.size() + 2) {
+        insert(filler);
+        selectAll();
+        del();
+    }
+    setText(QString());
+    setReadOnly(wasReadOnly);
+    historyBound = 0;
+    lastLength = 0;
 }
 
 bool PasswordField::event(QEvent *event)
@@ -144,70 +208,49 @@ bool PasswordField::event(QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::InputMethod:
-    case QEvent::ContextMenu:
-        return withoutSelectionExport([&] { return QLineEdit::event(event); });
-    default:
+    case QEvent::ContextMenu: {
+        const bool handled = withoutSelectionExport([&] { return QLineEdit::event(event); });
+        holdBuffers();
+        return handled;
+    }
+    case QEvent::ShortcutOverride:
+        // Copy and Cut are this field's keys, so that a window-wide shortcut on them cannot copy either.
+        if (copiesOrCuts(static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
         return QLineEdit::event(event);
+    default: {
+        const bool handled = QLineEdit::event(event);
+        holdBuffers(); // a change of the echo mode replaces the text shown
+        return handled;
+    }
     }
 }
 
 void PasswordField::keyPressEvent(QKeyEvent *event)
 {
-    if (event == QKeySequence::Copy) {
-        copySelection();
+    if (copiesOrCuts(event)) {
         event->accept();
         return;
     }
-    if (event == QKeySequence::Cut && echoMode() == QLineEdit::Normal) {
-        cutSelection();
-        event->accept();
-        return;
-    }
-    QLineEdit::keyPressEvent(event); // Cut in a hidden field deletes without copying, as Qt does
+    QLineEdit::keyPressEvent(event);
 }
 
 void PasswordField::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The menu's Copy and Cut, known by the shortcuts they show, go to the secret clipboard instead.
+    // The menu's Copy and Cut, known by the shortcuts they show, stay in it, disabled.
     const auto shows = [](const QAction *action, QKeySequence::StandardKey key) {
         return action->text().section(QLatin1Char('\t'), 1)
                 == QKeySequence(key).toString(QKeySequence::NativeText);
     };
     for (QAction *action : menu->actions()) {
-        const bool copies = shows(action, QKeySequence::Copy);
-        const bool cuts = shows(action, QKeySequence::Cut);
-        if (!copies && !cuts)
-            continue;
-        disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this,
-                copies ? &PasswordField::copySelection : &PasswordField::cutSelection);
+        if (shows(action, QKeySequence::Copy) || shows(action, QKeySequence::Cut)) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            action->setEnabled(false);
+        }
     }
     menu->popup(event->globalPos());
-}
-
-void PasswordField::copySelection()
-{
-    // Hidden, the password is not copied at all, as in any password field.
-    if (echoMode() != QLineEdit::Normal || !hasSelectedText() || !secretClipboard)
-        return;
-    QMimeData *data = secretClipboard->secretMimeData(selectedText());
-    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
-    copied = data;
-}
-
-void PasswordField::cutSelection()
-{
-    if (isReadOnly() || echoMode() != QLineEdit::Normal || !hasSelectedText())
-        return;
-    copySelection();
-    del();
-}
-
-void PasswordField::takeBackIfEmptied()
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (text().isEmpty() && copied && clipboard->mimeData(QClipboard::Clipboard) == copied)
-        clipboard->clear(QClipboard::Clipboard);
 }

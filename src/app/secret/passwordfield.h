@@ -1,27 +1,29 @@
 #pragma once
 
 #include <QLineEdit>
-#include <QMimeData>
-#include <QPointer>
 
-class SecretClipboard;
-
-// The master password field. It offers nothing to X11's PRIMARY selection, with Hide on or off (a
-// selection there reaches every program's middle click and selection-syncing clipboard managers),
-// and never starts a drag. With Hide off, Copy and Cut go through the secret clipboard: marked, cleared
-// with the window's option, and taken back when the field is emptied. With Hide on they copy nothing,
-// as in any password field. Nothing of the password reaches the accessibility bus either: the field
-// is a password text to screen readers in both echo modes, and the text events Qt sends as keys are
-// typed carry the mask characters the screen shows instead of the characters typed.
+// The master password field. The password never leaves it: no Copy, Cut or drag in either echo
+// mode (the context menu shows them disabled, their keys do nothing), and nothing is offered to
+// X11's PRIMARY selection, which every program's middle click and clipboard managers read. Typing
+// and pasting work as in any field.
+//
+// Every buffer that held the text is wiped before it is freed: the field holds on to each one the
+// line edit uses for its text and its display, so that an edit makes the line edit move to a new
+// buffer, and wipes the old one once no one else holds it. Once the field is empty, Qt's undo
+// history, which keeps each character typed or removed and is cleared but not wiped, is written
+// over as well.
+//
+// Nothing of the password reaches the accessibility bus either: the field is a password text to
+// screen readers in both echo modes, and the text events Qt sends as keys are typed carry the mask
+// characters the screen shows instead of the characters typed.
 class PasswordField : public QLineEdit
 {
     Q_OBJECT
 
 public:
     explicit PasswordField(QWidget *parent = nullptr);
+    ~PasswordField() override;
 
-    // Set once by the window, which knows what the clipboard holds of its own.
-    void setSecretClipboard(SecretClipboard *clipboard);
     // Empties the field, its text overwritten first, with no undo step that could bring it back.
     // True when it held anything.
     bool forget();
@@ -32,10 +34,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void copySelection();
-    void cutSelection();
-    void takeBackIfEmptied();
+    void holdBuffers();
+    void forgetIfEmpty();
+    void overwriteHistory();
 
-    QPointer<SecretClipboard> secretClipboard;
-    QPointer<QMimeData> copied; // what Copy put on the clipboard; Qt deletes it once another copy replaces it
+    QString heldText; // shares the line edit's text buffer, until the next edit
+    QString heldDisplay; // shares its layout's copy of the text shown
+    // At least as many undo commands as the line edit recorded since its history was last cleared.
+    qsizetype historyBound = 0;
+    qsizetype lastLength = 0;
 };

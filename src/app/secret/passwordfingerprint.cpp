@@ -2,8 +2,10 @@
 
 #include "app/secret/fingerprintstrip.h"
 #include "app/widgets/latestworker.h"
+#include "app/widgets/messageboxes.h"
 #include "app/widgets/symbolicons.h"
 #include "derive/derivation.h"
+#include "secure/secrettext.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -31,6 +33,8 @@ PasswordFingerprint::PasswordFingerprint(QLineEdit *field)
     debounce.setInterval(debounceMilliseconds);
     connect(&debounce, &QTimer::timeout, this, &PasswordFingerprint::startComputing);
     connect(field, &QLineEdit::textChanged, this, &PasswordFingerprint::handleTextChanged);
+    connect(worker, &LatestWorker::failed, this,
+            [this](const QString &reason) { strip->showProblem(MessageBoxes::workNotStartedText(reason)); });
     handleTextChanged(field->text());
 }
 
@@ -70,7 +74,7 @@ void PasswordFingerprint::setQuestionMarksCount(bool count)
 
 void PasswordFingerprint::startComputing()
 {
-    worker->start([text = field->text()] { return Fingerprint::of(text); },
+    worker->start([secret = SecretText(field->text())] { return Fingerprint::of(secret.text()); },
                   [this](const Fingerprint::Symbols &symbols) { showResult(symbols); });
 }
 

@@ -6,6 +6,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <system_error>
+#include <thread>
+
 #include <unistd.h>
 
 namespace {
@@ -27,10 +30,25 @@ constexpr ScreenSaver screenSavers[]{
         {"org.xfce.ScreenSaver", "/org/xfce/ScreenSaver"},
 };
 
+// Qt D-Bus runs on a thread of its own and waits for it without end when it cannot be started (a
+// process limit): the window would hang at start. So a thread is tried first.
+bool threadsCanStart()
+{
+    try {
+        std::thread([] {}).join();
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
+}
+
 } // namespace
 
 ScreenLockWatcher::ScreenLockWatcher(QObject *parent) : QObject(parent)
 {
+    noThread = !threadsCanStart();
+    if (noThread)
+        return;
     // Each signal is heard only from the owner of its service name, so another program on the bus
     // cannot pose as the screen saver or logind.
     QDBusConnection session = QDBusConnection::sessionBus();
@@ -55,6 +73,9 @@ ScreenLockWatcher::ScreenLockWatcher(QObject *parent) : QObject(parent)
 QStringList ScreenLockWatcher::unheard() const
 {
     QStringList missing;
+    if (noThread)
+        return {tr("Screen locks and sleep cannot be heard: the system gave Morlix no thread for the "
+                   "buses.")};
     if (!sessionBus)
         missing << tr("Screen savers cannot be heard: there is no session bus.");
     if (!systemBus)

@@ -38,6 +38,7 @@ private:
     void findSession(bool bySessionId);
     void handleSessionFound(QDBusPendingCallWatcher *call, bool bySessionId);
 
+    bool noThread = false; // Qt D-Bus could not have the thread it runs on
     bool sessionBus = false;
     bool systemBus = false;
     bool logindAnswered = false;

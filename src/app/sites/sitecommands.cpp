@@ -12,6 +12,8 @@
 #include "app/widgets/latestworker.h"
 #include "app/widgets/messageboxes.h"
 #include "derive/clipboardtext.h"
+#include "derive/strength.h"
+#include "secure/secrettext.h"
 #include "secure/wipe.h"
 #include "strings/itempath.h"
 #include "strings/treemodel.h"
@@ -22,6 +24,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -96,10 +99,17 @@ SiteCommands::SiteCommands(const Widgets &widgets, CharacterSetSettings *charact
     connect(model, &QAbstractItemModel::modelReset, this, &SiteCommands::showCurrentSite);
     connect(ui.hashBox, &QComboBox::currentIndexChanged, this, &SiteCommands::showCurrentSite);
 
+    // The tree's mark judges a record over the window's settings, as Make does.
+    ui.tree->labelDelegate()->setSiteKind(
+            [commands = QPointer<SiteCommands>(this)](const QString &extraText) {
+                return commands ? commands->effectOf(extraText).kind : SiteRecord::read(extraText).kind;
+            });
     maker = new StretchedMaker(this);
     viewMaker = new LatestWorker(this);
     connect(maker, &StretchedMaker::made, this, &SiteCommands::deliver);
     connect(maker, &StretchedMaker::workingChanged, this, &SiteCommands::showWorking);
+    connect(maker, &StretchedMaker::failed, this,
+            [this](const QString &reason) { refuse(MessageBoxes::workNotStarted(reason)); });
 
     // A made password belongs to the master password, the item, its record and the window's
     // settings it was made with: a change of any drops it, shown or still being made. The character
@@ -232,7 +242,7 @@ void SiteCommands::make()
     QString masterPassword = ui.masterPassword->text();
     const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
     if (effect.settings.scheme != SiteRecord::Scheme::Fast) {
-        maker->start({label, masterPassword, effect.settings});
+        maker->start({label, SecretText(masterPassword), effect.settings});
         return;
     }
     Derivation::Result result = SiteRecord::derive(label, masterPassword, effect.settings);
@@ -324,18 +334,23 @@ QList<int> SiteCommands::makeFastSides(const std::array<Version, 2> &versions, c
 }
 
 void SiteCommands::makeSlowSides(const QList<int> &slow, const std::array<Version, 2> &versions,
-                                 const QString &masterPassword,
+                                 const QString &masterPassword, QObject *view,
                                  const std::function<void(int, const Side &)> &show)
 {
     if (slow.isEmpty())
         return;
+    // Heard only while the view lives: a worker that could not start says so on its slow sides.
+    connect(viewMaker, &LatestWorker::failed, view, [slow, show](const QString &reason) {
+        for (int which : slow)
+            show(which, Side{{}, MessageBoxes::workNotStartedText(reason)});
+    });
     using Results = QList<std::pair<int, Derivation::Result>>;
     viewMaker->start(
-            [slow, versions, masterPassword, userKeys = maker->userKeys()] {
+            [slow, versions, secret = SecretText(masterPassword), userKeys = maker->userKeys()] {
                 Results results;
                 for (int which : slow)
                     results.append({which,
-                                    SiteRecord::derive(versions[which].label, masterPassword,
+                                    SiteRecord::derive(versions[which].label, secret.text(),
                                                        versions[which].effect.settings, userKeys.get())});
                 return results;
             },
@@ -374,7 +389,7 @@ std::optional<StringsMerge::Side> SiteCommands::askMergeConflict(const StringsMe
     });
     MergeConflictDialog dialog(conflict.oursLabel, fileName, fields, sides[0], sides[1], clipboard,
                                ui.window);
-    makeSlowSides(slow, versions, masterPassword, [&dialog](int which, const Side &side) {
+    makeSlowSides(slow, versions, masterPassword, &dialog, [&dialog](int which, const Side &side) {
         dialog.showSide(MergeConflictDialog::Which(which), side);
     });
     const int answer = dialog.exec();
@@ -429,7 +444,7 @@ int SiteCommands::askAboutChange(const QModelIndex &index, const Version &before
     openDialog = &dialog;
     if (renaming)
         dialog.offerKeepingTheOld(before.label);
-    makeSlowSides(slow, versions, masterPassword, [&dialog](int which, const Side &side) {
+    makeSlowSides(slow, versions, masterPassword, &dialog, [&dialog](int which, const Side &side) {
         dialog.showSide(PasswordChangeDialog::Which(which), side);
     });
     const int outcome = dialog.exec();
@@ -716,8 +731,17 @@ void SiteCommands::showCurrentSite()
                         .arg(SiteRecord::requirementWord(*effect.requirement))
                 + tip;
     }
+    // Weak settings are said wherever they come from, the site's record or the window.
+    const QString weak = SiteRecord::makesNoPassword(effect.kind) || !index.isValid()
+            ? QString()
+            : Strength::weakWarning(effect.settings);
+    if (!weak.isEmpty()) {
+        text = QStringLiteral("⚠ ") + weak;
+        tip = tip.isEmpty() ? weak : weak + QLatin1Char('\n') + tip;
+    }
     siteLine->setText(text);
     siteLine->setToolTip(tip);
+    ui.tree->viewport()->update(); // the marks follow the window's settings
     siteLine->setVisible(!text.isEmpty());
     emit currentSiteTakesWholeMaster(effect.kind == SiteRecord::Kind::Valid
                                      && effect.settings.scheme != SiteRecord::Scheme::Fast);

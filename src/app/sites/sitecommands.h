@@ -166,11 +166,13 @@ private:
                        const QString &remark, bool renaming = false);
     using Side = PasswordRows::Side;
     // Both sides of a side-by-side view: the fast ones made now, the stretched ones' numbers returned
-    // for makeSlowSides, which shows each through show when its worker is done.
+    // for makeSlowSides, which shows each through show when its worker is done (or why it could not
+    // start, while view lives).
     QList<int> makeFastSides(const std::array<Version, 2> &versions, const QString &masterPassword,
                              std::array<Side, 2> &sides) const;
     void makeSlowSides(const QList<int> &slow, const std::array<Version, 2> &versions,
-                       const QString &masterPassword, const std::function<void(int, const Side &)> &show);
+                       const QString &masterPassword, QObject *view,
+                       const std::function<void(int, const Side &)> &show);
     QModelIndex currentIndex() const;
     SiteRecord::Settings windowSettings() const;
     // The settings an item's password was last made with in this window, for this session only.

@@ -3,6 +3,7 @@
 #include "app/sites/strengthtext.h"
 #include "app/widgets/charactersetsettings.h"
 #include "charset/charactersets.h"
+#include "derive/strength.h"
 #include "derive/stretched.h"
 
 #include <QCheckBox>
@@ -192,6 +193,11 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     summary = new QLabel(this);
     summary->setObjectName(QStringLiteral("qlSiteSummary"));
     layout->addWidget(summary);
+    weak = new QLabel(this);
+    weak->setObjectName(QStringLiteral("qlSiteWeak"));
+    weak->setWordWrap(true);
+    weak->setTextFormat(Qt::PlainText);
+    layout->addWidget(weak);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     okButton = buttons->button(QDialogButtonBox::Ok);
@@ -447,4 +453,7 @@ void SiteSettingsDialog::update()
     if (!ownChecked)
         text = QStringLiteral("The window's settings: ") + text;
     summary->setText(text);
+    const QString warning = Strength::weakWarning(shown);
+    weak->setText(warning.isEmpty() ? QString() : QStringLiteral("⚠ ") + warning);
+    weak->setVisible(!warning.isEmpty());
 }

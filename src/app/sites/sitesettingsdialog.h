@@ -79,4 +79,5 @@ private:
     QPushButton *okButton;
     QLineEdit *note;
     QLabel *summary;
+    QLabel *weak; // settings whose passwords depend little on the master password
 };

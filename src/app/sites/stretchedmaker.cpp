@@ -6,13 +6,14 @@
 StretchedMaker::StretchedMaker(QObject *parent) : QObject(parent), worker(new LatestWorker(this))
 {
     connect(worker, &LatestWorker::workingChanged, this, &StretchedMaker::workingChanged);
+    connect(worker, &LatestWorker::failed, this, &StretchedMaker::failed);
 }
 
 void StretchedMaker::start(const Request &request)
 {
     worker->start(
             [request, keys = keys] {
-                return SiteRecord::derive(request.label, request.masterPassword, request.settings,
+                return SiteRecord::derive(request.label, request.masterPassword.text(), request.settings,
                                           keys.get());
             },
             [this](const Derivation::Result &result) { emit made(result); },

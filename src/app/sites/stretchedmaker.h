@@ -1,6 +1,7 @@
 #pragma once
 
 #include "derive/siterecord.h"
+#include "secure/secrettext.h"
 
 #include <QObject>
 
@@ -19,7 +20,7 @@ public:
     struct Request
     {
         QString label;
-        QString masterPassword;
+        SecretText masterPassword; // its own copy, wiped when the job is done with it
         SiteRecord::Settings settings;
     };
 
@@ -38,6 +39,8 @@ signals:
     void workingChanged(bool working);
     // The result of the latest request, on the GUI thread.
     void made(const Derivation::Result &result);
+    // The latest request could not be worked on (LatestWorker::failed).
+    void failed(const QString &reason);
 
 private:
     LatestWorker *worker;

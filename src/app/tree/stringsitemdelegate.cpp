@@ -89,6 +89,10 @@ void StringsItemDelegate::setEditorData(QWidget *editor, const QModelIndex &inde
 void StringsItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                        const QModelIndex &index) const
 {
+    // An editor closed without typing is no edit: committing its text could still change the label,
+    // since the model keeps a label as the file can hold it (no space at its end, no controls).
+    if (const auto *line = qobject_cast<const QLineEdit *>(editor); line && !line->isModified())
+        return;
     const QString text = editor->metaObject()->userProperty().read(editor).toString();
     if (StringsFile::firstCharacterAboveLatin1(text)) {
         refused = true;
@@ -132,6 +136,7 @@ void StringsItemDelegate::editAgain(const QModelIndex &index, const QString &tex
     if (!editor)
         return;
     editor->setText(text);
+    editor->setModified(true); // the user's own text, to be committed as typed
     const auto [start, length] = refusedSpan(text);
     editor->setSelection(int(start), int(length));
 }
@@ -139,7 +144,8 @@ void StringsItemDelegate::editAgain(const QModelIndex &index, const QString &tex
 void StringsItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                 const QModelIndex &index) const
 {
-    const SiteRecord::Kind kind = SiteRecord::read(index.data(TreeModel::ExtraTextRole).toString()).kind;
+    const QString extraText = index.data(TreeModel::ExtraTextRole).toString();
+    const SiteRecord::Kind kind = siteKind ? siteKind(extraText) : SiteRecord::read(extraText).kind;
     if (SiteRecord::followsWindow(kind)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;

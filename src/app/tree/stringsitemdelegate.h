@@ -1,5 +1,7 @@
 #pragma once
 
+#include "derive/siterecord.h"
+
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
@@ -31,6 +33,11 @@ public:
     using LabelSink = std::function<bool(const QModelIndex &index, const QString &text)>;
     void setLabelSink(LabelSink sink) { labelSink = std::move(sink); }
 
+    // What an item's extra text means over the window's settings (SiteRecord::effectOf's kind), so
+    // that the mark calls damaged what Make refuses; without one, the record alone decides.
+    using SiteKind = std::function<SiteRecord::Kind(const QString &extraText)>;
+    void setSiteKind(SiteKind kind) { siteKind = std::move(kind); }
+
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     // An item with its own settings has a dot at its right end, one whose settings make no password a
     // warning sign; the label itself is drawn as always.
@@ -55,5 +62,6 @@ signals:
 
 private:
     LabelSink labelSink;
+    SiteKind siteKind;
     mutable bool refused = false;
 };

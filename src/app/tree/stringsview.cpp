@@ -123,6 +123,10 @@ QWidget *StringsView::editItem(const QModelIndex &item, Qt::FocusReason reason)
     const QModelIndex index = viewIndexOf(item);
     if (!index.isValid())
         return nullptr;
+    // An item in a closed folder has no place on screen, and so no editor: every folder on the way
+    // opens first.
+    for (QModelIndex folder = index.parent(); folder.isValid(); folder = folder.parent())
+        expand(folder);
     scrollTo(index);
     setFocus(reason);
     QTreeView::edit(index);

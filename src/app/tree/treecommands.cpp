@@ -3,6 +3,7 @@
 #include "app/tree/stringsview.h"
 #include "app/tree/treeeditcommands.h"
 #include "app/widgets/messageboxes.h"
+#include "strings/stringsfile.h"
 #include "strings/treemodel.h"
 
 #include <QAction>
@@ -22,7 +23,12 @@ QString quotedLabel(const QModelIndex &index)
 TreeCommands::TreeCommands(StringsView *view, const Actions &actions)
     : QObject(view), view(view), actions(actions)
 {
+    // A push can drop the Redo history without moving the index: each of these may change alone.
     connect(&stack, &QUndoStack::indexChanged, this, &TreeCommands::updateUndoActions);
+    connect(&stack, &QUndoStack::canUndoChanged, this, &TreeCommands::updateUndoActions);
+    connect(&stack, &QUndoStack::canRedoChanged, this, &TreeCommands::updateUndoActions);
+    connect(&stack, &QUndoStack::undoTextChanged, this, &TreeCommands::updateUndoActions);
+    connect(&stack, &QUndoStack::redoTextChanged, this, &TreeCommands::updateUndoActions);
     actions.redo->setShortcuts(
             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     updateUndoActions();
@@ -75,6 +81,9 @@ void TreeCommands::push(QUndoCommand *command)
 
 bool TreeCommands::editItem(const QModelIndex &index, const QVariant &value, int role, const QString &name)
 {
+    // An edit that changes nothing pushes nothing: it would throw away the Redo history.
+    if (index.data(role) == value)
+        return true;
     push(new TreeEdit::EditItem(model(), view, index, value, name, role));
     return index.data(role) == value;
 }
@@ -167,5 +176,8 @@ void TreeCommands::rename()
 
 void TreeCommands::commitLabel(const QModelIndex &index, const QString &text)
 {
+    const QString label = index.data(Qt::EditRole).toString();
+    if (text == label || StringsFile::normalizedText(text) == label)
+        return;
     push(new TreeEdit::EditItem(model(), view, index, text, QStringLiteral("Rename ") + quotedLabel(index)));
 }

@@ -173,6 +173,16 @@ Box labelNotChanged(char32_t character)
                    {}, Qt::PlainText);
 }
 
+QString workNotStartedText(const QString &reason)
+{
+    return QStringLiteral("Morlix could not start the work for this password: %1.").arg(reason);
+}
+
+Box workNotStarted(const QString &reason)
+{
+    return okBox(B::Warning, QStringLiteral("Error"), workNotStartedText(reason));
+}
+
 Box siteRefused(const QString &text)
 {
     return warning(QStringLiteral("Site Settings"), text, {}, Qt::PlainText);

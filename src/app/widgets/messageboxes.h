@@ -54,6 +54,10 @@ Answer exec(const Box &box, QWidget *parent);
 
 // Make Morlix: why no password was made.
 Box refusal(Derivation::Refusal refusal);
+// Make Morlix on the stretched scheme when its worker could not run; reason in the system's words.
+Box workNotStarted(const QString &reason);
+// Its sentence, also where the fingerprint and the old/new view show it.
+QString workNotStartedText(const QString &reason);
 // Make Morlix, Site Settings or New Password on a site whose own settings make no password; text
 // says why (SiteRecord::refusalText).
 Box siteRefused(const QString &text);

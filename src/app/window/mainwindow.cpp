@@ -67,7 +67,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     secretClipboard = new SecretClipboard(this);
     ui.qteHashPassword->setSecretClipboard(secretClipboard);
-    ui.qlePassword->setSecretClipboard(secretClipboard);
     ui.qteHashPassword->setCopyAllAction(ui.copyResultAction);
     addAction(ui.copyResultAction); // window-wide, wherever the focus is
     connect(ui.copyResultAction, &QAction::triggered, this, &MainWindow::copyWholeResult);
@@ -251,7 +250,14 @@ void MainWindow::followFiles(ClipboardStatus *statusLine)
     files->follow(hooks);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // A label still being typed is committed while every part it reaches is whole. Then the model,
+    // which outlives the window, tells nothing more to the parts being taken down: an editor's
+    // focus-out on the way would otherwise reach their slots after they are gone.
+    commitOpenEdit();
+    ui.qtwStrings->treeModel()->blockSignals(true);
+}
 
 int MainWindow::byte2hex(unsigned char *bytes, unsigned int count, char *out, bool upper,
                          bool countTerminator)
