@@ -235,7 +235,7 @@ void TestMainWindow::actions_data()
     QTest::addColumn<QString>("toolTip");
 
     auto row = [](const char *name, const char *text, const char *shortcut, const char *toolTip) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(text)
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(text)
                             << QKeySequence(QString::fromLatin1(shortcut), QKeySequence::PortableText)
                             << QString::fromLatin1(toolTip);
     };
@@ -252,6 +252,10 @@ void TestMainWindow::actions_data()
     row("actionSaveSettings", "Save Settings", "",
         "Save the character settings and the currently chosen Hashfunction");
     row("renameAction", "Rename", "F2", "Rename");
+    row("siteSettingsAction", "Site Settings…", "Ctrl+E",
+        "This site's own hash function, character set, length and counter");
+    row("newSitePasswordAction", "New Password for This Site…", "Ctrl+Shift+N",
+        "Raise this site's counter by one, to change its password at the site");
     row("undoAction", "Undo", "Ctrl+Z", "Undo"); // nothing to undo yet: the plain word
     row("redoAction", "Redo", "Ctrl+Shift+Z", "Redo"); // and Ctrl+Y, below
     row("copyResultAction", "Copy Password", "Ctrl+Shift+C",
