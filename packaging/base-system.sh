@@ -15,6 +15,13 @@ base_system_libraries=(
     'libgbm.so.*' 'libdrm.so.*' 'libxcb-dri2.so.*' 'libxcb-dri3.so.*'
     # the X11 core, which must match the machine's X server
     'libX11.so.*' 'libxcb.so.*' 'libICE.so.*' 'libSM.so.*'
+    # what the machine's Mesa (above) links against besides: a bundled copy would stand in for the
+    # machine's under Mesa too, and an older one breaks it (Debian 13's libEGL_mesa needs
+    # libwayland-client 1.23). The Wayland client libraries: a machine without them has no Wayland
+    # session, and Qt takes X11. The xcb extensions Mesa uses come with every Mesa.
+    'libwayland-client.so.*' 'libwayland-cursor.so.*' 'libwayland-egl.so.*' 'libwayland-server.so.*'
+    'libX11-xcb.so.*' 'libxcb-randr.so.*' 'libxcb-sync.so.*' 'libxcb-xfixes.so.*' 'libxcb-shm.so.*'
+    'libxcb-present.so.*' 'libxshmfence.so.*'
     # fonts and text shaping, which must match the machine's font configuration
     'libfontconfig.so.*' 'libfreetype.so.*' 'libharfbuzz.so.*' 'libfribidi.so.*' 'libexpat.so.*'
     'libz.so.*'

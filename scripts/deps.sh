@@ -6,10 +6,13 @@ set -euo pipefail
 build=(cmake make g++ pkg-config qt6-base-dev libgl-dev libcrypto++-dev libsodium-dev fonts-dejavu-core)
 declare -A extra=(
     [run]=""
-    # parcellite: a real clipboard manager for the clipboard-clearing test. dbus-daemon: private session
-    # and system buses for the screen lock test. git: its merge-file is the line merge the strings
-    # merge is checked against.
-    [test]="xvfb xdotool xclip parcellite dbus-daemon libbenchmark-dev fonts-liberation2 clang-format clang-tidy git"
+    # parcellite: a real clipboard manager for the clipboard-clearing test; dbus-daemon: private session
+    # and system buses for the screen lock test and the accessibility bus; git: its merge-file is the
+    # line merge the strings merge is checked against; qt6-base-private-dev: Qt's platform interface,
+    # which turns accessibility on for tst_accessibility without a screen reader; weston and
+    # wl-clipboard: the clipboard on Wayland (a compositor that keeps copies, wl-paste); at-spi2-core
+    # and python3-pyatspi: the accessibility bus as a screen reader hears it.
+    [test]="xvfb xdotool xclip parcellite dbus-daemon libbenchmark-dev fonts-liberation2 clang-format clang-tidy git qt6-base-private-dev weston wl-clipboard at-spi2-core python3-pyatspi"
     # The start-up figure: the window and the floor on Xvfb, timed by an xcb probe.
     [bench]="libbenchmark-dev xvfb libxcb1-dev"
     [fuzz]="clang libclang-rt-14-dev"
@@ -17,8 +20,9 @@ declare -A extra=(
     # The portable archive: patchelf sets the bundled files' search paths; qt6-wayland's plugins go in.
     [package]="patchelf qt6-wayland"
     # The clean-root test: debootstrap makes minimal Debian roots (its keyring and scripts know Debian
-    # 12 and 13), wget asks the archive first, zstd packs the cached roots, the window is driven on Xvfb.
-    [cleanroot]="debootstrap debian-archive-keyring wget zstd xvfb xdotool xclip"
+    # 12 and 13), wget asks the archive first, zstd packs the cached roots, the window is driven on Xvfb,
+    # and weston's X11 backend on that Xvfb is the Wayland session.
+    [cleanroot]="debootstrap debian-archive-keyring wget zstd xvfb xdotool xclip weston"
 )
 
 wanted=("${build[@]}")

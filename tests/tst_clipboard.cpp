@@ -5,6 +5,7 @@
 #include "portablefoldertest.h"
 #include "widgetlookup.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -13,7 +14,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -61,9 +64,11 @@ private slots:
     void keptWhenClearingIsOff();
     void keptWhenAnotherProgramCopiedMeanwhile();
     void aNewerCopyRestartsTheCount();
+    void theSameCopyOfferedAgainKeepsItsDeadline();
     void switchingOnCountsFromThenAndOffCallsItOff();
     void countdownIsAnnouncedEverySecond();
     void atExitOnlyOwnCopiesAndOnlyWhenOn();
+    void atQuitTheEmptyTextIsLeftWhileTheLoopCanRun();
 
     void windowOptionSetsTheCountShownInTheCopyToolTips();
     void resultBoxCopiesAreMarkedAndCounted();
@@ -129,6 +134,26 @@ void TestClipboard::aNewerCopyRestartsTheCount()
     QVERIFY(sinceSecond.elapsed() >= 1000);
 }
 
+void TestClipboard::theSameCopyOfferedAgainKeepsItsDeadline()
+{
+    // A Wayland compositor offers the selection again whenever the window gets the keyboard focus
+    // back, and Qt reports that as a change of the clipboard: the same copy, not a new one.
+    SecretClipboard clipboard;
+    clipboard.setClearDelay(2000ms);
+    QSignalSpy copied(&clipboard, &SecretClipboard::copied);
+    QElapsedTimer sinceCopy;
+    clipboard.copy(QStringLiteral("pw"));
+    sinceCopy.start();
+    QCOMPARE(copied.size(), 1);
+    QTest::qWait(1100);
+    emit QGuiApplication::clipboard()->changed(QClipboard::Clipboard);
+    QCOMPARE(copied.size(), 1); // not said again
+    QCOMPARE(clipboard.secondsLeft(), 1); // not 2: the time still runs from the copy
+    QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString(), 5000);
+    QVERIFY(sinceCopy.elapsed() >= 2000);
+    QVERIFY2(sinceCopy.elapsed() < 2900, qPrintable(QString::number(sinceCopy.elapsed())));
+}
+
 void TestClipboard::switchingOnCountsFromThenAndOffCallsItOff()
 {
     SecretClipboard clipboard;
@@ -181,6 +206,38 @@ void TestClipboard::atExitOnlyOwnCopiesAndOnlyWhenOn()
     otherProgramCopies(QStringLiteral("other"));
     clipboard.reset();
     QCOMPARE(clipboardText(), QStringLiteral("other"));
+}
+
+void TestClipboard::atQuitTheEmptyTextIsLeftWhileTheLoopCanRun()
+{
+    // On Wayland the clearing reaches the compositor only while events are still processed: it
+    // happens as the event loop ends, not when the window is destroyed afterwards. The quit waits
+    // until a reader that keeps copies (weston, a clipboard manager) has taken the empty text, and
+    // for about a second at most where there is none.
+    for (const bool reader : {true, false}) {
+        SecretClipboard clipboard;
+        clipboard.setClearDelay(10s);
+        clipboard.copy(QStringLiteral("pw"));
+        QString taken = QStringLiteral("nothing");
+        QMetaObject::Connection reading;
+        if (reader)
+            reading = connect(QGuiApplication::clipboard(), &QClipboard::changed, this,
+                              [&taken] { QTimer::singleShot(50, [&taken] { taken = clipboardText(); }); });
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QElapsedTimer quitting;
+        quitting.start();
+        QCoreApplication::exec();
+        disconnect(reading);
+        const qint64 waited = quitting.elapsed();
+        QCOMPARE(clipboardText(), QString());
+        if (reader) {
+            QCOMPARE(taken, QString());
+            QVERIFY2(waited < 900, qPrintable(QString::number(waited)));
+        } else {
+            QVERIFY2(waited >= SecretClipboard::exitFlushBound.count() && waited < 3000,
+                     qPrintable(QString::number(waited)));
+        }
+    }
 }
 
 void TestClipboard::windowOptionSetsTheCountShownInTheCopyToolTips()
@@ -290,7 +347,8 @@ void TestClipboard::lineSaysWhatBecameOfTheCopy()
             return QStringLiteral("both or neither shown");
         if (!line.isVisible())
             return QString();
-        return line.accessibleName() == line.text() ? line.text() : QStringLiteral("screen reader differs");
+        const QString read = QAccessible::queryAccessibleInterface(&line)->text(QAccessible::Name);
+        return read == line.text() ? line.text() : QStringLiteral("screen reader differs");
     };
     QCOMPARE(told(), QString());
 

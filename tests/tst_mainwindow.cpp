@@ -1,4 +1,5 @@
 #include "app/window/mainwindow.h"
+#include "app/window/windowtitle.h"
 #include "derive/derivation.h"
 #include "version.h"
 
@@ -11,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +33,8 @@ private slots:
     void formWidgets_data();
     void formWidgets();
     void windowIsTitledResizableAndHasTheIcon();
+    void titleIsWholeOrJustTheName_data();
+    void titleIsWholeOrJustTheName();
     void resultBoxShowsAMonospacedWrappingText();
     void treeEditsInPlaceButNeverDragsOrDoubleClicks();
     void hashFunctionsAreListedInIndexOrder();
@@ -122,6 +127,32 @@ void TestMainWindow::windowIsTitledResizableAndHasTheIcon()
     QCOMPARE(icon.size(), QSize(48, 48));
     QVERIFY(icon.hasAlphaChannel());
     QCOMPARE(window.windowIcon().availableSizes(), QList<QSize>{QSize(48, 48)});
+}
+
+void TestMainWindow::titleIsWholeOrJustTheName_data()
+{
+    QTest::addColumn<int>("frameWidth");
+    QTest::addColumn<bool>("whole");
+    // Qt's own title bar (Wayland) at 14 pixels: the title, with the icon and the buttons beside it.
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(14);
+    const int text = QFontMetrics(font).horizontalAdvance(
+            QStringLiteral("Morlix " MORLIX_VERSION " - strong unique passwords*"));
+    QTest::newRow("room for the icon and buttons") << text + 200 << true;
+    QTest::newRow("the fitted window") << 336 << false;
+    QTest::newRow("the text alone fits") << text + 20 << false;
+}
+
+void TestMainWindow::titleIsWholeOrJustTheName()
+{
+    QFETCH(int, frameWidth);
+    QFETCH(bool, whole);
+    const QString title = QStringLiteral("Morlix " MORLIX_VERSION " - strong unique passwords[*]");
+    // Never the title cut off in a word: the whole of it, or the name alone.
+    QCOMPARE(readableTitle(title, frameWidth), whole ? title : QStringLiteral("Morlix[*]"));
+    // Where the window system draws the title bar, the title is always whole.
+    const MainWindow window;
+    QCOMPARE(window.windowTitle(), title);
 }
 
 void TestMainWindow::resultBoxShowsAMonospacedWrappingText()

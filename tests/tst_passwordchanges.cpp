@@ -15,6 +15,7 @@
 #include "modalbox.h"
 #include "portablefoldertest.h"
 #include "settingsfiles.h"
+#include "shown.h"
 #include "widgetlookup.h"
 #include "windowmake.h"
 #include "workdialogs.h"
@@ -465,7 +466,7 @@ void TestPasswordChanges::findSelectsASiteAndTheResultNamesIt()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(widget<QPlainTextEdit>(window, "qteHashPassword")->toPlainText(),
              fastPassword(QStringLiteral("mail.example"), 0));
-    QCOMPARE(caption->text(), QStringLiteral("Current Hash Password:"));
+    QCOMPARE(shownText(caption->text()), QStringLiteral("Current Hash Password:")); // "&": Alt+C
     QVERIFY(madeFor->isVisible());
     QCOMPARE(madeFor->text(), QStringLiteral("mail.example"));
     QCOMPARE(madeFor->toolTip(), QStringLiteral("mail.example"));

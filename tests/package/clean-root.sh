@@ -3,7 +3,8 @@
 # as an unprivileged user: morlix-cli makes the shared vectors' passwords with no package added;
 # then, with exactly the host packages that docs/PACKAGING.md lists for that release, the window (on
 # an Xvfb of the host, its socket shared into the root) makes a password, copies it, saves both
-# files, and runs on the folder's Qt alone.
+# files, and runs on the folder's Qt alone; nothing the root's Mesa links against is bundled; and
+# the window starts on Wayland as a GNOME session starts it (weston's X11 backend on the same Xvfb).
 # Usage: clean-root.sh ARCHIVE [DERIVATION_TSV]         (as root: debootstrap and chroot need it)
 # Each root is made once and kept as a pristine tarball in $MORLIX_CLEAN_ROOT_CACHE (default
 # /var/cache/morlix-clean-root), one per release, made anew after 30 days; each run unpacks a copy.
@@ -14,6 +15,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 source "$here/vectors.sh"
+source "$here/mesaoverlap.sh"
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -84,6 +86,7 @@ in_root() {
         as_user=(--userspec="$user_id:$user_id" --groups="$user_id")
         env+=("HOME=/home/$who" "USER=$who" "XDG_RUNTIME_DIR=/home/$who/.runtime")
         [[ -n ${DISPLAY:-} ]] && env+=(DISPLAY="$DISPLAY")
+        env+=("${session_env[@]}")
     fi
     unshare --mount --propagation private sh -c '
         root=$1 debs=$2; shift 2
@@ -141,8 +144,9 @@ test_release() {
     local root=$work/$release user=morlix user_id home folder bin packages
     # The X server and the window end with this release's subshell (so these two are not local);
     # the copy goes with $work.
-    xvfb='' app=''
-    trap '[[ -n $app ]] && kill "$app" 2>/dev/null; [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null; true' EXIT
+    xvfb='' app='' compositor=''
+    trap '[[ -n $app ]] && kill "$app" 2>/dev/null; [[ -n $compositor ]] && kill "$compositor" 2>/dev/null
+        [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null; true' EXIT
     mkdir -p "$root" "$cache/$release-debs"
     local debs=$cache/$release-debs
     tar --zstd -C "$root" --numeric-owner -xf "$cache/$release-minbase-$arch.tar.zst"
@@ -158,7 +162,8 @@ test_release() {
     local said
     said=$(in_root "$user" "$bin/morlix-cli" --version 2>&1) ||
         fail "$release: morlix-cli --version on a bare root: $said"
-    [[ $said == "morlix-cli $version" ]] || fail "$release: morlix-cli --version said '$said'"
+    # Its first line names the version; the lines after it, what the build makes.
+    [[ ${said%%$'\n'*} == "morlix-cli $version" ]] || fail "$release: morlix-cli --version said '$said'"
     local id strings=
     for id in "${ids[@]}"; do strings+=${vector_public[$id]}$'\r\n'; done
     printf '%s' "$strings" | in_root "$user" sh -c "cat >$folder/morlixstrings.txt"
@@ -189,6 +194,9 @@ test_release() {
     foreign=$(cd "$root" && find . -xdev -name 'libQt6*' ! -path ".$folder/*" | head -3)
     [[ -z $foreign ]] || fail "$release: the host packages brought a Qt of their own: $foreign"
     echo "$release: installed $packages ($((SECONDS - started)) s)"
+    local overlap
+    overlap=$(mesa_overlap "$root$folder" "$root") ||
+        fail "$release: the folder bundles what the root's Mesa needs: $overlap"
 
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root.display" 2>/dev/null {lock}>&- &
     xvfb=$!
@@ -265,8 +273,49 @@ test_release() {
     grep -qx 'SelectedHashfunction=0' "$root$folder/morlix.ini" ||
         fail "$release: morlix.ini: $(cat "$root$folder/morlix.ini")"
     echo "$release: the window copied morlix-cli's password and saved both files ($((SECONDS - started)) s)"
+    test_wayland "$release"
 }
 
+# The window on Wayland in RELEASE's root, as a GNOME session starts it: XDG_SESSION_TYPE=wayland,
+# which is all Qt 6.4 looks at, with the X display there too. weston runs on the host, on the same
+# Xvfb, its socket in the user's runtime folder inside the root. The window must come up on the
+# folder's Wayland platform over the root's libwayland-client: with the folder's own copy, Debian
+# 13's Mesa does not load (an undefined wl_display_create_queue_with_name, exit 127).
+test_wayland() {
+    local release=$1 runtime=$root/home/$user/.runtime socket=morlix-wayland pid= maps log=$root.wayland.log
+    command -v weston >/dev/null || fail "$release: weston is missing (scripts/deps.sh cleanroot installs it)"
+    (umask 0 && XDG_RUNTIME_DIR=$runtime exec weston --backend=x11-backend.so --shell=kiosk-shell.so \
+        --socket=$socket --width=640 --height=480 --idle-time=0) >"$root.weston.log" 2>&1 {lock}>&- &
+    compositor=$!
+    for _ in $(seq 100); do [[ -S $runtime/$socket ]] && break; sleep 0.05; done
+    [[ -S $runtime/$socket ]] || fail "$release: weston did not start: $(tail -3 "$root.weston.log")"
+    session_env=(XDG_SESSION_TYPE=wayland "WAYLAND_DISPLAY=$socket" WAYLAND_DEBUG=client)
+    in_root "$user" "$folder/Morlix.AppDir/AppRun" >"$log" 2>&1 {lock}>&- &
+    session_env=()
+    for _ in $(seq 200); do grep -q 'ack_configure' "$log" 2>/dev/null && break; sleep 0.05; done
+    grep -q 'ack_configure' "$log" ||
+        fail "$release: the window did not come up on Wayland: $(grep -v '^\[' "$log" | head -20)"
+    # The window's own process: a morlix whose root is this release's.
+    for candidate in $(pgrep -x morlix); do
+        [[ $(readlink "/proc/$candidate/root") == "$root" ]] && pid=$candidate
+    done
+    [[ -n $pid ]] || fail "$release: no window process on Wayland"
+    app=$pid
+    maps=$(cat "/proc/$pid/maps") || fail "$release: cannot read the Wayland window's maps"
+    grep -q " $root$folder/Morlix.AppDir/usr/lib/qt6/plugins/platforms/libqwayland-.*\.so$" <<<"$maps" ||
+        fail "$release: the window does not run on the folder's Wayland platform"
+    grep -q " $root/usr/lib/[^ ]*/libwayland-client\.so[^ /]*$" <<<"$maps" ||
+        fail "$release: the window does not use the root's libwayland-client"
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "$release: the Wayland window ended: $(grep -v '^\[' "$log" | tail -5)"
+    kill "$pid"
+    app=
+    kill "$compositor"
+    compositor=
+    echo "$release: the window came up on Wayland, on the folder's platform and the root's libwayland"
+}
+
+session_env=() # more of the environment for in_root, for one command
 mkdir -p "$cache"
 exec {lock}>"$cache/lock"
 flock "$lock" # one run at a time makes and uses the cache

@@ -10,6 +10,7 @@ archive=$(realpath -m "$1") vectors=$2 system_cli=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../packaging/base-system.sh"
 source "$here/vectors.sh"
+source "$here/mesaoverlap.sh"
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -69,6 +70,11 @@ while read -r file; do
     checked=$((checked + 1))
 done < <(find "$folder" -type f \( -name '*.so*' -o -perm -u+x \) ! -name AppRun)
 echo "ldd: $checked bundled files resolve inside the folder"
+
+# Nothing that this machine's Mesa links against is bundled: the folder's copy would stand in for
+# the machine's under Mesa too.
+overlap=$(mesa_overlap "$folder") || fail "the folder bundles what the machine's Mesa needs: $overlap"
+echo "mesa: no bundled library is one that libEGL_mesa or libgbm needs"
 
 # morlix-cli started directly, from elsewhere, makes the shared vectors' passwords.
 ids=(S003-matrix-h0-all S029-matrix-h5-grouped S058-matrix-h11-all)

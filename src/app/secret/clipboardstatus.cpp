@@ -1,7 +1,10 @@
 #include "app/secret/clipboardstatus.h"
 
 #include "app/secret/secretclipboard.h"
+#include "app/widgets/accessibility.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -14,6 +17,33 @@ namespace {
 QString countdownText(int seconds)
 {
     return QStringLiteral("Copied \u00B7 clearing in %1 s").arg(seconds);
+}
+
+// The line as screen readers see it: one status text that says what the words say, with neither the
+// label nor the bar as a child of its own (the bar's percentages would say less, and said apart).
+class ClipboardStatusAccessible : public QAccessibleWidget
+{
+public:
+    explicit ClipboardStatusAccessible(ClipboardStatus *status)
+        : QAccessibleWidget(status, QAccessible::StatusBar)
+    { }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<const ClipboardStatus *>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+};
+
+QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ClipboardStatus") && object && object->isWidgetType())
+        return new ClipboardStatusAccessible(static_cast<ClipboardStatus *>(object));
+    return nullptr;
 }
 
 } // namespace
@@ -30,6 +60,12 @@ ClipboardStatus::ClipboardStatus(SecretClipboard *clipboard, QPlainTextEdit *res
     bar->setObjectName(QStringLiteral("qprClipboardClearing"));
     bar->setTextVisible(false);
     bar->setFixedHeight(std::max(3, fontMetrics().height() / 4));
+    Accessibility::silence(bar);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&accessibleFor);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
@@ -101,9 +137,8 @@ void ClipboardStatus::say(const QString &text, int secondsLeft)
     active = true;
     line->setText(text);
     bar->setVisible(secondsLeft > 0);
-    setAccessibleName(text);
-    bar->setAccessibleName(text);
     updateVisibility();
+    Accessibility::announce(this, text);
 }
 
 void ClipboardStatus::end()
@@ -111,7 +146,7 @@ void ClipboardStatus::end()
     ending.stop();
     active = false;
     line->clear();
-    setAccessibleName(QString());
+    setAccessibleDescription(QString());
     updateVisibility();
 }
 

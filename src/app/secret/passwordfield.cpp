@@ -1,7 +1,10 @@
 #include "app/secret/passwordfield.h"
 
+#include "app/widgets/accessibility.h"
 #include "secure/wipe.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -32,6 +35,75 @@ auto withoutSelectionExport(Handle &&handle)
     return handle();
 }
 
+// The field as screen readers see it: a password text in both echo modes, so that a screen reader
+// neither echoes typed keys nor reads the field as it goes; its text is what the screen shows (the
+// mask characters with Hide on, the password with Hide off, read only when the user asks).
+class PasswordFieldAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit PasswordFieldAccessible(PasswordField *field)
+        : QAccessibleWidget(field, QAccessible::EditableText)
+    { }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.passwordEdit = true;
+        state.selectableText = true;
+        state.readOnly = field()->isReadOnly();
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Value ? shown() : QAccessibleWidget::text(kind);
+    }
+
+    void selection(int index, int *start, int *end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && field()->hasSelectedText()) {
+            *start = field()->selectionStart();
+            *end = *start + field()->selectionLength();
+        }
+    }
+    int selectionCount() const override { return field()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { field()->deselect(); }
+    void setSelection(int, int start, int end) override { field()->setSelection(start, end - start); }
+    int cursorPosition() const override { return field()->cursorPosition(); }
+    void setCursorPosition(int position) override { field()->setCursorPosition(position); }
+    QString text(int start, int end) const override { return shown().mid(start, end - start); }
+    int characterCount() const override { return int(shown().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+
+private:
+    PasswordField *field() const { return static_cast<PasswordField *>(widget()); }
+    QString shown() const { return field()->displayText(); }
+};
+
+QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("PasswordField") && object && object->isWidgetType())
+        return new PasswordFieldAccessible(static_cast<PasswordField *>(object));
+    return nullptr;
+}
+
 // Takes over what other holds, wiping what held held if no one else shares it. A buffer still shared
 // (a signal's argument on its way) is let go: its last holder frees it.
 void replaceHeld(QString &held, const QString &other)
@@ -52,6 +124,12 @@ bool copiesOrCuts(QKeyEvent *event)
 
 PasswordField::PasswordField(QWidget *parent) : QLineEdit(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&accessibleFor);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
+    Accessibility::maskText(this);
     setDragEnabled(false);
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
         // An edit records at most a command for each character removed and each inserted, with a

@@ -12,6 +12,10 @@
 // buffer, and wipes the old one once no one else holds it. Once the field is empty, Qt's undo
 // history, which keeps each character typed or removed and is cleared but not wiped, is written
 // over as well.
+//
+// Nothing of the password reaches the accessibility bus either: the field is a password text to
+// screen readers in both echo modes, and the text events Qt sends as keys are typed carry the mask
+// characters the screen shows instead of the characters typed.
 class PasswordField : public QLineEdit
 {
     Q_OBJECT

@@ -1,9 +1,33 @@
 #include "app/secret/secretclipboard.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 
 #include <algorithm>
+#include <memory>
+
+namespace {
+
+// The empty text left on the clipboard at exit. It tells when a reader has asked for it: a
+// compositor or clipboard manager that keeps a copy of its own has then replaced the password.
+class EmptyText : public QMimeData
+{
+public:
+    explicit EmptyText(std::shared_ptr<bool> asked) : asked(std::move(asked)) { setText(QString()); }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        *asked = true;
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    std::shared_ptr<bool> asked;
+};
+
+} // namespace
 
 SecretClipboard::SecretClipboard(QObject *parent) : QObject(parent)
 {
@@ -20,6 +44,8 @@ SecretClipboard::SecretClipboard(QObject *parent) : QObject(parent)
     connect(&tick, &QTimer::timeout, this, [this] { emit secondsLeftChanged(secondsLeft()); });
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this,
             &SecretClipboard::handleClipboardChanged);
+    // While the event loop can still run: the clearing must leave the process before it ends.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &SecretClipboard::clearAtExit);
 }
 
 SecretClipboard::~SecretClipboard()
@@ -27,8 +53,31 @@ SecretClipboard::~SecretClipboard()
     // At exit: nothing of ours is left behind for a clipboard manager to keep. The window that
     // listens to the count is being destroyed too, so clearing must not report back.
     disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
-    if (delay.count() > 0)
+    if (delay.count() > 0 && !clearedAtExit)
         clearIfOurs();
+}
+
+void SecretClipboard::clearAtExit()
+{
+    disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+    clearedAtExit = true;
+    if (delay.count() <= 0)
+        return;
+    clearSelectionIfOurs();
+    if (!isOurs(QClipboard::Clipboard))
+        return;
+    auto asked = std::make_shared<bool>(false);
+    QGuiApplication::clipboard()->setMimeData(new EmptyText(asked), QClipboard::Clipboard);
+    // The requests must leave before the connection closes, and a reader that keeps copies must
+    // have had the empty text: X11 has a round trip for the first; for the second, and on Wayland
+    // (Qt 6.4 offers no round trip there), events are processed until someone asked for the text,
+    // for a second at most, which is all a desktop without such a reader waits.
+    QGuiApplication::sync();
+    const QDeadlineTimer bound(exitFlushBound);
+    while (!*asked && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                        int(std::max<qint64>(1, bound.remainingTime())));
+    QCoreApplication::processEvents(); // the answer written out
 }
 
 QMimeData *SecretClipboard::markedSecret(const QString &text)
@@ -52,12 +101,19 @@ void SecretClipboard::copy(const QString &text)
     QGuiApplication::clipboard()->setMimeData(secretMimeData(text), QClipboard::Clipboard);
 }
 
-bool SecretClipboard::isOurs(QClipboard::Mode mode) const
+QMimeData *SecretClipboard::ourCopy(QClipboard::Mode mode) const
 {
     const QMimeData *current = QGuiApplication::clipboard()->mimeData(mode);
-    return current && std::any_of(ours.cbegin(), ours.cend(), [current](const QPointer<QMimeData> &mine) {
-               return mine == current;
-           });
+    if (!current)
+        return nullptr;
+    const auto mine = std::find_if(ours.cbegin(), ours.cend(),
+                                   [current](const QPointer<QMimeData> &copy) { return copy == current; });
+    return mine == ours.cend() ? nullptr : mine->data();
+}
+
+bool SecretClipboard::isOurs(QClipboard::Mode mode) const
+{
+    return ourCopy(mode) != nullptr;
 }
 
 void SecretClipboard::empty(QClipboard::Mode mode)
@@ -96,16 +152,21 @@ bool SecretClipboard::clearNow()
 
 void SecretClipboard::handleClipboardChanged(QClipboard::Mode mode)
 {
-    // Every copy of ours restarts the count: the copy buttons, and the result box's own Ctrl+C.
-    // Another program's copy ends it: there is nothing of ours left to clear.
+    // Every new copy of ours restarts the count: the copy buttons, and the result box's own Ctrl+C;
+    // the same copy offered again keeps it. Another program's copy ends it: there is nothing of ours
+    // left to clear.
     if (mode != QClipboard::Clipboard)
         return;
-    if (isOurs(mode)) {
+    if (QMimeData *copy = ourCopy(mode)) {
+        if (copy == reported)
+            return;
+        reported = copy;
         if (delay.count() > 0)
             startCount();
         emit copied();
         return;
     }
+    reported = nullptr;
     if (delay.count() > 0)
         stopCount();
     // Our own clearing empties it, and so may a clipboard manager after it: that is no other copy.

@@ -14,7 +14,11 @@ class QMimeData;
 // Puts passwords on the clipboard and on the X11 selection marked secret, so that clipboard managers
 // keep them out of their history, and takes them off again when asked to: then, the given time
 // after each copy and when this object ends, the clipboard and the selection are emptied if they
-// still hold exactly what was put there (never what another program copied since).
+// still hold exactly what was put there (never what another program copied since). The time runs
+// from the copy: a compositor that offers the same copy again (Wayland does when the window gets
+// the keyboard focus back) does not start it anew. At exit the empty text reaches the display
+// server before the connection closes, so that a compositor or clipboard manager that keeps a copy
+// of its own keeps the empty one.
 class SecretClipboard : public QObject
 {
     Q_OBJECT
@@ -34,6 +38,10 @@ public:
     // Empties the clipboard and the selection now if they still hold one of this object's texts, and
     // calls off a pending clear. True when it emptied something.
     bool clearNow();
+
+    // How long the exit waits at most for the empty text to be taken by a compositor or clipboard
+    // manager that keeps copies of its own.
+    static constexpr std::chrono::milliseconds exitFlushBound{1000};
 
     // Zero: never cleared (the default).
     void setClearDelay(std::chrono::milliseconds delay);
@@ -57,10 +65,15 @@ private:
     // True when it emptied the clipboard.
     bool clearIfOurs();
     void handleClipboardChanged(QClipboard::Mode mode);
+    // Ours on the clipboard now, or null.
+    QMimeData *ourCopy(QClipboard::Mode mode) const;
     void startCount();
     void stopCount();
+    void clearAtExit();
 
     QList<QPointer<QMimeData>> ours; // Qt deletes them once another program owns the clipboard
+    QPointer<QMimeData> reported; // the copy that copied() was last emitted for
+    bool clearedAtExit = false;
     std::chrono::milliseconds delay{0};
     QTimer clearTimer;
     QTimer tick;

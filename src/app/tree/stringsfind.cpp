@@ -13,6 +13,7 @@ StringsFind::StringsFind(StringsView *view, QAction *findAction, QWidget *fieldP
 {
     findField = new QLineEdit(fieldParent);
     findField->setObjectName(QStringLiteral("qleFind"));
+    findField->setAccessibleName(tr("Find"));
     findField->setPlaceholderText(tr("Find a public string"));
     findField->setToolTip(tr("Shows only the public strings that hold this text, in any case; Up and "
                              "Down go from one to the next, Return goes to the tree, Esc closes"));

@@ -4,6 +4,8 @@
 #include "strings/treemodel.h"
 #include "strings/treesearch.h"
 
+#include <QAccessible>
+#include <QAccessibleEvent>
 #include <QAction>
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -230,6 +232,32 @@ void StringsView::searchWholeTree(const QString &text)
         }
     }
     setCurrentIndex(match);
+}
+
+void StringsView::focusInEvent(QFocusEvent *event)
+{
+    QTreeView::focusInEvent(event); // makes the first item current when none is
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    if (!selectionModel()->isSelected(current))
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // Qt names an item only when the current one changes, and says the tree got the focus after
+    // this returns: a screen reader would hear just "tree".
+    QMetaObject::invokeMethod(this, &StringsView::nameCurrentItem, Qt::QueuedConnection);
+}
+
+void StringsView::nameCurrentItem()
+{
+    if (!hasFocus() || !QAccessible::isActive())
+        return;
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface *item = tree ? tree->focusChild() : nullptr;
+    if (!item)
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(tree->indexOfChild(item));
+    QAccessible::updateAccessibility(&focus);
 }
 
 void StringsView::paintEvent(QPaintEvent *event)

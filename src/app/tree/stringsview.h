@@ -77,9 +77,13 @@ public:
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab into the tree selects its current item (the first one, when none is current) and names it
+    // to screen readers, as the arrow keys do.
+    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void nameCurrentItem();
     QModelIndex viewIndexOf(const QModelIndex &item) const;
     QModelIndex itemOf(const QModelIndex &viewIndex) const;
     void searchWholeTree(const QString &text);

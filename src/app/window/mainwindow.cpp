@@ -10,6 +10,7 @@
 #include "app/tree/stringsitemdelegate.h"
 #include "app/tree/treecommands.h"
 #include "app/tree/treeeditcommands.h"
+#include "app/widgets/accessibility.h"
 #include "app/widgets/charactersetsettings.h"
 #include "app/widgets/focusedwheel.h"
 #include "app/widgets/messageboxes.h"
@@ -17,6 +18,7 @@
 #include "app/window/keyboardcommands.h"
 #include "app/window/mainwindowfit.h"
 #include "app/window/masterpasswordguard.h"
+#include "app/window/windowtitle.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
 #include "io/portablefolder.h"
@@ -49,6 +51,12 @@ bool renameAsks(const TreeCommands *tree, const SiteCommands *sites, const QMode
 
 } // namespace
 
+namespace {
+
+const QString madeAnnouncementStart = QStringLiteral("Password made for ");
+
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     ui.setupUi(this);
@@ -64,8 +72,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(ui.copyResultAction, &QAction::triggered, this, &MainWindow::copyWholeResult);
     // Nothing to copy: an accidental shortcut must not empty what the clipboard holds.
     ui.copyResultAction->setEnabled(false);
-    connect(ui.qteHashPassword, &QPlainTextEdit::textChanged, this,
-            [this] { ui.copyResultAction->setEnabled(!ui.qteHashPassword->document()->isEmpty()); });
+    connect(ui.qteHashPassword, &QPlainTextEdit::textChanged, this, [this] {
+        const bool empty = ui.qteHashPassword->document()->isEmpty();
+        ui.copyResultAction->setEnabled(!empty);
+        // "Password made for …" no more; what the box says while empty (a forgotten password) stays.
+        if (empty && ui.qteHashPassword->accessibleDescription().startsWith(madeAnnouncementStart))
+            ui.qteHashPassword->setAccessibleDescription(QString());
+    });
     copyToolTip = ui.qpbCopy->toolTip();
     copy8ToolTip = ui.qpbCopy8->toolTip();
     connect(secretClipboard, &SecretClipboard::secondsLeftChanged, this, &MainWindow::showClearCountdown);
@@ -87,8 +100,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     popupMenu->addAction(ui.redoAction);
 
     // "[*]" shows only while something is unsaved, so the title is otherwise exactly this text.
-    setWindowTitle(QStringLiteral("Morlix ") + QStringLiteral(MORLIX_VERSION)
-                   + QStringLiteral(" - strong unique passwords[*]"));
+    keepTitleReadable(this,
+                      QStringLiteral("Morlix ") + QStringLiteral(MORLIX_VERSION)
+                              + QStringLiteral(" - strong unique passwords[*]"));
     ui.qteHashPassword->setWordWrapMode(QTextOption::WrapAnywhere);
 
     const QStringList headers{tr("Strings")};
@@ -111,6 +125,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     // close button; the application still quits when its last window closes.
     connect(ui.exitAction, &QAction::triggered, this, &QWidget::close);
     connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::updateActions);
+    // The current item can change without the selection (Ctrl+arrows, an item removed): the actions
+    // follow it all the time, not only when a menu opens, for tools that invoke them from outside.
+    connect(ui.qtwStrings->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MainWindow::updateActions);
     connect(ui.actionsMenu, &QMenu::aboutToShow, this, &MainWindow::updateActions);
     connect(ui.insertRowAction, &QAction::triggered, this, &MainWindow::insertRow);
@@ -435,6 +453,14 @@ void MainWindow::showMade(const Derivation::Result &result)
         ui.qteHashPassword->appendPlainText(result.password);
     else
         ui.qteHashPassword->insertPlainText(result.password);
+    // A screen reader hears what happened: the focus stays on Make.
+    const QString site = siteCommands->madeFor();
+    const qsizetype length = result.password.toUcs4().size();
+    Accessibility::announce(ui.qteHashPassword,
+                            madeAnnouncementStart
+                                    + (length == 1
+                                               ? QStringLiteral("%1: 1 character").arg(site)
+                                               : QStringLiteral("%1: %2 characters").arg(site).arg(length)));
     showMadeFor(siteCommands->madeFor());
 }
 

@@ -5,6 +5,7 @@
 #include "app/secret/secretclipboard.h"
 #include "app/secret/unusedtimer.h"
 #include "app/sites/sitecommands.h"
+#include "app/widgets/accessibility.h"
 #include "settings/settingsfile.h"
 
 #include <QAction>
@@ -95,12 +96,12 @@ void MasterPasswordGuard::forget(Reason reason)
 
 void MasterPasswordGuard::say(const QString &text)
 {
-    // The line below the box has no room for these words; the box is empty and wide. Setting the
-    // description tells a screen reader at once.
+    // The line below the box has no room for these words; the box is empty and wide. A screen
+    // reader is told at once, as of every other thing that happened.
     if (parts.result->placeholderText() == text)
         return;
     parts.result->setPlaceholderText(text);
-    parts.result->setAccessibleDescription(text);
+    Accessibility::announce(parts.result, text);
 }
 
 void MasterPasswordGuard::setUnusedLength(std::chrono::milliseconds length)
