@@ -6,7 +6,7 @@
 #include "derive/derivation.h"
 #include "derive/fingerprint.h"
 #include "derive/lesspass.h"
-#include "derive/spectre.h"
+#include "derive/mpwscheme.h"
 #include "derive/stretched.h"
 #include "io/portablefolder.h"
 #include "strings/stringsfile.h"

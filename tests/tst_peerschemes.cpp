@@ -1,5 +1,5 @@
 #include "derive/lesspass.h"
-#include "derive/spectre.h"
+#include "derive/mpwscheme.h"
 
 #include "peervectors.h"
 

@@ -3,7 +3,7 @@
 #include "charset/charactersettingsstate.h"
 #include "derive/derivation.h"
 #include "derive/lesspass.h"
-#include "derive/spectre.h"
+#include "derive/mpwscheme.h"
 
 #include <QString>
 #include <QStringView>
@@ -19,7 +19,7 @@
 // Two schemes make other generators' passwords and take none of the window's settings:
 //   scheme=lp2 login=TEXT rules=LUDS len=5..35 counter=1..  (LessPass 2, derive/lesspass.h)
 //   scheme=mpw name=TEXT type=T algo=0..3 counter=1.. [purpose=auth|ident|rec] [context=TEXT]
-//                                                            (Master Password / Spectre, derive/spectre.h)
+//                                                            (Master Password / Spectre, derive/mpwscheme.h)
 // Every TEXT is escaped as custom: is (%XXXX for each UTF-16 unit outside "!".."~", and for "%").
 namespace SiteRecord {
 

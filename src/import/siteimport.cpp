@@ -2,7 +2,7 @@
 
 #include "derive/siterecord.h"
 #include "import/lesspassexport.h"
-#include "import/spectreexport.h"
+#include "import/mpwexport.h"
 #include "io/utf8.h"
 #include "secure/wipe.h"
 #include "strings/stringsfile.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "derive/lesspass.h"
-#include "derive/spectre.h"
+#include "derive/mpwscheme.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -262,7 +262,7 @@ def check(folder):
     keys = {}
     types = {"max": "maximum", "med": "medium"}
     purposes = {"authentication": "auth", "identification": "ident", "recovery": "rec"}
-    for r in rows(os.path.join(folder, "spectre-vectors.txt"))[1:]:
+    for r in rows(os.path.join(folder, "mpw-vectors.txt"))[1:]:
         algorithm, name, master, site, counter = int(r[4]), r[5], r[6], r[7], int(r[8])
         kind, purpose, context, key_hex, expected = r[9], purposes[r[10].lower()], r[11], r[13], r[14]
         if kind == "Personal":

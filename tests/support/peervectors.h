@@ -1,7 +1,7 @@
 #pragma once
 
 #include "derive/lesspass.h"
-#include "derive/spectre.h"
+#include "derive/mpwscheme.h"
 
 #include "files.h"
 #include "vectors.h"
@@ -92,12 +92,12 @@ inline QList<LessPassRow> lessPassPasswordRows()
     return rows;
 }
 
-// Every row of spectre-vectors.txt that a password can be made of. storedState gets the rows that
+// Every row of mpw-vectors.txt that a password can be made of. storedState gets the rows that
 // need state the peer stores (the Personal type's encrypted password): only their key IDs count.
 inline QList<SpectreRow> spectreRows(QList<SpectreRow> *storedState = nullptr)
 {
     QList<SpectreRow> rows;
-    const QList<QStringList> lines = rowsOf(QStringLiteral("peers/spectre-vectors.txt"));
+    const QList<QStringList> lines = rowsOf(QStringLiteral("peers/mpw-vectors.txt"));
     for (const QStringList &f : lines.mid(1)) { // the first is the header
         SpectreRow row;
         row.id = f[0];

@@ -1,4 +1,4 @@
-#include "derive/spectre.h"
+#include "derive/mpwscheme.h"
 
 #include "derive/utf8bytes.h"
 

@@ -1,4 +1,4 @@
-#include "import/spectreexport.h"
+#include "import/mpwexport.h"
 
 #include "import/jsonreader.h"
 
