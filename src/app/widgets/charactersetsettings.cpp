@@ -1,6 +1,7 @@
 #include "app/widgets/charactersetsettings.h"
 
 #include "app/widgets/charactersetfit.h"
+#include "app/widgets/morlixicon.h"
 #include "ui_charactersetsettings.h"
 
 #include <QEvent>
@@ -40,6 +41,7 @@ CharacterSetSettings::CharacterSetSettings(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui_CharacterSetSettings>())
 {
     ui->setupUi(this);
+    setWindowIcon(morlixIcon());
     fitCharacterSetForm(*ui, this);
 }
 
