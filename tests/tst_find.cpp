@@ -28,6 +28,8 @@ const QByteArray fixture = "Mail\n"
                            "Shopping\n"
                            "    amazon.de\n"
                            "    gog.com\n"
+                           "    stra\xDF"
+                           "e.example\n"
                            "Banks\n"
                            "    My Bank\n"
                            "    caf\xE9\n"
@@ -119,6 +121,9 @@ void TestFind::showsMatchesAndMakesTheFirstCurrent_data()
                                           << QStringLiteral("Banks/caf\u00E9");
     QTest::newRow("Latin-1, typed with its accent") << QStringLiteral("f\u00C9") << "Banks\n.caf\u00E9\n"
                                                     << QStringLiteral("Banks/caf\u00E9");
+    QTest::newRow("Latin-1, written out") << "STRASSE"
+                                          << "Shopping\n.stra\u00DFe.example\n"
+                                          << QStringLiteral("Shopping/stra\u00DFe.example");
     // The folder matches first, but Find selects the first site, so that Make makes a site's password.
     QTest::newRow("folder name") << "bank"
                                  << "Banks\n.My Bank\n.caf\u00E9\n"
@@ -293,9 +298,10 @@ void TestFind::editsWhileFilteredChangeTheRealTree()
     QCOMPARE(window.shown(), QStringLiteral("Shopping\n.steam\n.[No data]\n"));
 
     QTest::keyClick(window.find(), Qt::Key_Escape);
-    QCOMPARE(dumpTree(*window.tree()->model()),
-             QStringLiteral("Mail\n.mail.google.com\n.posteo.de\nShopping\n.steam\n.amazon.de\n.[No data]\n"
-                            "Banks\n.My Bank\n.caf\u00E9\nGoogle\n.drive\nHFPTW3042\n"));
+    QCOMPARE(
+            dumpTree(*window.tree()->model()),
+            QStringLiteral("Mail\n.mail.google.com\n.posteo.de\nShopping\n.steam\n.amazon.de\n.[No data]\n"
+                           ".stra\u00DFe.example\nBanks\n.My Bank\n.caf\u00E9\nGoogle\n.drive\nHFPTW3042\n"));
     QTRY_VERIFY(window.main.isWindowModified());
 }
 
