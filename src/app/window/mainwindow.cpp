@@ -28,7 +28,6 @@
 #include "version.h"
 
 #include <QCloseEvent>
-#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -526,5 +525,5 @@ void MainWindow::showAboutWindow()
 
 void MainWindow::showPopupMenu()
 {
-    popupMenu->popup(QCursor::pos());
+    popupMenu->popup(ui.qtwStrings->contextMenuPosition());
 }
