@@ -891,8 +891,9 @@ QString ruleObstacle(const Settings &settings, const Requirement &requirement)
             }
         }
     }
-    const int full = settings.scheme == Scheme::Stretched ? Stretched::maxLength
-                                                          : Derivation::fullLength(settings.hashIndex, choice.output);
+    const int full = settings.scheme == Scheme::Stretched
+            ? Stretched::maxLength
+            : Derivation::fullLength(settings.hashIndex, choice.output);
     const int length = settings.variation.length > 0 ? std::min(settings.variation.length, full) : full;
     if (fewest[wanted] > length)
         return QStringLiteral("a password of %1 characters cannot hold one of each").arg(length);

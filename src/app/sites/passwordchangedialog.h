@@ -36,6 +36,13 @@ public:
     void showStrength(Which which, const QString &strength);
     // A rename, which changes the label either way: the site may keep making the old password.
     void offerKeepingTheOld(const QString &oldLabel);
+    // The new password is the first of a site rule's counters that meets it, still being found:
+    // there is nothing to keep until it is.
+    void awaitCounter();
+    // The counter found, which Keep the new password keeps.
+    void showCounter(quint32 counter);
+    // Why no counter can be found here, in a sentence: there is nothing to keep.
+    void showNoCounter(const QString &why);
 
 private:
     struct Row
@@ -52,6 +59,7 @@ private:
 
     SecretClipboard *clipboard;
     class QLabel *text;
+    class QLabel *ruleLine; // the counter a site rule found, or why none
     class QDialogButtonBox *buttons;
     QPushButton *keepNew;
     std::array<Row, 2> rows;
