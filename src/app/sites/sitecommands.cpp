@@ -364,63 +364,22 @@ SiteCommands::RuleChange SiteCommands::changeMeetingRule(const QModelIndex &inde
                                             "master password: type it in the window first."));
     } else {
         dialog.awaitCounter();
-        struct Search
-        {
-            std::optional<Derivation::Result> old;
-            SiteRecord::CounterSearch search;
-            Derivation::Result made;
-        };
-        connect(viewMaker, &LatestWorker::failed, &dialog, [&dialog](const QString &reason) {
-            dialog.showSide(PasswordChangeDialog::New, Side{{}, MessageBoxes::workNotStartedText(reason)});
-        });
-        viewMaker->start(
-                [label, oldSettings = oldSlow ? std::optional(before.effect.settings) : std::nullopt,
-                 settings = start.settings, rule = *start.requirement, secret = SecretText(masterPassword),
-                 userKeys = maker->userKeys(), stop]() mutable {
-                    Search result;
-                    if (oldSettings)
-                        result.old = SiteRecord::derive(label, secret.text(), *oldSettings, userKeys.get());
-                    result.search = SiteRecord::firstCounterMeeting(label, secret.text(), settings, rule,
-                                                                    SiteRecord::counterSearchLimit,
-                                                                    [&stop] { return stop->load(); });
-                    if (result.search.counter) {
-                        settings.variation.counter = *result.search.counter;
-                        result.made = SiteRecord::derive(label, secret.text(), settings);
-                    }
-                    return result;
-                },
-                [&](Search &result) {
-                    if (result.old) {
-                        Side side = sideOf(*result.old);
-                        dialog.showSide(PasswordChangeDialog::Old, side);
-                        wipe(side.password);
-                    }
-                    if (result.search.refusal != Derivation::Refusal::None) {
-                        dialog.showSide(PasswordChangeDialog::New,
-                                        {{}, MessageBoxes::refusal(result.search.refusal).text});
-                        return;
-                    }
-                    if (!result.search.counter) {
-                        noneMeets = true;
-                        dialog.reject();
-                        return;
-                    }
-                    found = result.search.counter;
-                    // The counter found makes the password the site has now: nothing to show.
-                    if (SiteRecord::sameSettings(before.effect, effectOf(withCounter(*found)))) {
-                        dialog.done(PasswordChangeDialog::NewKept);
-                        return;
-                    }
-                    Side side = sideOf(result.made);
-                    dialog.showSide(PasswordChangeDialog::New, side);
-                    wipe(side.password);
-                    dialog.showCounter(*found);
-                },
-                [](Search &result) {
-                    if (result.old)
-                        wipe(result.old->password);
-                    wipe(result.made.password);
-                });
+        searchCounter(&dialog, label, oldSlow ? std::optional(before.effect.settings) : std::nullopt, start,
+                      masterPassword, stop, [&](const SiteRecord::CounterSearch &search, const Side &side) {
+                          if (!search.counter) {
+                              noneMeets = true;
+                              dialog.reject();
+                              return;
+                          }
+                          found = search.counter;
+                          // The counter found makes the password the site has now: nothing to show.
+                          if (SiteRecord::sameSettings(before.effect, effectOf(withCounter(*found)))) {
+                              dialog.done(PasswordChangeDialog::NewKept);
+                              return;
+                          }
+                          dialog.showSide(PasswordChangeDialog::New, side);
+                          dialog.showCounter(*found);
+                      });
     }
     const int outcome = dialog.exec();
     // A search nobody waits for ends at its next counter.
@@ -436,6 +395,61 @@ SiteCommands::RuleChange SiteCommands::changeMeetingRule(const QModelIndex &inde
     if (kept != item.data(TreeModel::ExtraTextRole).toString())
         keep(item, kept, command, SiteRecord::sameSettings(before.effect, after));
     return RuleChange::Done;
+}
+
+void SiteCommands::searchCounter(
+        PasswordChangeDialog *view, const QString &label,
+        const std::optional<SiteRecord::Settings> &oldSettings, const SiteRecord::Effect &start,
+        const QString &masterPassword, const std::shared_ptr<std::atomic<bool>> &stop,
+        const std::function<void(const SiteRecord::CounterSearch &, const Side &)> &found)
+{
+    // Heard only while the view lives; a search that cannot be done leaves nothing to keep.
+    const auto cannot = [view](const QString &why) {
+        view->showSide(PasswordChangeDialog::New, Side{{}, why});
+        view->showNoCounter(why);
+    };
+    connect(viewMaker, &LatestWorker::failed, view,
+            [cannot](const QString &reason) { cannot(MessageBoxes::workNotStartedText(reason)); });
+    struct Search
+    {
+        std::optional<Derivation::Result> old;
+        SiteRecord::CounterSearch search;
+        Derivation::Result made; // the found counter's password
+    };
+    viewMaker->start(
+            [label, oldSettings, settings = start.settings, rule = *start.requirement,
+             secret = SecretText(masterPassword), userKeys = maker->userKeys(), stop]() mutable {
+                Search result;
+                if (oldSettings)
+                    result.old = SiteRecord::derive(label, secret.text(), *oldSettings, userKeys.get());
+                result.search = SiteRecord::firstCounterMeeting(label, secret.text(), settings, rule,
+                                                                SiteRecord::counterSearchLimit,
+                                                                [&stop] { return stop->load(); });
+                if (result.search.counter) {
+                    settings.variation.counter = *result.search.counter;
+                    result.made = SiteRecord::derive(label, secret.text(), settings);
+                }
+                return result;
+            },
+            [view, cannot, found](Search &result) {
+                if (result.old) {
+                    Side side = sideOf(*result.old);
+                    view->showSide(PasswordChangeDialog::Old, side);
+                    wipe(side.password);
+                }
+                if (result.search.refusal != Derivation::Refusal::None) {
+                    cannot(MessageBoxes::refusal(result.search.refusal).text);
+                    return;
+                }
+                Side side = result.search.counter ? sideOf(result.made) : Side();
+                found(result.search, side);
+                wipe(side.password);
+            },
+            [](Search &result) {
+                if (result.old)
+                    wipe(result.old->password);
+                wipe(result.made.password);
+            });
 }
 
 QList<int> SiteCommands::makeFastSides(const std::array<Version, 2> &versions, const QString &masterPassword,
@@ -659,16 +673,16 @@ void SiteCommands::openSiteSettings(bool stretched)
             = stretched ? QStringLiteral("Move Site to Stretched Scheme") : QStringLiteral("Site Settings");
     // A rule's counter is found while the dialog stays open: when none meets the rule, the user
     // changes the rule or the set there.
-    bool changed = false;
+    bool handled = false;
     dialog.setCounterFinder([&] {
         if (changeMeetingRule(index, dialog.extraText(), command, &dialog) == RuleChange::NoneMeets) {
             dialog.showNoCounter();
             return false;
         }
-        changed = true;
+        handled = true;
         return true;
     });
-    if (dialog.exec() != QDialog::Accepted || changed)
+    if (dialog.exec() != QDialog::Accepted || handled)
         return;
     change(index, dialog.extraText(), command);
 }
@@ -881,7 +895,7 @@ void SiteCommands::showCurrentSite()
     if (madeBreaksRule && effect.requirement) {
         text = QStringLiteral("⚠ ") + text;
         tip = QStringLiteral("This password does not meet the site's rule (require=%1): its record was "
-                             "edited by hand. Site Settings finds the first counter that does. ")
+                             "edited by hand. New Password for This Site finds the next counter that does. ")
                         .arg(SiteRecord::requirementWord(*effect.requirement))
                 + tip;
     }

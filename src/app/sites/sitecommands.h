@@ -13,9 +13,12 @@
 #include <optional>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class CharacterSetSettings;
+class PasswordChangeDialog;
 class QDialog;
 class LatestWorker;
 class StretchedMaker;
@@ -163,6 +166,14 @@ private:
     enum class RuleChange { Done, NoneMeets };
     RuleChange changeMeetingRule(const QModelIndex &index, const QString &extraText, const QString &command,
                                  QWidget *over);
+    // Its work on viewMaker: the old side when it is slow (oldSettings), shown in view, and the
+    // first counter from start's own upwards that meets its rule, handed to found() with that
+    // counter's password while view lives. stop, once set, ends a search nobody waits for.
+    void searchCounter(
+            PasswordChangeDialog *view, const QString &label,
+            const std::optional<SiteRecord::Settings> &oldSettings, const SiteRecord::Effect &start,
+            const QString &masterPassword, const std::shared_ptr<std::atomic<bool>> &stop,
+            const std::function<void(const SiteRecord::CounterSearch &, const PasswordRows::Side &)> &found);
     // A site's label and effect, before or after a change.
     struct Version
     {
