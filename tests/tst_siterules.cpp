@@ -20,7 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTreeView>
 
 #include <optional>
@@ -81,11 +84,27 @@ QPushButton *okOf(QDialog *dialog)
     return dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
 }
 
-// Presses OK in Site Settings and hands the old/new view that opens over it to act. The view has a
-// poll of its own: OK runs the view's loop inside the caller's, whose poll waits meanwhile.
-QStringList pressOk(QDialog *siteSettings, const Act &act)
+// Presses OK in Site Settings and hands the old/new view that opens over it to act, closing it
+// afterwards. The view has a poll of its own: OK runs the view's loop inside the caller's poll, which
+// waits meanwhile. A view that closed by itself leaves Site Settings active, which is not for act.
+void pressOk(QDialog *siteSettings, const Act &act)
 {
-    return workDialogs([&] { okOf(siteSettings)->click(); }, {act});
+    QPointer<QDialog> seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *view = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!view || view == seen || view->objectName() != QLatin1String("PasswordChangeDialog"))
+            return;
+        seen = view;
+        const auto close = qScopeGuard([view] {
+            if (view->isVisible())
+                view->reject();
+        });
+        act(view);
+    });
+    poll.start();
+    okOf(siteSettings)->click();
 }
 
 QString ruleLine(QDialog *view)
