@@ -152,7 +152,7 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     requireOther->setObjectName(QStringLiteral("qleSiteRequireOther"));
     requireOther->setPlaceholderText(QStringLiteral("e.g. !@#$"));
     requireOther->setToolTip(QStringLiteral("At least one of these characters"));
-    auto *otherLabel = new QLabel(QStringLiteral("One of the &other characters:"), ruleBox);
+    auto *otherLabel = new QLabel(QStringLiteral("One of the o&ther characters:"), ruleBox);
     otherLabel->setBuddy(requireOther);
     otherRow->addWidget(otherLabel);
     otherRow->addWidget(requireOther, 1);
