@@ -65,6 +65,13 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
                "did "
                "not give. No password was made; close other programs and try again. |  | OK | OK"
             << false << "OK" << Answer::Ok;
+    QTest::newRow("mpw user key without memory")
+            << MessageBoxes::refusal(R::UserKeyOutOfMemory)
+            << "Warning | Not Enough Memory | The Master Password / Spectre scheme needs 32 MiB of memory "
+               "for the "
+               "user's key, which the system did not give. No password was made; close other programs and "
+               "try again. |  | OK | OK"
+            << false << "OK" << Answer::Ok;
     QTest::newRow("stretched stream ran out") << MessageBoxes::refusal(R::StreamExhausted)
                                               << "Warning | No Password | This site's settings found no "
                                                  "password that holds a character of every "

@@ -150,6 +150,13 @@ Box refusal(Derivation::Refusal refusal)
         return okBox(B::Warning, QStringLiteral("Not Enough Memory"),
                      QStringLiteral("The stretched scheme needs 64 MiB of memory, which the system did not "
                                     "give. No password was made; close other programs and try again."));
+    case R::UserKeyOutOfMemory:
+        return okBox(
+                B::Warning, QStringLiteral("Not Enough Memory"),
+                QStringLiteral(
+                        "The Master Password / Spectre scheme needs 32 MiB of memory for the user's key, "
+                        "which the system did not give. No password was made; close other "
+                        "programs and try again."));
     case R::StreamExhausted:
         return okBox(B::Warning, QStringLiteral("No Password"),
                      QStringLiteral("This site's settings found no password that holds a character of every "
