@@ -27,7 +27,6 @@
 #include "version.h"
 
 #include <QCloseEvent>
-#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -525,5 +524,5 @@ void MainWindow::showAboutWindow()
 
 void MainWindow::showPopupMenu()
 {
-    popupMenu->popup(QCursor::pos());
+    popupMenu->popup(ui.qtwStrings->contextMenuPosition());
 }
