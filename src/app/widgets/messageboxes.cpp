@@ -590,4 +590,28 @@ Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChang
             Answer::Cancel};
 }
 
+Box weakerSiteBeforeMaking(const QString &label, std::optional<int> bitsBefore, int bitsNow)
+{
+    const QString text = bitsBefore
+            ? QStringLiteral("The settings of %1 changed on disk and are weaker now: its passwords carry "
+                             "about %2 bits, where they carried about %3.")
+                      .arg(label)
+                      .arg(bitsNow)
+                      .arg(*bitsBefore)
+            : QStringLiteral("%1 came with a change on disk, with weak settings: its passwords carry "
+                             "about %2 bits.")
+                      .arg(label)
+                      .arg(bitsNow);
+    return {B::Warning,
+            QStringLiteral("Weaker Site Settings"),
+            text,
+            QStringLiteral("A password this weak depends little on your master password: whoever changed "
+                           "the file may know it. Look at Site Settings before you use it for an account.\n\n"
+                           "Make the password anyway?"),
+            Qt::PlainText,
+            {{Answer::Cancel, {}}, {Answer::Ok, QStringLiteral("Make Anyway")}},
+            Answer::Cancel,
+            Answer::Cancel};
+}
+
 } // namespace MessageBoxes

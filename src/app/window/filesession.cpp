@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLocale>
-#include <QMetaMethod>
 #include <QWidget>
 
 namespace {
@@ -455,8 +454,12 @@ void FileSession::stringsChangedOnDisk(const FileContents &file)
 {
     const QList<StringsFile::Line> theirs = StringsFile::contentsOf(file).lines;
     if (!stringsModified()) {
-        takeStrings(theirs, file.version(), QStringLiteral("Reload morlixstrings.txt"));
-        windowHooks.notice(QStringLiteral("morlixstrings.txt changed on disk: reloaded"));
+        const QList<WeakerSite> weaker
+                = takeStrings(theirs, file.version(), QStringLiteral("Reload morlixstrings.txt"));
+        QString notice = QStringLiteral("morlixstrings.txt changed on disk: reloaded");
+        if (!weaker.isEmpty())
+            notice += QStringLiteral(". Weaker settings: ") + weakerSiteNames(weaker);
+        windowHooks.notice(notice);
         offerConflictCopies();
         return;
     }
@@ -466,7 +469,11 @@ void FileSession::stringsChangedOnDisk(const FileContents &file)
             adoptStrings(theirs, file.version());
         break;
     case MessageBoxes::Answer::TakeTheirs:
-        takeStrings(theirs, file.version(), QStringLiteral("Take morlixstrings.txt"));
+        if (const QList<WeakerSite> weaker
+            = takeStrings(theirs, file.version(), QStringLiteral("Take morlixstrings.txt"));
+            !weaker.isEmpty())
+            windowHooks.notice(QStringLiteral("Weaker settings from morlixstrings.txt: ")
+                               + weakerSiteNames(weaker));
         break;
     default:
         // Keep Mine: the file stays as it is; Save asks before replacing it.
@@ -475,20 +482,30 @@ void FileSession::stringsChangedOnDisk(const FileContents &file)
     offerConflictCopies();
 }
 
-void FileSession::takeStrings(const QList<StringsFile::Line> &lines, const FileVersion &version,
-                              const QString &command)
+QList<WeakerSite> FileSession::takeStrings(const QList<StringsFile::Line> &lines, const FileVersion &version,
+                                           const QString &command)
 {
-    // What changed is worked out only for someone who asks: it is a merge of the whole tree.
-    std::optional<QList<StringsMerge::ItemChange>> changes;
-    if (isSignalConnected(QMetaMethod::fromSignal(&FileSession::itemsChangedOnDisk))) {
-        const QList<StringsFile::Line> shown
-                = StringsFile::parse(StringsFile::textOf(StringsFile::bytesOf(*model)));
-        changes = StringsMerge::merge(&shown, shown, lines).changedItems();
-    }
+    // What changed is a merge of the whole tree with itself as the base: each changed line once.
+    const QList<StringsFile::Line> shown = StringsFile::parse(StringsFile::textOf(StringsFile::bytesOf(*model)));
+    const QList<StringsMerge::ItemChange> changes = StringsMerge::merge(&shown, shown, lines).changedItems();
+    const QList<WeakerSite> weaker = weakerBy(changes);
     windowHooks.replaceTree(lines, command);
     adoptStrings(lines, version);
-    if (changes)
-        emit itemsChangedOnDisk(*changes);
+    tookIn(changes, weaker);
+    return weaker;
+}
+
+QList<WeakerSite> FileSession::weakerBy(const QList<StringsMerge::ItemChange> &changes) const
+{
+    const SettingsFile::Settings settings = currentSettings();
+    return weakerSites(changes, settings.hashIndex, settings.characterSet);
+}
+
+void FileSession::tookIn(const QList<StringsMerge::ItemChange> &changes, const QList<WeakerSite> &weaker)
+{
+    emit itemsChangedOnDisk(changes);
+    if (!weaker.isEmpty())
+        emit sitesWeakenedOnDisk(weaker);
 }
 
 void FileSession::adoptStrings(const QList<StringsFile::Line> &lines, const FileVersion &version)
@@ -520,7 +537,13 @@ bool FileSession::mergeIntoTree(const std::optional<QList<StringsFile::Line>> &b
         if (!conflict.answer)
             return false;
     }
-    MergePreviewDialog preview(fileName, result.changes(), window);
+    // The sites it leaves weaker are named before anything changes, each with its old and new bits.
+    const QList<StringsMerge::ItemChange> changes = result.changedItems();
+    const QList<WeakerSite> weaker = weakerBy(changes);
+    QStringList listed = result.changes();
+    for (const WeakerSite &site : weaker)
+        listed << QStringLiteral("Weaker settings for ") + weakerSiteWords(site);
+    MergePreviewDialog preview(fileName, listed, window);
     if (preview.exec() != QDialog::Accepted)
         return false;
     // What the merge took in came from another copy: the next save first keeps the file it replaces.
@@ -528,7 +551,7 @@ bool FileSession::mergeIntoTree(const std::optional<QList<StringsFile::Line>> &b
     const QList<StringsFile::Line> merged = result.lines();
     if (StringsFile::bytesOf(merged) != shown) {
         windowHooks.replaceTree(merged, QStringLiteral("Merge %1").arg(fileName));
-        emit itemsChangedOnDisk(result.changedItems());
+        tookIn(changes, weaker);
     }
     return true;
 }

@@ -18,9 +18,11 @@
 #include "app/window/keyboardcommands.h"
 #include "app/window/mainwindowfit.h"
 #include "app/window/masterpasswordguard.h"
+#include "app/window/weakersitesguard.h"
 #include "app/window/windowtitle.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
+#include "derive/strength.h"
 #include "io/portablefolder.h"
 #include "settings/settingsfile.h"
 #include "strings/treemodel.h"
@@ -158,7 +160,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     auto *clipboardLine = new ClipboardStatus(secretClipboard, ui.qteHashPassword, ui.qlCharacterSelected,
                                               ui.centralwidget);
-    fitMainWindowForm(ui, this, stringsFind->field(), clipboardLine);
+    // Made from weak settings: said with the password, where the eye goes to read it.
+    madeWarning = new QLabel(ui.centralwidget);
+    madeWarning->setObjectName(QStringLiteral("qlMadeWarning"));
+    madeWarning->setTextFormat(Qt::PlainText);
+    madeWarning->setWordWrap(true);
+    madeWarning->hide();
+    fitMainWindowForm(ui, this, stringsFind->field(), clipboardLine, madeWarning);
     installKeyboardCommands(ui, this);
     takeWheelOnlyWithFocus(ui.qcbHashAlgo);
     ui.qtwStrings->showHintWhileEmpty(ui.insertChildAction);
@@ -179,6 +187,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(ui.qteHashPassword, &QPlainTextEdit::textChanged, this, [this] {
         if (ui.qteHashPassword->document()->isEmpty()) {
             showMadeFor({});
+            showMadeWarning({});
             siteCommands->resultEmptied();
         }
     });
@@ -220,6 +229,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
                 return true;
             });
     connect(files, &FileSession::stringsSaved, treeCommands, &TreeCommands::forgetNewItems);
+    weakerSites = new WeakerSitesGuard(this, ui.qtwStrings);
+    connect(files, &FileSession::sitesWeakenedOnDisk, weakerSites, &WeakerSitesGuard::remember);
     files->watch(model);
     connectChangeTracking();
     followFiles(clipboardLine);
@@ -442,6 +453,9 @@ void MainWindow::handleMakeMorlixButtonClick()
     ui.qteHashPassword->clear();
     if (!commitOpenEdit())
         return;
+    // A site a change on disk left weaker is named once before its password is made.
+    if (!weakerSites->mayMake(ui.qtwStrings->currentItem()))
+        return;
     // The current item's own settings over the window's; the combo box and the dialog stay as they are.
     // The password comes through SiteCommands::made, a stretched site's a moment later.
     siteCommands->make();
@@ -453,15 +467,27 @@ void MainWindow::showMade(const Derivation::Result &result)
         ui.qteHashPassword->appendPlainText(result.password);
     else
         ui.qteHashPassword->insertPlainText(result.password);
+    // Every change of what made it drops the password, so the current item's settings made it.
+    const SiteRecord::Effect effect = siteCommands->effectOf(ui.qtwStrings->currentItem());
+    const QString warning = Strength::weakWarning(effect.settings);
     // A screen reader hears what happened: the focus stays on Make.
     const QString site = siteCommands->madeFor();
     const qsizetype length = result.password.toUcs4().size();
-    Accessibility::announce(ui.qteHashPassword,
-                            madeAnnouncementStart
-                                    + (length == 1
-                                               ? QStringLiteral("%1: 1 character").arg(site)
-                                               : QStringLiteral("%1: %2 characters").arg(site).arg(length)));
+    QString announcement = madeAnnouncementStart
+            + (length == 1 ? QStringLiteral("%1: 1 character").arg(site)
+                           : QStringLiteral("%1: %2 characters").arg(site).arg(length));
+    if (!warning.isEmpty())
+        announcement += QStringLiteral(". ") + warning;
+    Accessibility::announce(ui.qteHashPassword, announcement);
     showMadeFor(siteCommands->madeFor());
+    showMadeWarning(warning);
+}
+
+void MainWindow::showMadeWarning(const QString &warning)
+{
+    madeWarning->setText(warning.isEmpty() ? QString() : QStringLiteral("⚠ ") + warning);
+    madeWarning->setAccessibleName(warning);
+    madeWarning->setVisible(!warning.isEmpty());
 }
 
 void MainWindow::showMadeFor(const QString &label)
