@@ -486,7 +486,8 @@ QList<WeakerSite> FileSession::takeStrings(const QList<StringsFile::Line> &lines
                                            const QString &command)
 {
     // What changed is a merge of the whole tree with itself as the base: each changed line once.
-    const QList<StringsFile::Line> shown = StringsFile::parse(StringsFile::textOf(StringsFile::bytesOf(*model)));
+    const QList<StringsFile::Line> shown
+            = StringsFile::parse(StringsFile::textOf(StringsFile::bytesOf(*model)));
     const QList<StringsMerge::ItemChange> changes = StringsMerge::merge(&shown, shown, lines).changedItems();
     const QList<WeakerSite> weaker = weakerBy(changes);
     windowHooks.replaceTree(lines, command);

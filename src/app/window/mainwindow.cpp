@@ -40,6 +40,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 
 namespace {
 
@@ -56,6 +57,27 @@ bool renameAsks(const TreeCommands *tree, const SiteCommands *sites, const QMode
 namespace {
 
 const QString madeAnnouncementStart = QStringLiteral("Password made for ");
+
+// Runs moved() whenever the watched widget moves or changes size.
+class FollowGeometry : public QObject
+{
+public:
+    FollowGeometry(QWidget *watched, std::function<void()> moved) : QObject(watched), moved(std::move(moved))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            moved();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> moved;
+};
 
 } // namespace
 
@@ -184,6 +206,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     madeFor->setObjectName(QStringLiteral("qlMadeFor"));
     madeFor->setTextFormat(Qt::PlainText);
     madeFor->hide();
+    // The caption moves with the fit (a warning above the box, a larger window): the label follows.
+    new FollowGeometry(ui.qlCurrentHashPassword, [this] {
+        if (madeFor->isVisible())
+            showMadeFor(madeFor->toolTip());
+    });
     connect(ui.qteHashPassword, &QPlainTextEdit::textChanged, this, [this] {
         if (ui.qteHashPassword->document()->isEmpty()) {
             showMadeFor({});

@@ -203,7 +203,8 @@ void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find
     const int fittedHeight = std::max(drawn.size().height(), menuHeight + besidesTree + drawnTreeArea);
     // On a screen too low for it the tree gives up rows first, down to three, so that every button
     // stays on the screen.
-    const int lowestHeight = menuHeight + besidesTree + treeRowsHeight(ui.qtwStrings, 3) + findRoom + warningRoom;
+    const int lowestHeight
+            = menuHeight + besidesTree + treeRowsHeight(ui.qtwStrings, 3) + findRoom + warningRoom;
     const QSize room = availableRoom(window);
     const QSize minimum(fittedWidth, std::max(lowestHeight, std::min(fittedHeight, room.height())));
 
@@ -230,10 +231,11 @@ void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find
 void fitMainWindowForm(Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find, QWidget *clipboardLine,
                        QWidget *madeWarning)
 {
-    auto *refitter = new Refitter(window, [ui, window, find, clipboardLine, madeWarning,
-                                           drawn = DrawnForm(window), fit = MainWindowFit()]() mutable {
-        fitMainWindow(ui, window, find, clipboardLine, madeWarning, drawn, fit);
-    });
+    auto *refitter = new Refitter(window,
+                                  [ui, window, find, clipboardLine, madeWarning, drawn = DrawnForm(window),
+                                   fit = MainWindowFit()]() mutable {
+                                      fitMainWindow(ui, window, find, clipboardLine, madeWarning, drawn, fit);
+                                  });
     refitter->refitWhenShownOrHidden(find);
     refitter->refitWhenShownOrHidden(madeWarning);
 }

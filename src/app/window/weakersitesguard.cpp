@@ -47,7 +47,7 @@ bool WeakerSitesGuard::mayMake(const QModelIndex &item)
     // Changed since (Site Settings, Undo, another change on disk): what the user sees now is theirs.
     if (item.data(TreeModel::ExtraTextRole).toString() != site.extraText)
         return true;
-    return MessageBoxes::exec(MessageBoxes::weakerSiteBeforeMaking(site.label, site.bitsBefore, site.bitsAfter),
-                              window)
+    return MessageBoxes::exec(
+                   MessageBoxes::weakerSiteBeforeMaking(site.label, site.bitsBefore, site.bitsAfter), window)
             == MessageBoxes::Answer::Ok;
 }
