@@ -227,6 +227,16 @@ void TestWeakWindow::reloadThatWeakensSitesAsksOnceBeforeMakingEach()
     QCOMPARE(window.findChild<ClipboardStatus *>()->text(),
              QStringLiteral("morlixstrings.txt changed on disk: reloaded. Weaker settings: bank.example, "
                             "mail.example"));
+    // The line is narrower than that: it ends in "…" and holds the whole text in its tooltip. Above
+    // the empty result box the names stand whole until a password is made.
+    const auto *notice = widget<QLabel>(window, "qlClipboardState");
+    QVERIFY(notice->fontMetrics().horizontalAdvance(notice->text()) <= notice->width());
+    QVERIFY(notice->text().endsWith(QChar(0x2026)));
+    QCOMPARE(notice->toolTip(), window.findChild<ClipboardStatus *>()->text());
+    QVERIFY(warningOf(window)->isVisible());
+    QCOMPARE(warningOf(window)->accessibleName(),
+             QStringLiteral("Weaker settings from a change on disk: bank.example, mail.example. Make Morlix "
+                            "asks before it uses them."));
 
     // 16 × log2(94) = 104.9 bits on MD2 with all printable characters, before.
     const MessageBoxes::Box asked
@@ -241,6 +251,7 @@ void TestWeakWindow::reloadThatWeakensSitesAsksOnceBeforeMakingEach()
     QCOMPARE(cancelled.size(), 1);
     QCOMPARE(describe(cancelled.first()), describe(asked));
     QVERIFY(resultOf(window)->toPlainText().isEmpty());
+    QVERIFY(!warningOf(window)->isVisible());
 
     // Seen once: the next Make makes, with the warning.
     QVERIFY(!make(window, QStringLiteral("master")).shown);

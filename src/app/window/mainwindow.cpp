@@ -258,6 +258,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(files, &FileSession::stringsSaved, treeCommands, &TreeCommands::forgetNewItems);
     weakerSites = new WeakerSitesGuard(this, ui.qtwStrings);
     connect(files, &FileSession::sitesWeakenedOnDisk, weakerSites, &WeakerSitesGuard::remember);
+    // Named where the warnings about passwords stand, whole, until a password is made: the line under
+    // the box is too narrow to hold the names.
+    connect(files, &FileSession::sitesWeakenedOnDisk, this, [this](const QList<WeakerSite> &sites) {
+        if (ui.qteHashPassword->document()->isEmpty())
+            showMadeWarning(QStringLiteral("Weaker settings from a change on disk: %1. Make Morlix asks "
+                                           "before it uses them.")
+                                    .arg(weakerSiteNames(sites)));
+    });
     files->watch(model);
     connectChangeTracking();
     followFiles(clipboardLine);
@@ -478,6 +486,7 @@ void MainWindow::handleHideStateChanged(int)
 void MainWindow::handleMakeMorlixButtonClick()
 {
     ui.qteHashPassword->clear();
+    showMadeWarning({}); // also the names of weaker sites, which stand there while the box is empty
     if (!commitOpenEdit())
         return;
     // A site a change on disk left weaker is named once before its password is made.
