@@ -1,12 +1,15 @@
+#include "app/sites/sitesettingsdialog.h"
 #include "app/widgets/charactersetsettings.h"
 #include "app/window/mainwindow.h"
 #include "charset/charactersets.h"
 
 #include "characterdialog.h"
+#include "charsetstate.h"
 #include "portablefoldertest.h"
 #include "shown.h"
 #include "widgetlookup.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -14,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -52,6 +56,9 @@ private slots:
     void onlyTheChosenModesWidgetsAreEnabled();
     void setStateWithNoOrSeveralModes();
     void groupBoxClickChoosesGrouped();
+    void opensOnTheChoiceInForce_data();
+    void opensOnTheChoiceInForce();
+    void siteSettingsChoiceNamesTheSite();
     void languageChangeAppliesTheTextsAgain();
 };
 
@@ -322,6 +329,76 @@ void TestCharacterSetSettings::groupBoxClickChoosesGrouped()
     QVERIFY(dialog.getState().characterGroupedSelected);
     QVERIFY(widget(dialog, "qgbGrouped")->isEnabled());
     QVERIFY(!widget(dialog, "qleCustom")->isEnabled());
+}
+
+void TestCharacterSetSettings::opensOnTheChoiceInForce_data()
+{
+    QTest::addColumn<QString>("choice"); // as morlix-cli takes it
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("all") << "all"
+                         << "qrbAll";
+    QTest::newRow("grouped") << "grouped:1110000"
+                             << "qrbGrouped";
+    QTest::newRow("lowercase hexadecimal") << "hexl"
+                                           << "qrbHexL";
+    QTest::newRow("uppercase hexadecimal") << "hexu"
+                                           << "qrbHexU";
+    QTest::newRow("custom: its field") << "custom:abc"
+                                       << "qleCustom";
+}
+
+// The window keeps one dialog: the focus an opening left behind (here on OK) does not stay.
+void TestCharacterSetSettings::opensOnTheChoiceInForce()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, focus);
+
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    runDialog(window, [&](CharacterSetSettings *dialog) {
+        dialog->setState(charsetState(choice));
+        QPushButton *ok = widget<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Ok);
+        ok->setFocus();
+        ok->click();
+    });
+    QCOMPARE(dialogOf(window)->getState(), charsetState(choice));
+    QString focused;
+    QString typed;
+    runDialog(window, [&](CharacterSetSettings *dialog) {
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        // Typing goes where the focus is: a custom set grows, a radio button ignores letters.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xy"));
+        typed = dialog->getState().customCharacterSet;
+        dialog->reject();
+    });
+    QCOMPARE(focused, focus);
+    QCOMPARE(typed, focus == QLatin1String("qleCustom") ? QStringLiteral("abcxy") : QString());
+}
+
+void TestCharacterSetSettings::siteSettingsChoiceNamesTheSite()
+{
+    QWidget parent;
+    parent.show();
+    SiteSettingsDialog site(QStringLiteral("posteo.de"), QStringLiteral("morlix/1 hash=SHA-256 set=hexu"), 0,
+                            CharacterSettingsState(), &parent);
+    site.show();
+    QVERIFY(QTest::qWaitForWindowActive(&site));
+    QString title;
+    QString focused;
+    QTimer::singleShot(0, &site, [&] {
+        auto *dialog = qobject_cast<CharacterSetSettings *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        const auto close = qScopeGuard([dialog] { dialog->reject(); });
+        title = dialog->windowTitle();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        focused = QApplication::focusWidget()->objectName();
+    });
+    widget<QPushButton>(site, "qpbSiteCharacterSet")->click();
+    QCOMPARE(title, QStringLiteral("Character Set Settings: posteo.de"));
+    QCOMPARE(focused, QStringLiteral("qrbHexU"));
 }
 
 void TestCharacterSetSettings::languageChangeAppliesTheTextsAgain()

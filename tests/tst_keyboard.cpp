@@ -7,8 +7,10 @@
 #include "widgetlookup.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -17,10 +19,14 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 #include <QWheelEvent>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -114,6 +120,8 @@ private slots:
     void wheelChangesTheHashOnlyWithFocus();
     void shortcutsWorkAfterABoxCloses_data();
     void shortcutsWorkAfterABoxCloses();
+    void menuKeysOpenTheTreeMenuAtTheCurrentItem_data();
+    void menuKeysOpenTheTreeMenuAtTheCurrentItem();
     void noTwoCommandsShareAKey();
     void noTwoMnemonicsShareALetter();
     void typingFindsSitesInClosedFolders_data();
@@ -331,6 +339,95 @@ void TestKeyboard::shortcutsWorkAfterABoxCloses()
     window.result()->clear();
     press(Qt::Key_M, Qt::AltModifier);
     QTRY_COMPARE(window.result()->toPlainText().size(), 16);
+}
+
+void TestKeyboard::menuKeysOpenTheTreeMenuAtTheCurrentItem_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("current"); // empty: no item is current
+
+    for (const char *how : {"Menu", "Shift+F10", "X11's Menu"}) {
+        QTest::addRow("%s on a site out of sight", how) << how << "Shopping/paypal.example";
+        QTest::addRow("%s with no current item", how) << how << "";
+    }
+    QTest::newRow("a right click, at the pointer") << "right click"
+                                                   << "Shopping/paypal.example";
+}
+
+// The tree's menu opens below the item the keyboard works on, not at the mouse pointer, once per
+// key press: on X11 the Menu key arrives twice, as Qt's keyboard context menu event and as the key.
+void TestKeyboard::menuKeysOpenTheTreeMenuAtTheCurrentItem()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, current);
+
+    QVERIFY(writePortableFile(stringsFileName, manySites()));
+    ActiveWindow window;
+    QTreeView *tree = window.tree();
+    tree->setFocus();
+    if (current.isEmpty()) {
+        tree->selectionModel()->clear();
+    } else {
+        QTest::keyClicks(tree, QStringLiteral("paypal"));
+        QCOMPARE(pathOf(tree->currentIndex()), current);
+        tree->scrollToTop();
+        QVERIFY(!tree->viewport()->rect().intersects(tree->visualRect(tree->currentIndex())));
+    }
+    // The pointer far from the tree, at the screen's bottom right.
+    const QPoint pointer = window.main.screen()->geometry().bottomRight() - QPoint(5, 5);
+    QCursor::setPos(pointer);
+    QTRY_COMPARE(QCursor::pos(), pointer);
+
+    auto *insertRow = window.main.findChild<QAction *>(QStringLiteral("insertRowAction"));
+    QMenu *menu = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *candidate = qobject_cast<QMenu *>(top);
+        if (candidate && !candidate->parent() && candidate->actions().contains(insertRow))
+            menu = candidate;
+    }
+    QVERIFY(menu);
+    const auto closeMenu = qScopeGuard([menu] { menu->hide(); });
+    QSignalSpy requests(tree, &QWidget::customContextMenuRequested);
+    QSignalSpy shown(menu, &QMenu::aboutToShow);
+
+    QWindow *handle = window.main.windowHandle();
+    if (how == QLatin1String("Menu")) {
+        QTest::keyClick(handle, Qt::Key_Menu);
+    } else if (how == QLatin1String("Shift+F10")) {
+        QTest::keyClick(handle, Qt::Key_F10, Qt::ShiftModifier);
+    } else if (how == QLatin1String("X11's Menu")) {
+        // What the xcb platform sends for the key: a context menu event at the pointer, then the key.
+        QWindowSystemInterface::handleContextMenuEvent(handle, false, handle->mapFromGlobal(pointer), pointer,
+                                                       Qt::NoModifier);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        QTest::keyClick(handle, Qt::Key_Menu);
+    } else {
+        const QPoint inside = tree->viewport()->rect().center();
+        QCursor::setPos(tree->viewport()->mapToGlobal(inside));
+        QTRY_COMPARE(QCursor::pos(), tree->viewport()->mapToGlobal(inside));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, inside, QCursor::pos());
+        QApplication::sendEvent(tree->viewport(), &click);
+    }
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), menu);
+    QTest::qWait(50); // a second request would come with the events still queued
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(shown.size(), 1);
+
+    if (how == QLatin1String("right click")) {
+        QCOMPARE(menu->pos(), QCursor::pos());
+        return;
+    }
+    QVERIFY(!menu->geometry().contains(pointer));
+    if (current.isEmpty()) {
+        QCOMPARE(menu->pos(), tree->viewport()->mapToGlobal(QPoint(0, 0)));
+        return;
+    }
+    // The item was brought into sight; the menu's corner touches its lower left.
+    const QRect item = tree->visualRect(tree->currentIndex());
+    QVERIFY(tree->viewport()->rect().contains(item));
+    const QRect onScreen(tree->viewport()->mapToGlobal(item.topLeft()), item.size());
+    QCOMPARE(menu->pos(), onScreen.bottomLeft() + QPoint(0, 1));
 }
 
 // A key bound twice runs whichever Qt finds first, or neither ("ambiguous shortcut"): every key of

@@ -70,7 +70,11 @@ CharacterSettingsState stretchedStartSet()
 
 SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extraText, int windowHash,
                                        const CharacterSettingsState &windowChoice, QWidget *parent)
-    : QDialog(parent), originalText(extraText), windowHash(windowHash), windowChoice(windowChoice)
+    : QDialog(parent),
+      siteLabel(label),
+      originalText(extraText),
+      windowHash(windowHash),
+      windowChoice(windowChoice)
 {
     setObjectName(QStringLiteral("SiteSettingsDialog"));
     setWindowTitle(QStringLiteral("Site Settings: %1").arg(label));
@@ -365,6 +369,7 @@ QString SiteSettingsDialog::extraText() const
 void SiteSettingsDialog::chooseCharacterSet()
 {
     CharacterSetSettings dialog(this);
+    dialog.setSiteLabel(siteLabel);
     dialog.setWindowIcon(windowIcon());
     dialog.setState(choice);
     if (dialog.exec() == QDialog::Accepted) {

@@ -45,6 +45,7 @@ private:
     void chooseCharacterSet();
     void update();
 
+    QString siteLabel; // as the titles name the site
     QString originalText;
     SiteRecord::Kind originalKind;
     QString publicText; // a renamed site's old label, which its password is still made from

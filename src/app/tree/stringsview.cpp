@@ -8,9 +8,12 @@
 #include <QAccessibleEvent>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <algorithm>
@@ -232,6 +235,55 @@ void StringsView::searchWholeTree(const QString &text)
         }
     }
     setCurrentIndex(match);
+}
+
+QPoint StringsView::contextMenuPosition() const
+{
+    return keyboardMenuAt.value_or(QCursor::pos());
+}
+
+bool StringsView::event(QEvent *event)
+{
+    // The platform's own menu key event (X11 sends one for the Menu key, before the key itself) is
+    // placed at the mouse pointer by Qt; answered here, it is the one request for that key press:
+    // the key that follows goes to the menu, which is open by then.
+    if (event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        event->accept();
+        requestMenuAtCurrentItem();
+        return true;
+    }
+    return QTreeView::event(event);
+}
+
+void StringsView::keyPressEvent(QKeyEvent *event)
+{
+    const bool menuKey
+            = event->key() == Qt::Key_Menu && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (menuKey || shiftF10) {
+        event->accept();
+        requestMenuAtCurrentItem();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void StringsView::requestMenuAtCurrentItem()
+{
+    if (contextMenuPolicy() != Qt::CustomContextMenu)
+        return;
+    const QModelIndex current = currentIndex();
+    QPoint at; // the empty area's top left, when no item is current or in sight
+    if (current.isValid()) {
+        scrollTo(current);
+        // Below the label, so that the menu does not hide which item it is for.
+        const QRect item = visualRect(current).intersected(viewport()->rect());
+        if (!item.isEmpty())
+            at = (isRightToLeft() ? item.bottomRight() : item.bottomLeft()) + QPoint(0, 1);
+    }
+    const QScopedValueRollback<std::optional<QPoint>> answering(keyboardMenuAt, viewport()->mapToGlobal(at));
+    emit customContextMenuRequested(at);
 }
 
 void StringsView::focusInEvent(QFocusEvent *event)

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTreeView>
 
+#include <optional>
+
 class QAction;
 class StringsFilter;
 class TreeModel;
@@ -26,6 +28,9 @@ class TreeModel;
 // to rename: until something is typed into an editor opened that way, a typed character closes it
 // and goes to the search, and the label stays as it was. F2, the Rename command and new items open
 // editors that take the typing as usual.
+//
+// The Menu key and Shift+F10 ask for the tree's menu at the current item, where the keyboard works,
+// rather than at the mouse pointer; with no current item, at the top left of the empty area.
 class StringsView : public QTreeView
 {
     Q_OBJECT
@@ -74,7 +79,13 @@ public:
     // Qt's type-ahead over the whole tree model instead of the rows on screen.
     void keyboardSearch(const QString &search) override;
 
+    // Where the menu that customContextMenuRequested asks for opens, in global coordinates: below
+    // the current item while a key asks, at the mouse pointer otherwise.
+    QPoint contextMenuPosition() const;
+
 protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Tab into the tree selects its current item (the first one, when none is current) and names it
@@ -84,6 +95,7 @@ protected:
 
 private:
     void nameCurrentItem();
+    void requestMenuAtCurrentItem();
     QModelIndex viewIndexOf(const QModelIndex &item) const;
     QModelIndex itemOf(const QModelIndex &viewIndex) const;
     void searchWholeTree(const QString &text);
@@ -96,6 +108,7 @@ private:
     StringsFilter *filter = nullptr;
     StringsItemDelegate *labels;
     const QAction *insertChild = nullptr;
+    std::optional<QPoint> keyboardMenuAt; // while a key's menu request is being answered
 
     enum class ClickEdit { None, Pending, Cancelled };
     ClickEdit clickEdit = ClickEdit::None;

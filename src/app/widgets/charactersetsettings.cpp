@@ -4,6 +4,7 @@
 #include "ui_charactersetsettings.h"
 
 #include <QEvent>
+#include <QShowEvent>
 
 #include <array>
 
@@ -40,6 +41,7 @@ CharacterSetSettings::CharacterSetSettings(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui_CharacterSetSettings>())
 {
     ui->setupUi(this);
+    formTitle = windowTitle();
     fitCharacterSetForm(*ui, this);
 }
 
@@ -66,11 +68,43 @@ void CharacterSetSettings::setState(CharacterSettingsState state)
     handleRadioButtonClick();
 }
 
+void CharacterSetSettings::setSiteLabel(const QString &label)
+{
+    siteLabel = label;
+    applyTitle();
+}
+
+void CharacterSetSettings::applyTitle()
+{
+    // The form's title followed by the site, the way Site Settings' title names it.
+    if (!siteLabel.isEmpty())
+        setWindowTitle(QStringLiteral("%1: %2").arg(formTitle, siteLabel));
+}
+
 void CharacterSetSettings::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        formTitle = windowTitle();
+        applyTitle();
+    }
     QDialog::changeEvent(event);
+}
+
+void CharacterSetSettings::showEvent(QShowEvent *event)
+{
+    // The one dialog of the window keeps the focus where the last opening left it; each opening
+    // starts on the choice in force, so that the arrow keys move from it and typing edits a custom set.
+    if (!event->spontaneous()) {
+        QWidget *choice = ui->qrbCustom->isChecked() ? static_cast<QWidget *>(ui->qleCustom) : nullptr;
+        for (QRadioButton *mode : {ui->qrbAll, ui->qrbGrouped, ui->qrbHexL, ui->qrbHexU}) {
+            if (mode->isChecked())
+                choice = mode;
+        }
+        if (choice)
+            choice->setFocus(Qt::OtherFocusReason);
+    }
+    QDialog::showEvent(event);
 }
 
 void CharacterSetSettings::handleRadioButtonClick()

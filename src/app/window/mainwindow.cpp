@@ -29,7 +29,6 @@
 #include "version.h"
 
 #include <QCloseEvent>
-#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -586,5 +585,5 @@ void MainWindow::showAboutWindow()
 
 void MainWindow::showPopupMenu()
 {
-    popupMenu->popup(QCursor::pos());
+    popupMenu->popup(ui.qtwStrings->contextMenuPosition());
 }
