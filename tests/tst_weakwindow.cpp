@@ -16,6 +16,7 @@
 #include "workdialogs.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -69,12 +70,11 @@ QString passwordFor(const QString &label, const QString &extra, const QString &m
 }
 
 // As a sync tool writes: a new file beside the old one, renamed over it.
-bool replaceByRename(const QByteArray &bytes)
+bool replaceByRename(const QByteArray &bytes, const QString &name = stringsFileName)
 {
-    const QString temporary = portableFile(stringsFileName + QStringLiteral(".synctmp"));
+    const QString temporary = portableFile(name + QStringLiteral(".synctmp"));
     return writeFile(temporary, bytes)
-            && std::rename(QFile::encodeName(temporary), QFile::encodeName(portableFile(stringsFileName)))
-            == 0;
+            && std::rename(QFile::encodeName(temporary), QFile::encodeName(portableFile(name))) == 0;
 }
 
 QByteArray shownStrings(const MainWindow &window)
@@ -98,6 +98,7 @@ private slots:
     void reloadThatWeakensSitesAsksOnceBeforeMakingEach();
     void reloadThatStrengthensASiteAsksNothing();
     void mergeNamesTheWeakerSiteBeforeItChanges();
+    void settingsReloadAsksForTheSitesThatFollowTheWindow();
 };
 
 void TestWeakWindow::makeWarnsAboveTheResult_data()
@@ -338,6 +339,55 @@ void TestWeakWindow::mergeNamesTheWeakerSiteBeforeItChanges()
     QVERIFY(selectPublicString(window, QStringLiteral("bank.example")));
     QCOMPARE(describe(make(window, QStringLiteral("master"))),
              describe(MessageBoxes::weakerSiteBeforeMaking(QStringLiteral("bank.example"), 104, 0)));
+}
+
+// morlix.ini reloaded with a two-character set: every site that takes the window's set is weaker
+// (MD2's 16 characters: 104 → 16 bits). Make asks once per such site; a site that pins both its hash
+// function and its set, or settings the user chose since, ask nothing.
+void TestWeakWindow::settingsReloadAsksForTheSitesThatFollowTheWindow()
+{
+    QVERIFY(writePortableFile(stringsFileName,
+                              "bank.example\tmorlix/1 counter=1\nshort.example\tmorlix/1 "
+                              "len=4\npinned.example\tmorlix/1 hash=SHA-256 set=all\n"
+                              "other.example\n"));
+    MainWindow window;
+    window.show();
+    QVERIFY(replaceByRename(settingsBytes(0, charsetState(QStringLiteral("custom:01"))), settingsFileName));
+    QTRY_COMPARE_WITH_TIMEOUT(window.findChild<ClipboardStatus *>()->text(),
+                              QStringLiteral("morlix.ini changed on disk: reloaded. Weaker window settings: "
+                                             "about 16 bits, was about 104"),
+                              5000);
+    QCOMPARE(warningOf(window)->accessibleName(),
+             QStringLiteral(
+                     "Weaker window settings from morlix.ini: about 16 bits, was about 104. Make Morlix "
+                     "asks before it uses them for a site."));
+
+    // len=4: 4 × log2(94) = 26 bits before, 4 now.
+    const QList<std::pair<QString, MessageBoxes::Box>> asking{
+            {QStringLiteral("bank.example"),
+             MessageBoxes::weakerWindowSettingsBeforeMaking(QStringLiteral("bank.example"), 104, 16)},
+            {QStringLiteral("short.example"),
+             MessageBoxes::weakerWindowSettingsBeforeMaking(QStringLiteral("short.example"), 26, 4)}};
+    QCOMPARE(
+            asking.first().second.text,
+            QStringLiteral("morlix.ini changed on disk, and bank.example takes the window's hash function or "
+                           "character set: its passwords carry about 16 bits now, where they carried about "
+                           "104."));
+    for (const auto &[site, box] : asking) {
+        QVERIFY(selectPublicString(window, site));
+        QCOMPARE(describe(make(window, QStringLiteral("master"))), describe(box));
+        resultOf(window)->clear();
+        QVERIFY2(!make(window, QStringLiteral("master")).shown, qPrintable(site));
+        QCOMPARE(warningOf(window)->isVisible(), true);
+    }
+    QVERIFY(selectPublicString(window, QStringLiteral("pinned.example")));
+    QVERIFY(!make(window, QStringLiteral("master")).shown);
+
+    // The user picks the hash function: what follows is theirs, and the site line already says it.
+    widget<QComboBox>(window, "qcbHashAlgo")->setCurrentIndex(2);
+    QVERIFY(selectPublicString(window, QStringLiteral("other.example")));
+    QVERIFY(!make(window, QStringLiteral("master")).shown);
+    QCOMPARE(warningOf(window)->accessibleName(), weakWords(16));
 }
 
 QTEST_MAIN(TestWeakWindow)

@@ -3,25 +3,6 @@
 #include "derive/siterecord.h"
 #include "derive/strength.h"
 
-#include <cmath>
-
-namespace {
-
-// The record's bits over the window's settings, rounded down as every warning shows them; nothing
-// when it makes no password.
-std::optional<int> bitsOf(const QString &extraText, int hashIndex, const CharacterSettingsState &windowSet,
-                          bool *weak = nullptr)
-{
-    const SiteRecord::Effect effect = SiteRecord::effectOf(SiteRecord::read(extraText), hashIndex, windowSet);
-    if (SiteRecord::makesNoPassword(effect.kind))
-        return std::nullopt;
-    if (weak)
-        *weak = Strength::isWeak(effect.settings);
-    return int(std::floor(Strength::bitsOf(effect.settings)));
-}
-
-} // namespace
-
 QList<WeakerSite> weakerSites(const QList<StringsMerge::ItemChange> &changes, int hashIndex,
                               const CharacterSettingsState &windowSet)
 {
@@ -29,27 +10,25 @@ QList<WeakerSite> weakerSites(const QList<StringsMerge::ItemChange> &changes, in
     for (const StringsMerge::ItemChange &change : changes) {
         if (!change.extraAfter || change.after.isEmpty())
             continue; // removed
-        bool weak = false;
-        const std::optional<int> after = bitsOf(*change.extraAfter, hashIndex, windowSet, &weak);
-        if (!after || !weak)
-            continue;
-        const std::optional<int> before
-                = change.extraBefore ? bitsOf(*change.extraBefore, hashIndex, windowSet) : std::nullopt;
-        if (before && *before <= *after)
-            continue; // as weak as it was, or stronger: nothing new to tell
-        weaker << WeakerSite{change.after, change.label, *change.extraAfter, before, *after};
+        const SiteRecord::Effect after = SiteRecord::effectOf(*change.extraAfter, hashIndex, windowSet);
+        std::optional<SiteRecord::Effect> before;
+        if (change.extraBefore)
+            before = SiteRecord::effectOf(*change.extraBefore, hashIndex, windowSet);
+        if (const auto weakening = Strength::weakening(before ? &*before : nullptr, after)) {
+            weaker << WeakerSite{change.after, change.label, *change.extraAfter, weakening->bitsBefore,
+                                 weakening->bitsAfter};
+        }
     }
     return weaker;
 }
 
 QString weakerSiteWords(const WeakerSite &site)
 {
+    QString words
+            = site.label + QStringLiteral(": ") + Strength::weakeningWords({site.bitsBefore, site.bitsAfter});
     if (!site.bitsBefore)
-        return QStringLiteral("%1: about %2 bits, new from the file").arg(site.label).arg(site.bitsAfter);
-    return QStringLiteral("%1: about %2 bits, was about %3")
-            .arg(site.label)
-            .arg(site.bitsAfter)
-            .arg(*site.bitsBefore);
+        words += QStringLiteral(", new from the file");
+    return words;
 }
 
 QString weakerSiteNames(const QList<WeakerSite> &sites)

@@ -590,18 +590,11 @@ Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChang
             Answer::Cancel};
 }
 
-Box weakerSiteBeforeMaking(const QString &label, std::optional<int> bitsBefore, int bitsNow)
+namespace {
+
+// Cancel is the default: Return must not make the password without a look.
+Box weakerBeforeMaking(const QString &text)
 {
-    const QString text = bitsBefore
-            ? QStringLiteral("The settings of %1 changed on disk and are weaker now: its passwords carry "
-                             "about %2 bits, where they carried about %3.")
-                      .arg(label)
-                      .arg(bitsNow)
-                      .arg(*bitsBefore)
-            : QStringLiteral("%1 came with a change on disk, with weak settings: its passwords carry "
-                             "about %2 bits.")
-                      .arg(label)
-                      .arg(bitsNow);
     return {B::Warning,
             QStringLiteral("Weaker Site Settings"),
             text,
@@ -612,6 +605,34 @@ Box weakerSiteBeforeMaking(const QString &label, std::optional<int> bitsBefore, 
             {{Answer::Cancel, {}}, {Answer::Ok, QStringLiteral("Make Anyway")}},
             Answer::Cancel,
             Answer::Cancel};
+}
+
+} // namespace
+
+Box weakerSiteBeforeMaking(const QString &label, std::optional<int> bitsBefore, int bitsNow)
+{
+    if (!bitsBefore) {
+        return weakerBeforeMaking(QStringLiteral("%1 came with a change on disk, with weak settings: its "
+                                                 "passwords carry about %2 bits.")
+                                          .arg(label)
+                                          .arg(bitsNow));
+    }
+    return weakerBeforeMaking(QStringLiteral("The settings of %1 changed on disk and are weaker now: its "
+                                             "passwords carry about %2 bits, where they carried about %3.")
+                                      .arg(label)
+                                      .arg(bitsNow)
+                                      .arg(*bitsBefore));
+}
+
+Box weakerWindowSettingsBeforeMaking(const QString &label, std::optional<int> bitsBefore, int bitsNow)
+{
+    QString text = QStringLiteral("morlix.ini changed on disk, and %1 takes the window's hash function or "
+                                  "character set: its passwords carry about %2 bits now")
+                           .arg(label)
+                           .arg(bitsNow);
+    if (bitsBefore)
+        text += QStringLiteral(", where they carried about %1").arg(*bitsBefore);
+    return weakerBeforeMaking(text + QLatin1Char('.'));
 }
 
 } // namespace MessageBoxes

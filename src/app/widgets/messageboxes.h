@@ -148,5 +148,8 @@ Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChang
 // Make Morlix on a site that a change of the strings file on disk left with weaker settings, the
 // first time in a session: label, its bits before (none: it came with the change) and now.
 Box weakerSiteBeforeMaking(const QString &label, std::optional<int> bitsBefore, int bitsNow);
+// The same for a site that takes the window's hash function or character set, which morlix.ini
+// changed on disk.
+Box weakerWindowSettingsBeforeMaking(const QString &label, std::optional<int> bitsBefore, int bitsNow);
 
 } // namespace MessageBoxes

@@ -41,6 +41,12 @@ SiteRecord::Settings siteSettingsOf(const SettingsFile::Settings &settings)
     return site;
 }
 
+// What a site with no record of its own makes with these settings.
+SiteRecord::Effect windowEffectOf(const SettingsFile::Settings &settings)
+{
+    return SiteRecord::effectOf(QString(), settings.hashIndex, settings.characterSet);
+}
+
 bool confirmed(const MessageBoxes::Box &question, QWidget *parent)
 {
     return MessageBoxes::exec(question, parent) == MessageBoxes::Answer::Overwrite;
@@ -569,9 +575,12 @@ void FileSession::settingsChangedOnDisk(const FileContents &file)
         return;
     }
     if (!settingsModified()) {
-        windowHooks.showSettings(theirs);
+        const std::optional<Strength::Weakening> weaker = showSettingsFromDisk(theirs);
         adoptSettings(theirs, file.version());
-        windowHooks.notice(QStringLiteral("morlix.ini changed on disk: reloaded"));
+        QString notice = QStringLiteral("morlix.ini changed on disk: reloaded");
+        if (weaker)
+            notice += QStringLiteral(". Weaker window settings: ") + Strength::weakeningWords(*weaker);
+        windowHooks.notice(notice);
         offerConflictCopies();
         return;
     }
@@ -581,7 +590,9 @@ void FileSession::settingsChangedOnDisk(const FileContents &file)
             adoptSettings(theirs, file.version());
         break;
     case MessageBoxes::Answer::TakeTheirs:
-        windowHooks.showSettings(theirs);
+        if (const auto weaker = showSettingsFromDisk(theirs))
+            windowHooks.notice(QStringLiteral("Weaker window settings from morlix.ini: ")
+                               + Strength::weakeningWords(*weaker));
         adoptSettings(theirs, file.version());
         break;
     default:
@@ -608,12 +619,28 @@ bool FileSession::mergeSettings(const std::optional<SettingsFile::Settings> &bas
         }
     }
     const SettingsFile::Settings merged = result.merged();
-    MergePreviewDialog preview(fileName, settingsChanges(ours, merged), window);
+    QStringList listed = settingsChanges(ours, merged);
+    const SiteRecord::Effect before = windowEffectOf(ours);
+    if (const auto weaker = Strength::weakening(&before, windowEffectOf(merged)))
+        listed << QStringLiteral("Weaker window settings: ") + Strength::weakeningWords(*weaker);
+    MergePreviewDialog preview(fileName, listed, window);
     if (preview.exec() != QDialog::Accepted)
         return false;
     settingsBackedUp = false; // as for the strings: the next save keeps the file it replaces
-    windowHooks.showSettings(merged);
+    showSettingsFromDisk(merged);
     return true;
+}
+
+std::optional<Strength::Weakening> FileSession::showSettingsFromDisk(const SettingsFile::Settings &settings)
+{
+    const SettingsFile::Settings shown = currentSettings();
+    windowHooks.showSettings(settings);
+    const SettingsFile::Settings now = currentSettings();
+    if (shown.hashIndex == now.hashIndex && shown.characterSet == now.characterSet)
+        return std::nullopt;
+    emit windowSettingsChangedOnDisk(siteSettingsOf(shown), siteSettingsOf(now));
+    const SiteRecord::Effect before = windowEffectOf(shown);
+    return Strength::weakening(&before, windowEffectOf(now));
 }
 
 void FileSession::adoptSettings(const SettingsFile::Settings &settings, const FileVersion &version)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "derive/siterecord.h"
+#include "derive/strength.h"
 #include "io/conflictcopies.h"
 #include "io/filecontents.h"
 #include "io/fileversion.h"
@@ -110,6 +111,9 @@ signals:
     // Of those, the sites whose settings the change left weak and weaker than they were, over the
     // window's settings at that moment; sent only when there is one.
     void sitesWeakenedOnDisk(const QList<WeakerSite> &sites);
+    // morlix.ini changed the window's hash function or character set (a reload, Take Theirs, a
+    // merge): what the sites that follow the window were made with, and what they are made with now.
+    void windowSettingsChangedOnDisk(const SiteRecord::Settings &before, const SiteRecord::Settings &after);
 
 private:
     void handleChangesWhenFree();
@@ -130,6 +134,9 @@ private:
     // What the file holds now is the base of later merges and what a save expects to replace.
     void adoptStrings(const QList<StringsFile::Line> &lines, const FileVersion &version);
     void adoptSettings(const SettingsFile::Settings &settings, const FileVersion &version);
+    // Shows settings from disk in the window and tells who follows them; how the window's own
+    // settings weakened, if they did.
+    std::optional<Strength::Weakening> showSettingsFromDisk(const SettingsFile::Settings &settings);
     // Merges theirs into the tree, asking about each item changed both ways and showing what it does
     // first; false when the user cancelled. Without base, a two-way union.
     bool mergeIntoTree(const std::optional<QList<StringsFile::Line>> &base,

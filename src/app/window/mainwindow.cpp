@@ -255,8 +255,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
                 return true;
             });
     connect(files, &FileSession::stringsSaved, treeCommands, &TreeCommands::forgetNewItems);
-    weakerSites = new WeakerSitesGuard(this, ui.qtwStrings);
+    weakerSites = new WeakerSitesGuard(this, ui.qtwStrings, [this] {
+        SiteRecord::Settings settings;
+        settings.hashIndex = ui.qcbHashAlgo->currentIndex();
+        settings.choice = characterSetDialog->getState();
+        return settings;
+    });
     connect(files, &FileSession::sitesWeakenedOnDisk, weakerSites, &WeakerSitesGuard::remember);
+    connect(files, &FileSession::windowSettingsChangedOnDisk, weakerSites, &WeakerSitesGuard::windowChanged);
     // Named where the warnings about passwords stand, whole, until a password is made: the line under
     // the box is too narrow to hold the names.
     connect(files, &FileSession::sitesWeakenedOnDisk, this, [this](const QList<WeakerSite> &sites) {
@@ -265,6 +271,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
                                            "before it uses them.")
                                     .arg(weakerSiteNames(sites)));
     });
+    connect(files, &FileSession::windowSettingsChangedOnDisk, this,
+            [this](const SiteRecord::Settings &before, const SiteRecord::Settings &after) {
+                const SiteRecord::Effect was
+                        = SiteRecord::effectOf(QString(), before.hashIndex, before.choice);
+                const auto weaker = Strength::weakening(
+                        &was, SiteRecord::effectOf(QString(), after.hashIndex, after.choice));
+                if (weaker && ui.qteHashPassword->document()->isEmpty())
+                    showMadeWarning(QStringLiteral("Weaker window settings from morlix.ini: %1. Make Morlix "
+                                                   "asks before it uses them for a site.")
+                                            .arg(Strength::weakeningWords(*weaker)));
+            });
     files->watch(model);
     connectChangeTracking();
     followFiles(clipboardLine);
