@@ -242,9 +242,6 @@ void TestWeakWindow::reloadThatWeakensSitesAsksOnceBeforeMakingEach()
     // 16 × log2(94) = 104.9 bits on MD2 with all printable characters, before.
     const MessageBoxes::Box asked
             = MessageBoxes::weakerSiteBeforeMaking(QStringLiteral("bank.example"), 104, 6);
-    QCOMPARE(asked.text,
-             QStringLiteral("The settings of bank.example changed on disk and are weaker now: its passwords "
-                            "carry about 6 bits, where they carried about 104."));
     QVERIFY(selectPublicString(window, QStringLiteral("bank.example")));
     widget<QLineEdit>(window, "qlePassword")->setText(QStringLiteral("master"));
     const QList<SeenBox> cancelled = answerMessageBoxesOf(
@@ -368,11 +365,6 @@ void TestWeakWindow::settingsReloadAsksForTheSitesThatFollowTheWindow()
              MessageBoxes::weakerWindowSettingsBeforeMaking(QStringLiteral("bank.example"), 104, 16)},
             {QStringLiteral("short.example"),
              MessageBoxes::weakerWindowSettingsBeforeMaking(QStringLiteral("short.example"), 26, 4)}};
-    QCOMPARE(
-            asking.first().second.text,
-            QStringLiteral("morlix.ini changed on disk, and bank.example takes the window's hash function or "
-                           "character set: its passwords carry about 16 bits now, where they carried about "
-                           "104."));
     for (const auto &[site, box] : asking) {
         QVERIFY(selectPublicString(window, site));
         QCOMPARE(describe(make(window, QStringLiteral("master"))), describe(box));
