@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 // Find above the tree: what it shows, which item is current, its keys, and edits made while it
@@ -28,6 +29,8 @@ const QByteArray fixture = "Mail\n"
                            "Shopping\n"
                            "    amazon.de\n"
                            "    gog.com\n"
+                           "    stra\xDF"
+                           "e.example\n"
                            "Banks\n"
                            "    My Bank\n"
                            "    caf\xE9\n"
@@ -73,6 +76,8 @@ private slots:
     void showsMatchesAndMakesTheFirstCurrent_data();
     void showsMatchesAndMakesTheFirstCurrent();
     void noMatchLeavesNothingForMake();
+    void noMatchHintStaysClearOfTheClearButton_data();
+    void noMatchHintStaysClearOfTheClearButton();
     void keysStepReturnAndClose();
     void typingInTheTreeReachesOnlyWhatFindShows();
     void editsWhileFilteredChangeTheRealTree();
@@ -119,6 +124,9 @@ void TestFind::showsMatchesAndMakesTheFirstCurrent_data()
                                           << QStringLiteral("Banks/caf\u00E9");
     QTest::newRow("Latin-1, typed with its accent") << QStringLiteral("f\u00C9") << "Banks\n.caf\u00E9\n"
                                                     << QStringLiteral("Banks/caf\u00E9");
+    QTest::newRow("Latin-1, written out") << "STRASSE"
+                                          << "Shopping\n.stra\u00DFe.example\n"
+                                          << QStringLiteral("Shopping/stra\u00DFe.example");
     // The folder matches first, but Find selects the first site, so that Make makes a site's password.
     QTest::newRow("folder name") << "bank"
                                  << "Banks\n.My Bank\n.caf\u00E9\n"
@@ -177,6 +185,71 @@ void TestFind::noMatchLeavesNothingForMake()
     QVERIFY(!window.saysNoMatch());
     QCOMPARE(window.current(), QStringLiteral("Mail/posteo.de"));
     QVERIFY(window.find()->accessibleDescription().isEmpty());
+}
+
+void TestFind::noMatchHintStaysClearOfTheClearButton_data()
+{
+    QTest::addColumn<int>("windowPoints"); // 0: the desktop's font
+    QTest::addColumn<int>("fieldPoints"); // 0: the window's
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<bool>("elided");
+
+    QTest::newRow("desktop font") << 0 << 0 << Qt::LeftToRight << false;
+    QTest::newRow("right to left") << 0 << 0 << Qt::RightToLeft << false;
+    QTest::newRow("large font") << 20 << 0 << Qt::LeftToRight << false;
+    // A field too narrow for the hint at half its room: the hint gives way, whole in its tool tip.
+    QTest::newRow("narrow field") << 0 << 30 << Qt::LeftToRight << true;
+    QTest::newRow("narrow field, right to left") << 0 << 30 << Qt::RightToLeft << true;
+}
+
+void TestFind::noMatchHintStaysClearOfTheClearButton()
+{
+    QFETCH(int, windowPoints);
+    QFETCH(int, fieldPoints);
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(bool, elided);
+
+    FindWindow window;
+    window.main.setLayoutDirection(direction);
+    for (auto [points, widget] :
+         {std::pair<int, QWidget *>{windowPoints, &window.main}, {fieldPoints, window.find()}}) {
+        if (points > 0) {
+            QFont font = widget->font();
+            font.setPointSize(points);
+            widget->setFont(font);
+        }
+    }
+    window.type(QStringLiteral("xyzzy"));
+    QVERIFY(window.saysNoMatch());
+    auto *hint = widget<QLabel>(window.main, "qlFindNoMatch");
+    const QList<QToolButton *> buttons = window.find()->findChildren<QToolButton *>();
+    QCOMPARE(buttons.size(), 1);
+    const QToolButton *clear = buttons.first();
+    QTRY_VERIFY(clear->isVisible());
+    QTRY_VERIFY2(!hint->geometry().intersects(clear->geometry()),
+                 qPrintable(QStringLiteral("hint %1,%2 %3 wide, clear button %4,%5 %6 wide")
+                                    .arg(hint->x())
+                                    .arg(hint->y())
+                                    .arg(hint->width())
+                                    .arg(clear->x())
+                                    .arg(clear->y())
+                                    .arg(clear->width())));
+    // Inside the field, its whole text drawn, just before the clear button.
+    QVERIFY(window.find()->rect().contains(hint->geometry()));
+    QVERIFY(hint->width() >= hint->fontMetrics().horizontalAdvance(hint->text()));
+    const int gap = direction == Qt::LeftToRight ? clear->x() - hint->geometry().right()
+                                                 : hint->x() - clear->geometry().right();
+    QVERIFY2(gap > 0 && gap <= hint->fontMetrics().averageCharWidth() + 4, qPrintable(QString::number(gap)));
+    const QMargins margins = window.find()->textMargins();
+    QVERIFY((direction == Qt::LeftToRight ? margins.right() : margins.left()) >= hint->width());
+    QCOMPARE(hint->text() != QStringLiteral("No site matches"), elided);
+    QCOMPARE(hint->toolTip(), elided ? QStringLiteral("No site matches") : QString());
+    QCOMPARE(window.find()->accessibleDescription(), QStringLiteral("No site matches"));
+
+    // A match takes the hint and its room away.
+    window.find()->setText(QStringLiteral("gog"));
+    QVERIFY(!window.saysNoMatch());
+    QCOMPARE(window.find()->textMargins(), QMargins());
 }
 
 void TestFind::keysStepReturnAndClose()
@@ -293,9 +366,10 @@ void TestFind::editsWhileFilteredChangeTheRealTree()
     QCOMPARE(window.shown(), QStringLiteral("Shopping\n.steam\n.[No data]\n"));
 
     QTest::keyClick(window.find(), Qt::Key_Escape);
-    QCOMPARE(dumpTree(*window.tree()->model()),
-             QStringLiteral("Mail\n.mail.google.com\n.posteo.de\nShopping\n.steam\n.amazon.de\n.[No data]\n"
-                            "Banks\n.My Bank\n.caf\u00E9\nGoogle\n.drive\nHFPTW3042\n"));
+    QCOMPARE(
+            dumpTree(*window.tree()->model()),
+            QStringLiteral("Mail\n.mail.google.com\n.posteo.de\nShopping\n.steam\n.amazon.de\n.[No data]\n"
+                           ".stra\u00DFe.example\nBanks\n.My Bank\n.caf\u00E9\nGoogle\n.drive\nHFPTW3042\n"));
     QTRY_VERIFY(window.main.isWindowModified());
 }
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTreeView>
@@ -227,6 +228,7 @@ private slots:
     void aLongerCountWidensTheWindow();
     void makeMorlixTakesClicksOnItsWholeFace();
     void emptyTreeShowsHowToStart();
+    void mainWindowFollowsTheDesktopFont();
 };
 
 void TestLayout::initTestCase()
@@ -382,6 +384,59 @@ void TestLayout::emptyTreeShowsHowToStart()
     widget<QAction>(window, "removeRowAction")->trigger();
     QCOMPARE(tree->model()->rowCount(), 0);
     QTRY_VERIFY(hintPixels() > 100);
+}
+
+// Every text of the window in this font: the result box keeps a monospaced family but takes the size.
+QStringList fontFaults(const MainWindow &window, const QString &family, int pointSize)
+{
+    QStringList found;
+    for (const char *name :
+         {"qlPassword", "qlePassword", "qcbHide", "qtwStrings", "qleFind", "qlCurrentHashfunction",
+          "qcbHashAlgo", "qlCurrentCharacterSet", "qlCurrentHashPassword", "qpbMakeMorlix",
+          "qlCharacterSelected", "qpbCopy8", "qpbCopy", "menubar"}) {
+        const QFontInfo info = widget(window, name)->fontInfo();
+        if (info.family() != family || info.pointSize() != pointSize)
+            found << QStringLiteral("%1: %2 %3 pt")
+                             .arg(QLatin1String(name), info.family())
+                             .arg(info.pointSize());
+    }
+    const QFontInfo result = widget(window, "qteHashPassword")->fontInfo();
+    if (!result.fixedPitch() || result.pointSize() != pointSize)
+        found << QStringLiteral("qteHashPassword: %1 %2 pt").arg(result.family()).arg(result.pointSize());
+    return found;
+}
+
+void TestLayout::mainWindowFollowsTheDesktopFont()
+{
+    const QFont desktopFont = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktopFont); });
+
+    // The desktop's font when the window is built.
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Serif"), 13));
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList found = fontFaults(window, QStringLiteral("DejaVu Serif"), 13);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        found = faults(&window);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // A change of the desktop's font while the window is open reaches it, Find included, and the
+    // window fits the new texts.
+    QApplication::setFont(desktopFont);
+    MainWindow window;
+    widget<QAction>(window, "findAction")->trigger();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize before = window.size();
+    QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 15));
+    QTRY_VERIFY(window.width() > before.width());
+    QStringList found = fontFaults(window, QStringLiteral("Liberation Sans"), 15);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    found = faults(&window);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestLayout)

@@ -27,6 +27,8 @@ private slots:
     void eachBoxShowsItsOwnWords_data();
     void eachBoxShowsItsOwnWords();
     void aDetailIsShownAsItIs();
+    void aLetterAloneAnswersNothing_data();
+    void aLetterAloneAnswersNothing();
 };
 
 void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
@@ -367,6 +369,50 @@ void TestMessageBoxes::aDetailIsShownAsItIs()
     MessageBoxes::exec(MessageBoxes::stringsNotWritten(detail), &window);
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(text, detail);
+}
+
+void TestMessageBoxes::aLetterAloneAnswersNothing_data()
+{
+    QTest::addColumn<Box>("box");
+    QTest::addColumn<int>("letter");
+    QTest::addColumn<Answer>("answer");
+
+    // The second R of Remove Row's Ctrl+R, R pressed once too often; a reflex at closing.
+    QTest::newRow("Remove") << MessageBoxes::removeRow(QStringLiteral("Mail"), 3) << int(Qt::Key_R)
+                            << Answer::Remove;
+    QTest::newRow("Discard") << MessageBoxes::unsavedChanges(true, false) << int(Qt::Key_D)
+                             << Answer::Discard;
+    QTest::newRow("OK") << MessageBoxes::stringsSaved() << int(Qt::Key_O) << Answer::Ok;
+}
+
+// A box that opens while the user types, or just after a key chord, must not take a letter for an
+// answer: only Alt and the underlined letter press a button.
+void TestMessageBoxes::aLetterAloneAnswersNothing()
+{
+    QFETCH(Box, box);
+    QFETCH(int, letter);
+    QFETCH(Answer, answer);
+
+    QWidget window;
+    bool openAfterLetter = false;
+    QTimer::singleShot(0, [&] {
+        auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        const auto close = qScopeGuard([shown] {
+            if (shown->isVisible())
+                shown->done(QMessageBox::Cancel);
+        });
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+        QTest::keyClick(shown->windowHandle(), Qt::Key(letter));
+        QTest::keyClick(shown->windowHandle(), Qt::Key(letter), Qt::ShiftModifier);
+        QTest::qWait(50);
+        openAfterLetter = shown->isVisible();
+        QTest::keyClick(shown->windowHandle(), Qt::Key(letter), Qt::AltModifier);
+        QTRY_VERIFY(!shown->isVisible());
+    });
+    const Answer answered = MessageBoxes::exec(box, &window);
+    QVERIFY(openAfterLetter);
+    QCOMPARE(answered, answer);
 }
 
 QTEST_MAIN(TestMessageBoxes)

@@ -35,8 +35,8 @@ private slots:
     void aWideTreeIsSearchedInLinearTime();
     void emptyTreeFindsNothing();
     void readsTheTreeBottomToTopAndRoundAgain();
-    void findMatchesAnywhereIgnoringCaseAndAccents_data();
-    void findMatchesAnywhereIgnoringCaseAndAccents();
+    void findMatchesAnywhereIgnoringCaseAccentsAndSpelling_data();
+    void findMatchesAnywhereIgnoringCaseAccentsAndSpelling();
 };
 
 void TestTreeSearch::readsTheTreeTopToBottomAndRoundAgain()
@@ -132,7 +132,7 @@ void TestTreeSearch::readsTheTreeBottomToTopAndRoundAgain()
     QCOMPARE(order, (QStringList{"Alpha", "Bravo", "bank", "Beta", "Alps", "alpine", "Alpha"}));
 }
 
-void TestTreeSearch::findMatchesAnywhereIgnoringCaseAndAccents_data()
+void TestTreeSearch::findMatchesAnywhereIgnoringCaseAccentsAndSpelling_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("query");
@@ -162,11 +162,30 @@ void TestTreeSearch::findMatchesAnywhereIgnoringCaseAndAccents_data()
     QTest::newRow("y with diaeresis, capital beyond Latin-1")
             << QStringLiteral("\u00FFes") << QStringLiteral("\u0178ES") << true;
     QTest::newRow("sharp s is no s") << QStringLiteral("Stra\u00DFe") << "strase" << false;
-    QTest::newRow("o with stroke is its own letter") << QStringLiteral("\u00D8st") << "ost" << false;
+    // Letters written out in plain letters, capitals too; the special letter itself finds only itself.
+    QTest::newRow("ss finds sharp s") << QStringLiteral("Stra\u00DFe") << "STRASSE" << true;
+    QTest::newRow("capital sharp s") << QStringLiteral("STRA\u1E9EE") << "strasse" << true;
+    QTest::newRow("capital sharp s typed")
+            << QStringLiteral("stra\u00DFe") << QStringLiteral("STRA\u1E9EE") << true;
+    QTest::newRow("sharp s finds only sharp s") << "strasse" << QStringLiteral("stra\u00DFe") << false;
+    QTest::newRow("match begins inside sharp s") << QStringLiteral("Ma\u00DFe") << "se" << true;
+    QTest::newRow("half of sharp s") << QStringLiteral("\u00DF") << "s" << true;
+    QTest::newRow("ae finds ash") << QStringLiteral("\u00C6bleskiver") << "aeble" << true;
+    QTest::newRow("ash typed") << QStringLiteral("\u00E6ble") << QStringLiteral("\u00C6BLE") << true;
+    QTest::newRow("ash finds only ash") << "aeble" << QStringLiteral("\u00E6ble") << false;
+    QTest::newRow("letters out of order") << QStringLiteral("\u00E6") << "ea" << false;
+    QTest::newRow("oe ligature typed finds oe") << "oeuvre" << QStringLiteral("\u0152uvre") << true;
+    QTest::newRow("o finds o with stroke") << QStringLiteral("\u00D8st") << "ost" << true;
+    QTest::newRow("o with stroke finds only itself") << "ost" << QStringLiteral("\u00F8st") << false;
+    QTest::newRow("th finds thorn") << QStringLiteral("\u00DEingvellir") << "thing" << true;
+    QTest::newRow("d finds eth") << QStringLiteral("Gar\u00F0ab\u00E6r") << "GARDABAER" << true;
+    QTest::newRow("eth typed") << QStringLiteral("gar\u00F0") << QStringLiteral("GAR\u00D0") << true;
+    QTest::newRow("several in one") << QStringLiteral("\u00C6r\u00F8sk\u00F8bing") << "aeroskobing" << true;
+    QTest::newRow("accent and spelling together") << QStringLiteral("Gr\u00FC\u00DFe") << "grusse" << true;
     QTest::newRow("beyond Latin-1 never in a label") << "a?b" << QStringLiteral("a\u20ACb") << false;
 }
 
-void TestTreeSearch::findMatchesAnywhereIgnoringCaseAndAccents()
+void TestTreeSearch::findMatchesAnywhereIgnoringCaseAccentsAndSpelling()
 {
     QFETCH(QString, text);
     QFETCH(QString, query);

@@ -83,14 +83,51 @@ private:
     QList<Level> path;
 };
 
-using Folded = FindQuery::Folded;
+// A character as Find compares it: case folded, and without its accent (é → e) or written out in
+// plain letters (ß → ss, æ → ae, œ → oe, ø → o, þ → th, ð → d), case folded too.
+struct Folded
+{
+    char16_t caseOnly;
+    std::array<char16_t, 2> plain;
+    qsizetype plainLength;
+};
 
 Folded foldOf(QChar character)
 {
+    const QChar folded = character.toCaseFolded();
+    Folded result{folded.unicode(), {}, 1};
+    const auto spell = [&result](char16_t first, char16_t second = 0) {
+        result.plain = {first, second};
+        result.plainLength = second ? 2 : 1;
+    };
+    switch (folded.unicode()) {
+    case u'ß':
+    case u'ẞ':
+        spell(u's', u's');
+        return result;
+    case u'æ':
+        spell(u'a', u'e');
+        return result;
+    case u'œ':
+        spell(u'o', u'e');
+        return result;
+    case u'ø':
+        spell(u'o');
+        return result;
+    case u'þ':
+        spell(u't', u'h');
+        return result;
+    case u'ð':
+        spell(u'd');
+        return result;
+    default:
+        break;
+    }
     QChar base = character;
     if (base.decompositionTag() == QChar::Canonical)
         base = base.decomposition().front();
-    return {character.toCaseFolded().unicode(), base.toCaseFolded().unicode()};
+    spell(base.toCaseFolded().unicode());
+    return result;
 }
 
 // Labels hold only Latin-1, so the text's side is a table lookup.
@@ -106,12 +143,6 @@ Folded foldedForFind(QChar character)
     return character.unicode() < 256 ? latin1Folded[character.unicode()] : foldOf(character);
 }
 
-// A plain letter in the query finds its accented forms too; an accented one only itself.
-bool sameForFind(Folded text, Folded query)
-{
-    return text.caseOnly == query.caseOnly || (query.plain == query.caseOnly && text.plain == query.plain);
-}
-
 } // namespace
 
 bool containsForFind(QStringView text, QStringView query)
@@ -121,21 +152,50 @@ bool containsForFind(QStringView text, QStringView query)
 
 FindQuery::FindQuery(QStringView query)
 {
-    for (QChar character : query)
-        folded.append(foldedForFind(character));
+    // A plain letter finds its accented and written-out forms too; an accented or special one only
+    // itself. A special letter no label can hold (œ, above Latin-1) stands for its plain letters.
+    for (QChar character : query) {
+        const Folded folded = foldedForFind(character);
+        const bool plain = folded.plainLength == 1 && folded.plain[0] == folded.caseOnly;
+        if (plain || (character.unicode() > 0xFF && folded.caseOnly > 0xFF && folded.plainLength == 2)) {
+            for (qsizetype i = 0; i < folded.plainLength; ++i)
+                units.append({folded.plain[i], false});
+        } else {
+            units.append({folded.caseOnly, true});
+        }
+    }
 }
 
 bool FindQuery::isIn(QStringView text) const
 {
-    // A plain scan without folded copies keeps a keystroke over 100,000 labels fast.
-    for (qsizetype start = 0; start + folded.size() <= text.size(); ++start) {
-        qsizetype i = 0;
-        while (i < folded.size() && sameForFind(foldedForFind(text[start + i]), folded[i]))
-            ++i;
-        if (i == folded.size())
-            return true;
+    // A plain scan without folded copies keeps a keystroke over 100,000 labels fast. A match may
+    // begin inside a character written out as two letters ("se" in "Straße").
+    for (qsizetype start = 0; start < text.size(); ++start) {
+        const qsizetype spelled = foldedForFind(text[start]).plainLength;
+        for (qsizetype startLetter = 0; startLetter < spelled; ++startLetter) {
+            qsizetype at = start;
+            qsizetype letter = startLetter;
+            qsizetype i = 0;
+            for (; i < units.size() && at < text.size(); ++i) {
+                const Folded folded = foldedForFind(text[at]);
+                if (units[i].exact) {
+                    if (letter != 0 || folded.caseOnly != units[i].unit)
+                        break;
+                    ++at;
+                } else {
+                    if (folded.plain[letter] != units[i].unit)
+                        break;
+                    if (++letter < folded.plainLength)
+                        continue;
+                    ++at;
+                }
+                letter = 0;
+            }
+            if (i == units.size())
+                return true;
+        }
     }
-    return false;
+    return units.isEmpty();
 }
 
 QModelIndex findFrom(const QAbstractItemModel &model, const QModelIndex &start, const QString &prefix,

@@ -26,7 +26,9 @@ QModelIndex previousInTree(const QAbstractItemModel &model, const QModelIndex &i
 
 // Find's matching: `query` anywhere in `text`, ignoring case; a letter typed without an accent also
 // finds its accented forms, so "cafe", "CAFÉ" and "Café" all find "café", and "é" finds "café" but
-// not "cafe". An empty query is in every text.
+// not "cafe". Plain letters find the letters they spell: "ss" finds "ß", "ae" "æ", "oe" "œ", "o"
+// "ø", "th" "þ" and "d" "ð", capitals too; "ß" finds only "ß", and "œ", which no label can hold,
+// finds "oe". An empty query is in every text.
 bool containsForFind(QStringView text, QStringView query);
 
 // The same test with the query folded once, for one query over many texts.
@@ -35,16 +37,17 @@ class FindQuery
 public:
     explicit FindQuery(QStringView query);
     bool isIn(QStringView text) const;
-    bool isEmpty() const { return folded.isEmpty(); }
-
-    struct Folded
-    {
-        char16_t caseOnly; // case folded
-        char16_t plain; // without its accent, then case folded
-    };
+    bool isEmpty() const { return units.isEmpty(); }
 
 private:
-    QVarLengthArray<Folded, 32> folded;
+    // A query character as it is compared: case folded, matching a label's character as it is
+    // (exact), or a letter of the label's plain spelling.
+    struct Unit
+    {
+        char16_t unit;
+        bool exact;
+    };
+    QVarLengthArray<Unit, 32> units;
 };
 
 } // namespace TreeSearch

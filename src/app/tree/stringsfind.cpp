@@ -3,10 +3,13 @@
 #include "app/tree/stringsview.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QToolButton>
+
+#include <algorithm>
 
 StringsFind::StringsFind(StringsView *view, QAction *findAction, QWidget *fieldParent)
     : QObject(view), view(view)
@@ -20,15 +23,14 @@ StringsFind::StringsFind(StringsView *view, QAction *findAction, QWidget *fieldP
     findField->setClearButtonEnabled(true);
     findField->hide();
 
-    // Inside the field at its end, where the text never runs under it.
-    noMatch = new QLabel(noMatchText(), findField);
+    // Inside the field at its end, beside the clear button, where the text never runs under it.
+    noMatch = new QLabel(findField);
     noMatch->setObjectName(QStringLiteral("qlFindNoMatch"));
     noMatch->setForegroundRole(QPalette::PlaceholderText);
-    auto *fieldLayout = new QHBoxLayout(findField);
-    fieldLayout->setContentsMargins(0, 0, 0, 0);
-    fieldLayout->addStretch();
-    fieldLayout->addWidget(noMatch);
     noMatch->hide();
+    // Qt places the clear button after the field's own resize: follow the button itself too.
+    for (QToolButton *button : findField->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        button->installEventFilter(this);
 
     connect(findAction, &QAction::triggered, this, &StringsFind::open);
     connect(findField, &QLineEdit::textChanged, this, &StringsFind::applyQuery);
@@ -64,7 +66,7 @@ void StringsFind::applyQuery(const QString &text)
     view->setFindQuery(text);
     const bool matches = text.isEmpty() || view->showsAnyItem();
     noMatch->setVisible(!matches);
-    findField->setTextMargins(0, 0, matches ? 0 : noMatch->sizeHint().width() + 4, 0);
+    placeNoMatch();
     findField->setAccessibleDescription(matches ? QString() : noMatchText());
     if (text.isEmpty()) {
         restoreExpanded();
@@ -83,6 +85,39 @@ void StringsFind::applyQuery(const QString &text)
     if (view->shownCount() <= openAllUpTo)
         view->expandAll();
     view->showItem(view->firstSiteMatch());
+}
+
+void StringsFind::placeNoMatch()
+{
+    if (noMatch->isHidden()) {
+        findField->setTextMargins(0, 0, 0, 0);
+        return;
+    }
+    // Worked out as if left to right; the field's buttons (its clear button) stand at the end.
+    const Qt::LayoutDirection direction = findField->layoutDirection();
+    const QRect field = findField->rect();
+    const int frame = findField->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, findField);
+    const int gap = noMatch->fontMetrics().averageCharWidth() / 2 + 2;
+    const int start = field.left() + frame + gap;
+    int end = field.right() - frame - gap;
+    for (const QToolButton *button : findField->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        if (button->isVisibleTo(findField))
+            end = std::min(end, QStyle::visualRect(direction, field, button->geometry()).left() - gap);
+    }
+    // At most half the room, so that the query stays readable; elided where the room is less.
+    const int room = std::max(0, end - start + 1);
+    const QString text
+            = noMatch->fontMetrics().elidedText(noMatchText(), Qt::ElideRight, std::max(room / 2, 0));
+    const int width = std::min(noMatch->fontMetrics().horizontalAdvance(text), room);
+    const QRect hint(end - width + 1, field.top(), width, field.height());
+    noMatch->setText(text);
+    noMatch->setToolTip(text == noMatchText() ? QString() : noMatchText());
+    noMatch->setGeometry(QStyle::visualRect(direction, field, hint));
+    const int margin = width + gap;
+    if (direction == Qt::RightToLeft)
+        findField->setTextMargins(margin, 0, 0, 0);
+    else
+        findField->setTextMargins(0, 0, margin, 0);
 }
 
 void StringsFind::step(bool forward)
@@ -104,6 +139,19 @@ void StringsFind::restoreExpanded()
 
 bool StringsFind::eventFilter(QObject *watched, QEvent *event)
 {
+    const bool button = watched != findField && watched != view;
+    if (button
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show
+            || event->type() == QEvent::Hide)) {
+        placeNoMatch();
+        return QObject::eventFilter(watched, event);
+    }
+    if (watched == findField
+        && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange
+            || event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::StyleChange)) {
+        placeNoMatch();
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress || !findField->isVisible())
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);

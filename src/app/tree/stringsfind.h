@@ -35,6 +35,8 @@ protected:
 
 private:
     void applyQuery(const QString &text);
+    // The no-match hint at the field's end, clear of its clear button, elided when the room is short.
+    void placeNoMatch();
     void step(bool forward);
     void rememberExpanded();
     void restoreExpanded();

@@ -14,6 +14,9 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // A tool tip is laid out whole when it shows: about 2 s for a million characters here. So the tip
@@ -36,6 +39,55 @@ QString toolTipFor(const QString &label)
                        .arg(label.size());
     }
     return tip;
+}
+
+// WCAG 2's relative luminance of an sRGB colour, and the contrast ratio of two colours.
+double relativeLuminance(const QColor &colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+double contrastRatio(const QColor &one, const QColor &other)
+{
+    const double a = relativeLuminance(one);
+    const double b = relativeLuminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The own-settings mark in the palette's accent where that stands out from the row (3:1, as for
+// any graphic that carries meaning), else in the row's text colour, else black or white.
+QColor markColour(const QStyleOptionViewItem &option)
+{
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (option.state & QStyle::State_Active)                            ? QPalette::Active
+                                                                               : QPalette::Inactive;
+    const QPalette &palette = option.palette;
+    const bool selected = option.state & QStyle::State_Selected;
+    QColor background;
+    if (selected)
+        background = palette.color(group, QPalette::Highlight);
+    else if (option.backgroundBrush.style() != Qt::NoBrush)
+        background = option.backgroundBrush.color();
+    else
+        background = palette.color(group,
+                                   option.features & QStyleOptionViewItem::Alternate ? QPalette::AlternateBase
+                                                                                     : QPalette::Base);
+    const QList<QColor> candidates = selected
+            ? QList<QColor>{palette.color(group, QPalette::HighlightedText)}
+            : QList<QColor>{palette.color(group, QPalette::Highlight), palette.color(group, QPalette::Text)};
+    // A little above 3:1: styles draw the selection as a gradient around the palette's colour.
+    constexpr double enough = 3.3;
+    for (const QColor &candidate : candidates) {
+        if (contrastRatio(candidate, background) >= enough)
+            return candidate;
+    }
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
 }
 
 } // namespace
@@ -172,8 +224,7 @@ void StringsItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->setBrush(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight));
+    painter->setBrush(markColour(option));
     const qreal radius = side / 6.0;
     painter->drawEllipse(QRectF(box).center(), radius, radius);
     painter->restore();

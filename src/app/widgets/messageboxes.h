@@ -36,7 +36,7 @@ enum class Answer {
 struct Button
 {
     Answer answer;
-    QString text; // empty: the platform's own word for a standard button
+    QString text; // empty: the answer's own word, a standard button's alike on every platform theme
 };
 
 struct Box
