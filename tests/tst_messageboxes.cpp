@@ -29,6 +29,8 @@ private slots:
     void aDetailIsShownAsItIs();
     void pinQuestionsSpeakOfOneSiteInTheSingular_data();
     void pinQuestionsSpeakOfOneSiteInTheSingular();
+    void aLetterAloneAnswersNothing_data();
+    void aLetterAloneAnswersNothing();
 };
 
 void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
@@ -311,6 +313,28 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
                "back. "
                "Start Empty starts with no strings. | Restore,Start Empty | Restore"
             << true << "Start Empty" << Answer::StartEmpty;
+    const QString weakerDetail = QStringLiteral(
+            "A password this weak depends little on your master password: whoever changed the file may "
+            "know it. Look at Site Settings before you use it for an account.\n\nMake the password anyway?");
+    QTest::newRow("weaker site, Make Anyway")
+            << MessageBoxes::weakerSiteBeforeMaking(QStringLiteral("bank.example"), 104, 6)
+            << "Warning | Weaker Site Settings | The settings of bank.example changed on disk and are weaker "
+               "now: its passwords carry about 6 bits, where they carried about 104. | "
+                    + weakerDetail + " | Cancel,Make Anyway | Cancel"
+            << true << "Make Anyway" << Answer::Ok;
+    QTest::newRow("new weak site, Escape")
+            << MessageBoxes::weakerSiteBeforeMaking(QStringLiteral("new.example"), std::nullopt, 0)
+            << "Warning | Weaker Site Settings | new.example came with a change on disk, with weak settings: "
+               "its passwords carry about 0 bits. | "
+                    + weakerDetail + " | Cancel,Make Anyway | Cancel"
+            << true << "Escape" << Answer::Cancel;
+    QTest::newRow("weaker window settings, Cancel")
+            << MessageBoxes::weakerWindowSettingsBeforeMaking(QStringLiteral("bank.example"), 104, 16)
+            << "Warning | Weaker Site Settings | morlix.ini changed on disk, and bank.example takes the "
+               "window's hash function or character set: its passwords carry about 16 bits now, where they "
+               "carried about 104. | "
+                    + weakerDetail + " | Cancel,Make Anyway | Cancel"
+            << true << "Cancel" << Answer::Cancel;
 }
 
 void TestMessageBoxes::eachBoxShowsItsOwnWords()
@@ -411,6 +435,50 @@ void TestMessageBoxes::aDetailIsShownAsItIs()
     MessageBoxes::exec(MessageBoxes::stringsNotWritten(detail), &window);
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(text, detail);
+}
+
+void TestMessageBoxes::aLetterAloneAnswersNothing_data()
+{
+    QTest::addColumn<Box>("box");
+    QTest::addColumn<int>("letter");
+    QTest::addColumn<Answer>("answer");
+
+    // The second R of Remove Row's Ctrl+R, R pressed once too often; a reflex at closing.
+    QTest::newRow("Remove") << MessageBoxes::removeRow(QStringLiteral("Mail"), 3) << int(Qt::Key_R)
+                            << Answer::Remove;
+    QTest::newRow("Discard") << MessageBoxes::unsavedChanges(true, false) << int(Qt::Key_D)
+                             << Answer::Discard;
+    QTest::newRow("OK") << MessageBoxes::stringsSaved() << int(Qt::Key_O) << Answer::Ok;
+}
+
+// A box that opens while the user types, or just after a key chord, must not take a letter for an
+// answer: only Alt and the underlined letter press a button.
+void TestMessageBoxes::aLetterAloneAnswersNothing()
+{
+    QFETCH(Box, box);
+    QFETCH(int, letter);
+    QFETCH(Answer, answer);
+
+    QWidget window;
+    bool openAfterLetter = false;
+    QTimer::singleShot(0, [&] {
+        auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        const auto close = qScopeGuard([shown] {
+            if (shown->isVisible())
+                shown->done(QMessageBox::Cancel);
+        });
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+        QTest::keyClick(shown->windowHandle(), Qt::Key(letter));
+        QTest::keyClick(shown->windowHandle(), Qt::Key(letter), Qt::ShiftModifier);
+        QTest::qWait(50);
+        openAfterLetter = shown->isVisible();
+        QTest::keyClick(shown->windowHandle(), Qt::Key(letter), Qt::AltModifier);
+        QTRY_VERIFY(!shown->isVisible());
+    });
+    const Answer answered = MessageBoxes::exec(box, &window);
+    QVERIFY(openAfterLetter);
+    QCOMPARE(answered, answer);
 }
 
 QTEST_MAIN(TestMessageBoxes)

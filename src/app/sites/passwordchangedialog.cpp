@@ -1,5 +1,7 @@
 #include "app/sites/passwordchangedialog.h"
 
+#include "app/widgets/standardbuttons.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -39,6 +41,7 @@ PasswordChangeDialog::PasswordChangeDialog(const QString &label, const Side &old
     // No default button until the new password has been seen or copied: a user who changed it at
     // the site presses Return for it, one who did not must not keep it by a reflex. Escape cancels.
     buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    StandardButtons::applyTexts(buttons);
     buttons->button(QDialogButtonBox::Cancel)->setAutoDefault(false);
     // Not an accept role: the button box would make the first of those the default when shown.
     keepNew = buttons->addButton(QStringLiteral("&Keep the new password"), QDialogButtonBox::ActionRole);
