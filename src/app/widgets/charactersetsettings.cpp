@@ -2,6 +2,7 @@
 
 #include "app/widgets/charactersetfit.h"
 #include "app/widgets/morlixicon.h"
+#include "app/widgets/standardbuttons.h"
 #include "ui_charactersetsettings.h"
 
 #include <QEvent>
@@ -43,6 +44,7 @@ CharacterSetSettings::CharacterSetSettings(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowIcon(morlixIcon());
+    StandardButtons::applyTexts(ui->buttonBox);
     formTitle = windowTitle();
     fitCharacterSetForm(*ui, this);
 }
@@ -87,6 +89,7 @@ void CharacterSetSettings::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        StandardButtons::applyTexts(ui->buttonBox);
         formTitle = windowTitle();
         applyTitle();
     }
