@@ -304,6 +304,28 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
                "back. "
                "Start Empty starts with no strings. | Restore,Start Empty | Restore"
             << true << "Start Empty" << Answer::StartEmpty;
+    const QString weakerDetail = QStringLiteral(
+            "A password this weak depends little on your master password: whoever changed the file may "
+            "know it. Look at Site Settings before you use it for an account.\n\nMake the password anyway?");
+    QTest::newRow("weaker site, Make Anyway")
+            << MessageBoxes::weakerSiteBeforeMaking(QStringLiteral("bank.example"), 104, 6)
+            << "Warning | Weaker Site Settings | The settings of bank.example changed on disk and are weaker "
+               "now: its passwords carry about 6 bits, where they carried about 104. | "
+                    + weakerDetail + " | Cancel,Make Anyway | Cancel"
+            << true << "Make Anyway" << Answer::Ok;
+    QTest::newRow("new weak site, Escape")
+            << MessageBoxes::weakerSiteBeforeMaking(QStringLiteral("new.example"), std::nullopt, 0)
+            << "Warning | Weaker Site Settings | new.example came with a change on disk, with weak settings: "
+               "its passwords carry about 0 bits. | "
+                    + weakerDetail + " | Cancel,Make Anyway | Cancel"
+            << true << "Escape" << Answer::Cancel;
+    QTest::newRow("weaker window settings, Cancel")
+            << MessageBoxes::weakerWindowSettingsBeforeMaking(QStringLiteral("bank.example"), 104, 16)
+            << "Warning | Weaker Site Settings | morlix.ini changed on disk, and bank.example takes the "
+               "window's hash function or character set: its passwords carry about 16 bits now, where they "
+               "carried about 104. | "
+                    + weakerDetail + " | Cancel,Make Anyway | Cancel"
+            << true << "Cancel" << Answer::Cancel;
 }
 
 void TestMessageBoxes::eachBoxShowsItsOwnWords()

@@ -581,4 +581,49 @@ Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChang
             Answer::Cancel};
 }
 
+namespace {
+
+// Cancel is the default: Return must not make the password without a look.
+Box weakerBeforeMaking(const QString &text)
+{
+    return {B::Warning,
+            QStringLiteral("Weaker Site Settings"),
+            text,
+            QStringLiteral("A password this weak depends little on your master password: whoever changed "
+                           "the file may know it. Look at Site Settings before you use it for an account.\n\n"
+                           "Make the password anyway?"),
+            Qt::PlainText,
+            {{Answer::Cancel, {}}, {Answer::Ok, QStringLiteral("Make Anyway")}},
+            Answer::Cancel,
+            Answer::Cancel};
+}
+
+} // namespace
+
+Box weakerSiteBeforeMaking(const QString &label, std::optional<int> bitsBefore, int bitsNow)
+{
+    if (!bitsBefore) {
+        return weakerBeforeMaking(QStringLiteral("%1 came with a change on disk, with weak settings: its "
+                                                 "passwords carry about %2 bits.")
+                                          .arg(label)
+                                          .arg(bitsNow));
+    }
+    return weakerBeforeMaking(QStringLiteral("The settings of %1 changed on disk and are weaker now: its "
+                                             "passwords carry about %2 bits, where they carried about %3.")
+                                      .arg(label)
+                                      .arg(bitsNow)
+                                      .arg(*bitsBefore));
+}
+
+Box weakerWindowSettingsBeforeMaking(const QString &label, std::optional<int> bitsBefore, int bitsNow)
+{
+    QString text = QStringLiteral("morlix.ini changed on disk, and %1 takes the window's hash function or "
+                                  "character set: its passwords carry about %2 bits now")
+                           .arg(label)
+                           .arg(bitsNow);
+    if (bitsBefore)
+        text += QStringLiteral(", where they carried about %1").arg(*bitsBefore);
+    return weakerBeforeMaking(text + QLatin1Char('.'));
+}
+
 } // namespace MessageBoxes
