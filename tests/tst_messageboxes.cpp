@@ -27,6 +27,8 @@ private slots:
     void eachBoxShowsItsOwnWords_data();
     void eachBoxShowsItsOwnWords();
     void aDetailIsShownAsItIs();
+    void pinQuestionsSpeakOfOneSiteInTheSingular_data();
+    void pinQuestionsSpeakOfOneSiteInTheSingular();
     void aLetterAloneAnswersNothing_data();
     void aLetterAloneAnswersNothing();
 };
@@ -64,6 +66,13 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
             << "Warning | Not Enough Memory | The stretched scheme needs 64 MiB of memory, which the system "
                "did "
                "not give. No password was made; close other programs and try again. |  | OK | OK"
+            << false << "OK" << Answer::Ok;
+    QTest::newRow("mpw user key without memory")
+            << MessageBoxes::refusal(R::UserKeyOutOfMemory)
+            << "Warning | Not Enough Memory | The Master Password / Spectre scheme needs 32 MiB of memory "
+               "for the "
+               "user's key, which the system did not give. No password was made; close other programs and "
+               "try again. |  | OK | OK"
             << false << "OK" << Answer::Ok;
     QTest::newRow("stretched stream ran out") << MessageBoxes::refusal(R::StreamExhausted)
                                               << "Warning | No Password | This site's settings found no "
@@ -348,6 +357,63 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords()
     QCOMPARE(shown.first().textFormat, box.textFormat);
     QCOMPARE(shown.first().answered, press);
     QCOMPARE(answered, answer);
+}
+
+void TestMessageBoxes::pinQuestionsSpeakOfOneSiteInTheSingular_data()
+{
+    QTest::addColumn<int>("made"); // sites made in this window; the others come after them
+    QTest::addColumn<int>("others");
+    QTest::addColumn<QString>("saving"); // Save Settings' question: text | detail
+    QTest::addColumn<QString>("pinning"); // Pin Window Settings to All Sites': text | detail
+
+    const QString one = QStringLiteral(
+            "The password of the one site that uses the window's settings will change. Pin its present "
+            "settings to it first? | %1 Pin and Save gives it those settings as its own, and saves the "
+            "strings and the settings.");
+    const QString many = QStringLiteral(
+            "The passwords of the %1 sites that use the window's settings will change. Pin their present "
+            "settings to them first? | %2 Pin and Save gives them those settings as their own, and saves "
+            "the strings and the settings.");
+    const QString pinOne = QStringLiteral(
+            "Pin the settings of morlix.ini (MD2 · 94 characters) to the one site that uses the window's "
+            "settings? | %1 Once pinned, a change of the window's settings no longer changes it.");
+    const QString pinMany = QStringLiteral(
+            "Pin the settings of morlix.ini (MD2 · 94 characters) to the %1 sites that use the window's "
+            "settings? | %2 Once pinned, a change of the window's settings no longer changes them.");
+    const auto row = [&](const char *name, int made, int others, const QString &keep) {
+        const int sites = made + others;
+        QTest::newRow(name) << made << others << (sites == 1 ? one.arg(keep) : many.arg(sites).arg(keep))
+                            << (sites == 1 ? pinOne.arg(keep) : pinMany.arg(sites).arg(keep));
+    };
+    row("1 site", 0, 1, QStringLiteral("s1 keeps its password (MD2 · 94 characters)."));
+    row("1 site made here", 1, 0, QStringLiteral("s1 keeps the password made a moment ago."));
+    row("2 sites", 0, 2, QStringLiteral("s1 and s2 keep their passwords (MD2 · 94 characters)."));
+    row("2 sites, 1 made here", 1, 1,
+        QStringLiteral("s1 keeps the password made a moment ago; s2 keeps its own (MD2 · 94 characters)."));
+    row("5 sites", 0, 5, QStringLiteral("s1, s2, s3, s4 and s5 keep their passwords (MD2 · 94 characters)."));
+    row("6 sites", 0, 6,
+        QStringLiteral("s1, s2, s3, s4, s5 and 1 more keep their passwords (MD2 · 94 characters)."));
+}
+
+void TestMessageBoxes::pinQuestionsSpeakOfOneSiteInTheSingular()
+{
+    QFETCH(int, made);
+    QFETCH(int, others);
+    QFETCH(QString, saving);
+    QFETCH(QString, pinning);
+    // As the site commands name them: the first five labels of each kind, and the count.
+    const auto names = [](int first, int count) {
+        MessageBoxes::SiteNames names;
+        for (int i = first; i < first + count && names.labels.size() < 5; ++i)
+            names.labels << QStringLiteral("s%1").arg(i);
+        names.count = count;
+        return names;
+    };
+    const QString settings = QStringLiteral("MD2 · 94 characters");
+    const Box save = MessageBoxes::pinBeforeSavingSettings(names(1, made), names(1 + made, others), settings);
+    QCOMPARE(save.text + QStringLiteral(" | ") + save.informativeText, saving);
+    const Box pin = MessageBoxes::pinWindowSettings(names(1, made), names(1 + made, others), settings);
+    QCOMPARE(pin.text + QStringLiteral(" | ") + pin.informativeText, pinning);
 }
 
 void TestMessageBoxes::aDetailIsShownAsItIs()

@@ -1,21 +1,16 @@
 #include "app/sites/passwordchangedialog.h"
 
-#include "app/secret/secretclipboard.h"
 #include "app/widgets/standardbuttons.h"
-#include "secure/wipe.h"
 
-#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 PasswordChangeDialog::PasswordChangeDialog(const QString &label, const Side &oldSide, const Side &newSide,
                                            SecretClipboard *clipboard, const QString &remark, QWidget *parent)
-    : QDialog(parent), clipboard(clipboard)
+    : QDialog(parent), rows(new PasswordRows(clipboard, this))
 {
     setObjectName(QStringLiteral("PasswordChangeDialog"));
     setWindowTitle(QStringLiteral("Site Password Changes"));
@@ -30,11 +25,17 @@ PasswordChangeDialog::PasswordChangeDialog(const QString &label, const Side &old
     layout->addWidget(text);
 
     auto *form = new QFormLayout;
-    addRow(form, QStringLiteral("Old password:"), QStringLiteral("Old"), Old);
-    addRow(form, QStringLiteral("New password:"), QStringLiteral("New"), New);
+    rows->add(form, QStringLiteral("Old password:"), QStringLiteral("Old"), true);
+    rows->add(form, QStringLiteral("New password:"), QStringLiteral("New"), true);
     showSide(Old, oldSide);
     showSide(New, newSide);
     layout->addLayout(form);
+    ruleLine = new QLabel(this);
+    ruleLine->setObjectName(QStringLiteral("qlPasswordChangeRule"));
+    ruleLine->setTextFormat(Qt::PlainText);
+    ruleLine->setWordWrap(true);
+    ruleLine->hide();
+    layout->addWidget(ruleLine);
     if (!remark.isEmpty()) {
         auto *note = new QLabel(remark, this);
         note->setObjectName(QStringLiteral("qlPasswordChangeRemark"));
@@ -54,17 +55,16 @@ PasswordChangeDialog::PasswordChangeDialog(const QString &label, const Side &old
     keepNew->setAutoDefault(false);
     connect(keepNew, &QPushButton::clicked, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(rows[New].show, &QCheckBox::toggled, this, [this](bool shown) {
-        if (shown)
+    connect(rows, &PasswordRows::seen, this, [this](int which) {
+        if (which == New)
             newPasswordSeen();
     });
-    connect(rows[New].copy, &QPushButton::clicked, this, &PasswordChangeDialog::newPasswordSeen);
     layout->addWidget(buttons);
 }
 
 void PasswordChangeDialog::showStrength(Which which, const QString &strength)
 {
-    rows[which].strength->setText(strength);
+    rows->showStrength(which, strength);
 }
 
 void PasswordChangeDialog::newPasswordSeen()
@@ -85,50 +85,26 @@ void PasswordChangeDialog::offerKeepingTheOld(const QString &oldLabel)
     connect(keepOld, &QPushButton::clicked, this, [this] { done(OldKept); });
 }
 
-PasswordChangeDialog::~PasswordChangeDialog()
+void PasswordChangeDialog::awaitCounter()
 {
-    for (QString &password : passwords)
-        wipe(password);
+    showNoCounter(QStringLiteral("Looking for the first counter whose password meets the rule…"));
 }
 
-void PasswordChangeDialog::addRow(QFormLayout *form, const QString &title, const QString &name, Which which)
+void PasswordChangeDialog::showCounter(quint32 counter)
 {
-    auto *layout = new QHBoxLayout;
-    Row &row = rows[which];
-    row.password = new QLineEdit(this);
-    row.password->setObjectName(QStringLiteral("qle%1Password").arg(name));
-    row.password->setReadOnly(true);
-    row.password->setMinimumWidth(row.password->fontMetrics().averageCharWidth() * 24);
-    row.show = new QCheckBox(QStringLiteral("Show"), this);
-    row.show->setObjectName(QStringLiteral("qcbShow%1").arg(name));
-    row.copy = new QPushButton(QStringLiteral("Copy"), this);
-    row.copy->setObjectName(QStringLiteral("qpbCopy%1").arg(name));
-    row.copy->setAutoDefault(false);
-    row.strength = new QLabel(this);
-    row.strength->setObjectName(QStringLiteral("ql%1Strength").arg(name));
-    layout->addWidget(row.password, 1);
-    layout->addWidget(row.show);
-    layout->addWidget(row.copy);
-    layout->addWidget(row.strength);
-    form->addRow(title, layout);
+    ruleLine->setText(QStringLiteral("Counter %1 is the first whose password meets the rule").arg(counter));
+    ruleLine->show();
+    keepNew->setEnabled(true);
+}
 
-    connect(row.show, &QCheckBox::toggled, row.password, [password = row.password](bool visible) {
-        password->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
-    });
-    connect(row.copy, &QPushButton::clicked, this, [this, which] { clipboard->copy(passwords[which]); });
+void PasswordChangeDialog::showNoCounter(const QString &why)
+{
+    ruleLine->setText(why);
+    ruleLine->show();
+    keepNew->setEnabled(false);
 }
 
 void PasswordChangeDialog::showSide(Which which, const Side &side)
 {
-    const Row &row = rows[which];
-    wipe(passwords[which]);
-    passwords[which] = side.password;
-    const bool missing = side.password.isEmpty();
-    row.show->setEnabled(!missing);
-    row.copy->setEnabled(!missing);
-    row.password->setEchoMode(missing || row.show->isChecked() ? QLineEdit::Normal : QLineEdit::Password);
-    row.password->setPlaceholderText(side.missing);
-    row.password->setToolTip(side.missing);
-    row.password->setText(side.password);
-    row.password->setCursorPosition(0);
+    rows->show(which, side);
 }

@@ -3,6 +3,7 @@
 #include "app/sites/passwordrows.h"
 #include "app/widgets/messageboxes.h"
 #include "derive/siterecord.h"
+#include "strings/itempath.h"
 #include "strings/lostrecords.h"
 #include "strings/stringsmerge.h"
 
@@ -13,9 +14,12 @@
 #include <optional>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class CharacterSetSettings;
+class PasswordChangeDialog;
 class QDialog;
 class LatestWorker;
 class StretchedMaker;
@@ -134,6 +138,10 @@ signals:
     // The items' records changed by a command whose change must reach the strings file at once (a
     // kept password, Site Settings, a pin); what names it for the user.
     void linesToWriteAtOnce(const QList<QPersistentModelIndex> &items, const QString &what);
+    // A read or saved site was renamed after its password question: its line, at pathBefore in the
+    // file, must get the new label (and a kept old password's public=) at once.
+    void renameToWriteAtOnce(const QPersistentModelIndex &item, const ItemPath &pathBefore,
+                             const QString &what);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -154,6 +162,23 @@ private:
     // command names the change for Undo.
     bool change(const QModelIndex &index, const QString &extraText, const QString &command,
                 const QString &remark = {});
+    // Writes a change the user kept (or that keeps the password) as one step for Undo, and at once.
+    bool keep(const QModelIndex &index, const QString &extraText, const QString &command, bool sameSettings);
+    // A change to a record with a rule: the old/new view opens over over at once, its new side
+    // "Making…" while the first counter from the record's own upwards whose password meets the rule
+    // is found off the GUI thread; Keep writes the record with that counter. NoneMeets when no
+    // counter tried does: nothing is written.
+    enum class RuleChange { Done, NoneMeets };
+    RuleChange changeMeetingRule(const QModelIndex &index, const QString &extraText, const QString &command,
+                                 QWidget *over);
+    // Its work on viewMaker: the old side when it is slow (oldSettings), shown in view, and the
+    // first counter from start's own upwards that meets its rule, handed to found() with that
+    // counter's password while view lives. stop, once set, ends a search nobody waits for.
+    void searchCounter(
+            PasswordChangeDialog *view, const QString &label,
+            const std::optional<SiteRecord::Settings> &oldSettings, const SiteRecord::Effect &start,
+            const QString &masterPassword, const std::shared_ptr<std::atomic<bool>> &stop,
+            const std::function<void(const SiteRecord::CounterSearch &, const PasswordRows::Side &)> &found);
     // A site's label and effect, before or after a change.
     struct Version
     {
@@ -170,6 +195,8 @@ private:
     // start, while view lives).
     QList<int> makeFastSides(const std::array<Version, 2> &versions, const QString &masterPassword,
                              std::array<Side, 2> &sides) const;
+    // One side of them; true when it is slow, "Making…" for now.
+    bool makeFastSide(const Version &version, const QString &masterPassword, Side &side) const;
     void makeSlowSides(const QList<int> &slow, const std::array<Version, 2> &versions,
                        const QString &masterPassword, QObject *view,
                        const std::function<void(int, const Side &)> &show);

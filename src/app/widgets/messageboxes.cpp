@@ -154,6 +154,13 @@ Box refusal(Derivation::Refusal refusal)
         return okBox(B::Warning, QStringLiteral("Not Enough Memory"),
                      QStringLiteral("The stretched scheme needs 64 MiB of memory, which the system did not "
                                     "give. No password was made; close other programs and try again."));
+    case R::UserKeyOutOfMemory:
+        return okBox(
+                B::Warning, QStringLiteral("Not Enough Memory"),
+                QStringLiteral(
+                        "The Master Password / Spectre scheme needs 32 MiB of memory for the user's key, "
+                        "which the system did not give. No password was made; close other "
+                        "programs and try again."));
     case R::StreamExhausted:
         return okBox(B::Warning, QStringLiteral("No Password"),
                      QStringLiteral("This site's settings found no password that holds a character of every "
@@ -254,15 +261,16 @@ Box pinBeforeSavingSettings(const SiteNames &made, const SiteNames &others, cons
 {
     const qsizetype sites = made.count + others.count;
     const QString text = sites == 1
-            ? QStringLiteral(
-                    "The password of the 1 site that uses the window's settings will change. Pin its "
-                    "present settings to it first?")
+            ? QStringLiteral("The password of the one site that uses the window's settings will change. Pin "
+                             "its present settings to it first?")
             : QStringLiteral("The passwords of the %1 sites that use the window's settings will change. Pin "
                              "their present settings to them first?")
                       .arg(sites);
     const QString detail = whatSitesKeep(made, others, fileSettings)
-            + QStringLiteral(" Pin and Save gives them those settings as their own, and saves the strings "
-                             "and the settings.");
+            + (sites == 1 ? QStringLiteral(" Pin and Save gives it those settings as its own, and saves the "
+                                           "strings and the settings.")
+                          : QStringLiteral(" Pin and Save gives them those settings as their own, and saves "
+                                           "the strings and the settings."));
     // Pinning keeps every password: it answers Return. Escape saves nothing. Labels are text.
     return {B::Question,   QStringLiteral("Save Settings"),
             text,          detail,
@@ -274,7 +282,7 @@ Box pinWindowSettings(const SiteNames &made, const SiteNames &others, const QStr
 {
     const qsizetype sites = made.count + others.count;
     const QString text = sites == 1
-            ? QStringLiteral("Pin the settings of morlix.ini (%1) to the 1 site that uses the window's "
+            ? QStringLiteral("Pin the settings of morlix.ini (%1) to the one site that uses the window's "
                              "settings?")
                       .arg(fileSettings)
             : QStringLiteral("Pin the settings of morlix.ini (%1) to the %2 sites that use the window's "
@@ -282,7 +290,10 @@ Box pinWindowSettings(const SiteNames &made, const SiteNames &others, const QStr
                       .arg(fileSettings)
                       .arg(sites);
     const QString detail = whatSitesKeep(made, others, fileSettings)
-            + QStringLiteral(" Once pinned, a change of the window's settings no longer changes them.");
+            + (sites == 1 ? QStringLiteral(" Once pinned, a change of the window's settings no longer "
+                                           "changes it.")
+                          : QStringLiteral(" Once pinned, a change of the window's settings no longer "
+                                           "changes them."));
     return {B::Question,   QStringLiteral("Pin Window Settings to All Sites"),
             text,          detail,
             Qt::PlainText, {{Answer::Pin, QStringLiteral("&Pin")}, {Answer::Cancel, {}}},

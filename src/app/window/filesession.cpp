@@ -307,11 +307,24 @@ void FileSession::saveSettingsAskingToPin(SiteCommands *sites)
 void FileSession::writeLinesAtOnce(const QList<QPersistentModelIndex> &items, const QString &what)
 {
     QList<LineChange> changes;
-    QStringList extraTexts;
-    for (const QPersistentModelIndex &item : items) {
-        extraTexts << item.data(TreeModel::ExtraTextRole).toString();
-        changes.append({pathOf(*model, item), extraTexts.last()});
-    }
+    for (const QPersistentModelIndex &item : items)
+        changes.append({pathOf(*model, item), item.data(TreeModel::ExtraTextRole).toString(), {}});
+    writeChangesAtOnce(items, changes, what);
+}
+
+void FileSession::writeRenameAtOnce(const QPersistentModelIndex &item, const ItemPath &pathBefore,
+                                    const QString &what)
+{
+    // The file still holds the item under its old path: the line is found by that, then relabelled.
+    writeChangesAtOnce({item},
+                       {{pathBefore, item.data(TreeModel::ExtraTextRole).toString(),
+                         item.data(Qt::DisplayRole).toString()}},
+                       what);
+}
+
+void FileSession::writeChangesAtOnce(const QList<QPersistentModelIndex> &items,
+                                     const QList<LineChange> &changes, const QString &what)
+{
     bool fileAsKnown = false;
     const SaveOutcome outcome = replaceFile(
             portableFilePath(stringsFileName),
@@ -334,7 +347,12 @@ void FileSession::writeLinesAtOnce(const QList<QPersistentModelIndex> &items, co
             backUpBefore(stringsBackedUp));
     stringsBackedUp = stringsBackedUp || outcome.saved() || !outcome.backup.isEmpty();
     if (!outcome.saved()) {
-        notWrittenAtOnce.append({items, extraTexts, what});
+        NotWritten notWritten{items, {}, {}, what};
+        for (const LineChange &change : changes) {
+            notWritten.extraTexts << change.extraText;
+            notWritten.labels << change.label.value_or(QString());
+        }
+        notWrittenAtOnce.append(notWritten);
         MessageBoxes::exec(MessageBoxes::changeNotWrittenAtOnce(what, failureDetail(outcome)), window);
         return;
     }
@@ -361,7 +379,9 @@ bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
         bool held = true;
         for (qsizetype i = 0; i < change.items.size(); ++i)
             held = held && change.items[i].isValid()
-                    && change.items[i].data(TreeModel::ExtraTextRole).toString() == change.extraTexts[i];
+                    && change.items[i].data(TreeModel::ExtraTextRole).toString() == change.extraTexts[i]
+                    && (change.labels[i].isEmpty()
+                        || change.items[i].data(Qt::DisplayRole).toString() == change.labels[i]);
         if (held)
             notWritten << change.what + QStringLiteral(" is not saved.");
     }

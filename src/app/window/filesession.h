@@ -6,6 +6,8 @@
 #include "io/filecontents.h"
 #include "io/fileversion.h"
 #include "settings/settingsfile.h"
+#include "strings/itempath.h"
+#include "strings/linechanges.h"
 #include "strings/lostrecords.h"
 #include "strings/stringsfile.h"
 #include "strings/stringsmerge.h"
@@ -67,6 +69,10 @@ public:
     // change there, and the window's other edits stay unsaved. what names the change for the user
     // ("New password kept for mail.example"); a failure says so, and the closing question names it.
     void writeLinesAtOnce(const QList<QPersistentModelIndex> &items, const QString &what);
+    // The same for a rename whose password question was answered: the item's line, found in the
+    // file by the path it had before the rename, gets its new label and extra text.
+    void writeRenameAtOnce(const QPersistentModelIndex &item, const ItemPath &pathBefore,
+                           const QString &what);
 
     // The closing question, when something is unsaved: true when the window may close. Its Save
     // runs saveSettingsCommand, the window's Save Settings with every question that command asks.
@@ -116,6 +122,8 @@ signals:
     void windowSettingsChangedOnDisk(const SiteRecord::Settings &before, const SiteRecord::Settings &after);
 
 private:
+    void writeChangesAtOnce(const QList<QPersistentModelIndex> &items, const QList<LineChange> &changes,
+                            const QString &what);
     void handleChangesWhenFree();
     // The file as it is now, when it is whole and not what the window last read or saved; one not
     // whole at this moment sets pending again.
@@ -185,6 +193,7 @@ private:
     {
         QList<QPersistentModelIndex> items;
         QStringList extraTexts;
+        QStringList labels; // a rename's new label, which must still be there; empty otherwise
         QString what;
     };
     QList<NotWritten> notWrittenAtOnce;

@@ -218,6 +218,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         }
     });
     connect(siteCommands, &SiteCommands::linesToWriteAtOnce, files, &FileSession::writeLinesAtOnce);
+    connect(siteCommands, &SiteCommands::renameToWriteAtOnce, files, &FileSession::writeRenameAtOnce);
     connect(ui.restoreSiteSettingsAction, &QAction::triggered, this, [this] {
         if (commitOpenEdit())
             files->restoreSiteSettingsFromBackup(siteCommands);
