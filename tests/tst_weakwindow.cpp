@@ -51,7 +51,7 @@ QString weakWords(int bits)
 SeenBox make(MainWindow &window, const QString &master, bool byKeyboard = false)
 {
     widget<QLineEdit>(window, "qlePassword")->setText(master);
-    const SeenBox box = closeMessageBoxOf([&] {
+    SeenBox box = closeMessageBoxOf([&] {
         if (byKeyboard)
             QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
         else
