@@ -161,11 +161,12 @@ void TestCharacterSetSettings::groupLabelsShowTheirCharacters()
         auto *box = widget<QCheckBox>(dialog, special[group - 4]);
         QCOMPARE(shownText(box->text()), CharacterSets::group(group));
     }
-    // An "&" taken as a mnemonic would hide itself and underline the next character.
-    for (const QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
-        if (qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button))
-            QCOMPARE(QKeySequence::mnemonic(button->text()), QKeySequence());
-    }
+    // An "&" taken as a mnemonic would hide itself and underline the next character: the groups
+    // show characters, not words with a letter to press (the modes have those).
+    for (const QCheckBox *box : dialog.findChildren<QCheckBox *>())
+        QCOMPARE(QKeySequence::mnemonic(box->text()), QKeySequence());
+    for (const QRadioButton *mode : dialog.findChildren<QRadioButton *>())
+        QCOMPARE(QKeySequence::mnemonic(mode->text()).isEmpty(), mode->text().isEmpty());
 }
 
 void TestCharacterSetSettings::freshDialogHoldsTheDefaults()
@@ -408,7 +409,8 @@ void TestCharacterSetSettings::languageChangeAppliesTheTextsAgain()
     dialog.setWindowTitle(QStringLiteral("changed"));
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(&dialog, &change);
-    QCOMPARE(widget<QRadioButton>(dialog, "qrbHexU")->text(), QStringLiteral("Uppercase Hexadecimal"));
+    QCOMPARE(shownText(widget<QRadioButton>(dialog, "qrbHexU")->text()),
+             QStringLiteral("Uppercase Hexadecimal"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Character Set Settings"));
 }
 

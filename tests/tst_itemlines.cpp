@@ -63,7 +63,7 @@ void TestItemLines::changeReachesTheSameItemInAnotherCopy()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, written);
     const std::optional<QByteArray> bytes
-            = withLineChanges(file, {{pathTo(window, rows), QStringLiteral("NEW")}});
+            = withLineChanges(file, {{pathTo(window, rows), QStringLiteral("NEW"), {}}});
     QCOMPARE(bytes.value_or(QByteArray()), written);
     QCOMPARE(bytes.has_value(), !written.isEmpty());
 }

@@ -1,3 +1,5 @@
+#include "app/sites/sitecommands.h"
+#include "app/tree/stringsview.h"
 #include "app/widgets/messageboxes.h"
 #include "app/window/mainwindow.h"
 #include "strings/treemodel.h"
@@ -16,6 +18,7 @@
 #include <QTreeView>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,9 +31,9 @@ const QByteArray strings = "Mail\n"
 const QString keptRecord = QStringLiteral("morlix/1 hash=MD5 set=all counter=1");
 const QByteArray keptLine = "    noted.example\t" + keptRecord.toLatin1() + '\n';
 
-QTreeView *tree(const MainWindow &window)
+StringsView *tree(const MainWindow &window)
 {
-    return widget<QTreeView>(window, "qtwStrings");
+    return widget<StringsView>(window, "qtwStrings");
 }
 
 QModelIndex noted(const MainWindow &window)
@@ -46,21 +49,37 @@ void renameBank(MainWindow &window)
     QVERIFY(model->setData(model->index(1, 0), QStringLiteral("My Bank")));
 }
 
-// New Password for This Site on noted.example, kept in the old/new view; the message boxes it
+// Runs command on noted.example, pressing button in the old/new view it opens; the message boxes it
 // shows are answered with OK and returned.
-QList<SeenBox> keepNewPassword(MainWindow &window)
+QList<SeenBox> answerTheViewOf(MainWindow &window, const QString &button,
+                               const std::function<void()> &command)
 {
     tree(window)->setCurrentIndex(noted(window));
     widget<QLineEdit>(window, "qlePassword")->setText(QStringLiteral("pw"));
     QTimer keeper;
     keeper.setInterval(5);
-    QObject::connect(&keeper, &QTimer::timeout, [] {
+    QObject::connect(&keeper, &QTimer::timeout, [&button] {
         auto *view = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (view && view->objectName() == QLatin1String("PasswordChangeDialog"))
-            pressButton(view, QStringLiteral("Keep the new password"));
+            pressButton(view, button);
     });
     keeper.start();
-    return answerMessageBoxesOf([&] { action(window, "newSitePasswordAction")->trigger(); });
+    return answerMessageBoxesOf(command);
+}
+
+// New Password for This Site on noted.example, kept in the old/new view.
+QList<SeenBox> keepNewPassword(MainWindow &window)
+{
+    return answerTheViewOf(window, QStringLiteral("Keep the new password"),
+                           [&] { action(window, "newSitePasswordAction")->trigger(); });
+}
+
+// noted.example renamed to noted.net, the password question answered with button.
+QList<SeenBox> renameNoted(MainWindow &window, const QString &button)
+{
+    return answerTheViewOf(window, button, [&] {
+        window.findChild<SiteCommands *>()->rename(tree(window)->currentItem(), QStringLiteral("noted.net"));
+    });
 }
 
 } // namespace
@@ -76,8 +95,11 @@ public:
 
 private slots:
     void keptPasswordSurvivesAKillWithoutTheOtherEdits();
+    void renameSurvivesAKillWithoutTheOtherEdits_data();
+    void renameSurvivesAKillWithoutTheOtherEdits();
     void fileChangedOnDiskGetsTheChangeOnTop();
     void failureKeepsTheChangeAndTheClosingQuestionNamesIt();
+    void undoIsAnOrdinaryUnsavedEdit_data();
     void undoIsAnOrdinaryUnsavedEdit();
 };
 
@@ -110,6 +132,50 @@ void TestKeptPassword::keptPasswordSurvivesAKillWithoutTheOtherEdits()
 
     QCOMPARE(readPortableFile(stringsFileName), "Mail\n" + keptLine + "Bank\n");
     // The first write of the session kept the file as it was.
+    QCOMPARE(readPortableFile(QStringLiteral("morlixstrings.txt.~1~")), strings);
+}
+
+void TestKeptPassword::renameSurvivesAKillWithoutTheOtherEdits_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("line"); // noted.example's line on disk afterwards
+
+    QTest::newRow("keep the old password")
+            << "Keep the Old Password" << QByteArray("    noted.net\tmorlix/1 public=noted.example\n");
+    QTest::newRow("use the new password") << "Use the New Password" << QByteArray("    noted.net\n");
+}
+
+void TestKeptPassword::renameSurvivesAKillWithoutTheOtherEdits()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, line);
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::alarm(30);
+        MainWindow window;
+        window.show();
+        renameBank(window);
+        const QList<SeenBox> boxes = renameNoted(window, button);
+        const bool renamed = noted(window).data().toString() == QLatin1String("noted.net");
+        const char said = !renamed ? 'r' : boxes.isEmpty() ? 'k' : 'b';
+        ::write(ready[1], &said, 1);
+        for (;;)
+            QTest::qWait(1000); // until killed, with the rename written and nothing else saved
+    }
+    ::close(ready[1]);
+    char said = 0;
+    QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(said, 'k'); // renamed, and no box: the rename was written
+
+    QCOMPARE(readPortableFile(stringsFileName), "Mail\n" + line + "Bank\n");
     QCOMPARE(readPortableFile(QStringLiteral("morlixstrings.txt.~1~")), strings);
 }
 
@@ -161,17 +227,33 @@ void TestKeptPassword::failureKeepsTheChangeAndTheClosingQuestionNamesIt()
     QCOMPARE(answerMessageBoxesOf([&] { window.close(); }).size(), 0);
 }
 
+void TestKeptPassword::undoIsAnOrdinaryUnsavedEdit_data()
+{
+    QTest::addColumn<bool>("renaming"); // else New Password
+    QTest::addColumn<QByteArray>("line"); // noted.example's line on disk afterwards
+
+    QTest::newRow("new password") << false << keptLine;
+    QTest::newRow("rename keeping the old password")
+            << true << QByteArray("    noted.net\tmorlix/1 public=noted.example\n");
+}
+
 void TestKeptPassword::undoIsAnOrdinaryUnsavedEdit()
 {
+    QFETCH(bool, renaming);
+    QFETCH(QByteArray, line);
     MainWindow window;
-    QCOMPARE(keepNewPassword(window).size(), 0);
+    QCOMPARE((renaming ? renameNoted(window, QStringLiteral("Keep the Old Password"))
+                       : keepNewPassword(window))
+                     .size(),
+             0);
     QCoreApplication::processEvents();
     QVERIFY(!window.isWindowModified()); // the file holds what the window shows
     action(window, "undoAction")->trigger();
     QCoreApplication::processEvents();
     QVERIFY(window.isWindowModified());
+    QCOMPARE(noted(window).data().toString(), QStringLiteral("noted.example"));
     QCOMPARE(noted(window).data(TreeModel::ExtraTextRole).toString(), QString());
-    QCOMPARE(readPortableFile(stringsFileName), "Mail\n" + keptLine + "Bank\n");
+    QCOMPARE(readPortableFile(stringsFileName), "Mail\n" + line + "Bank\n");
 }
 
 QTEST_MAIN(TestKeptPassword)

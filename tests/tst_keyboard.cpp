@@ -1,3 +1,10 @@
+#include "app/secret/secretclipboard.h"
+#include "app/sites/mergeconflictdialog.h"
+#include "app/sites/passwordchangedialog.h"
+#include "app/sites/sitesettingsdialog.h"
+#include "app/widgets/charactersetsettings.h"
+#include "app/widgets/mergepreviewdialog.h"
+#include "app/widgets/messageboxes.h"
 #include "app/window/mainwindow.h"
 
 #include "modalbox.h"
@@ -11,6 +18,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -26,6 +35,8 @@
 #include <QTest>
 #include <QTreeView>
 #include <QWheelEvent>
+
+#include <functional>
 #include <qpa/qwindowsysteminterface.h>
 
 namespace {
@@ -95,6 +106,116 @@ QByteArray manySites()
     return file;
 }
 
+QString mnemonicOf(const QString &text)
+{
+    const QKeySequence key = QKeySequence::mnemonic(text);
+    return key.isEmpty() ? QString() : key.toString();
+}
+
+// Texts and their mnemonics; each letter that two of them underline, named with both.
+using Mnemonics = QList<QPair<QString, QString>>;
+QStringList mnemonicClashes(const QString &group, const Mnemonics &entries)
+{
+    QStringList clashes;
+    QHash<QString, QString> seen;
+    for (const auto &[text, key] : entries) {
+        if (key.isEmpty())
+            continue;
+        if (seen.contains(key))
+            clashes << QStringLiteral("%1: %2 for \"%3\" and \"%4\"").arg(group, key, seen[key], text);
+        else
+            seen.insert(key, text);
+    }
+    return clashes;
+}
+
+// Every box and dialog the window shows, opened modally over parent.
+QList<std::pair<const char *, std::function<void(QWidget *)>>> everyBox()
+{
+    using namespace MessageBoxes;
+    QList<std::pair<const char *, std::function<void(QWidget *)>>> boxes;
+    const auto box = [&](const char *name, const Box &shown) {
+        boxes.append({name, [shown](QWidget *parent) { exec(shown, parent); }});
+    };
+    const QString why = QStringLiteral("Permission denied");
+    const QDateTime time(QDate(2027, 1, 2), QTime(1, 30));
+    const SiteNames two{{QStringLiteral("alpha.example"), QStringLiteral("beta.example")}, 2};
+    box("refusal", refusal(Derivation::Refusal::EmptyMasterPassword));
+    box("work not started", workNotStarted(why));
+    box("site refused", siteRefused(why));
+    box("counter at its highest", counterAtItsHighest(QStringLiteral("posteo.de")));
+    box("import refused", importRefused(why));
+    box("import summary", importSummary(why));
+    box("pin before saving settings", pinBeforeSavingSettings(two, two, QStringLiteral("MD2")));
+    box("pin window settings", pinWindowSettings(two, two, QStringLiteral("MD2")));
+    box("label not changed", labelNotChanged(U'€'));
+    box("remove row", removeRow(QStringLiteral("Mail"), 3));
+    box("help page missing", helpPageMissing(why));
+    box("help viewer missing", helpViewerMissing(why));
+    box("about", about());
+    box("strings not read whole", stringsNotReadWhole(why));
+    box("settings not read whole", settingsNotReadWhole(why));
+    box("overwrite changed strings", overwriteChangedStrings(why));
+    box("overwrite unread strings", overwriteUnreadStrings(why));
+    box("strings saved", stringsSaved());
+    box("strings not opened", stringsNotOpened(why));
+    box("strings not written", stringsNotWritten(why));
+    box("overwrite unread settings", overwriteUnreadSettings(why));
+    box("overwrite changed settings", overwriteChangedSettings(why));
+    box("settings saved", settingsSaved({QStringLiteral("Hash function: MD2 → MD5")}));
+    box("settings not written", settingsNotWritten(why));
+    box("strings changed on disk", stringsChangedOnDisk());
+    box("settings changed on disk", settingsChangedOnDisk());
+    box("setting conflict",
+        settingConflict(QStringLiteral("Hash function"), QStringLiteral("MD2"), QStringLiteral("MD5")));
+    box("merge file not read", mergeFileNotRead(QStringLiteral("x.txt"), why));
+    box("conflict copy found",
+        conflictCopyFound(QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("2027-01-02")));
+    box("remove conflict copy", removeConflictCopy(QStringLiteral("a.txt"), QStringLiteral("b.txt")));
+    box("conflict copy not removed", conflictCopyNotRemoved(QStringLiteral("b.txt"), why));
+    box("backup not written", backupNotWritten(QStringLiteral("morlix.ini"), why));
+    box("change not written at once", changeNotWrittenAtOnce(QStringLiteral("posteo.de"), why));
+    box("restore lost records", restoreLostRecords(2, time));
+    box("no lost records", noLostRecords(time));
+    box("no strings backups", noStringsBackups());
+    box("restore missing strings", restoreMissingStrings(3, time));
+    box("unsaved changes", unsavedChanges(true, true));
+
+    const auto dialog = [&](const char *name, std::function<void(QWidget *)> open) {
+        boxes.append({name, std::move(open)});
+    };
+    dialog("character set dialog", [](QWidget *parent) { CharacterSetSettings(parent).exec(); });
+    dialog("Site Settings", [](QWidget *parent) {
+        SiteSettingsDialog(QStringLiteral("posteo.de"), QStringLiteral("morlix/1 hash=MD5 set=all"), 0,
+                           CharacterSettingsState(), parent)
+                .exec();
+    });
+    const PasswordChangeDialog::Side oldSide{QStringLiteral("old"), {}};
+    const PasswordChangeDialog::Side newSide{QStringLiteral("new"), {}};
+    dialog("old and new password", [=](QWidget *parent) {
+        SecretClipboard clipboard;
+        PasswordChangeDialog(QStringLiteral("posteo.de"), oldSide, newSide, &clipboard, {}, parent).exec();
+    });
+    dialog("old and new password of a rename", [=](QWidget *parent) {
+        SecretClipboard clipboard;
+        PasswordChangeDialog view(QStringLiteral("posteo.net"), oldSide, newSide, &clipboard, {}, parent);
+        view.offerKeepingTheOld(QStringLiteral("posteo.de"));
+        view.exec();
+    });
+    dialog("merge preview", [](QWidget *parent) {
+        MergePreviewDialog(QStringLiteral("morlixstrings.txt"), {QStringLiteral("Added posteo.de")}, parent)
+                .exec();
+    });
+    dialog("merge conflict", [=](QWidget *parent) {
+        SecretClipboard clipboard;
+        MergeConflictDialog(QStringLiteral("posteo.de"), QStringLiteral("morlixstrings.txt"),
+                            {QStringLiteral("Counter: 2 here, 3 in morlixstrings.txt")}, oldSide, newSide,
+                            &clipboard, parent)
+                .exec();
+    });
+    return boxes;
+}
+
 } // namespace
 
 class TestKeyboard : public PortableFolderTest
@@ -124,6 +245,8 @@ private slots:
     void menuKeysOpenTheTreeMenuAtTheCurrentItem();
     void noTwoCommandsShareAKey();
     void noTwoMnemonicsShareALetter();
+    void everyButtonOfABoxHasItsOwnMnemonic_data();
+    void everyButtonOfABoxHasItsOwnMnemonic();
     void typingFindsSitesInClosedFolders_data();
     void typingFindsSitesInClosedFolders();
     void typingTheSameKeyStepsThroughMatches();
@@ -471,23 +594,8 @@ void TestKeyboard::noTwoMnemonicsShareALetter()
     MainWindow main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    const auto mnemonicOf = [](const QString &text) {
-        const QKeySequence key = QKeySequence::mnemonic(text);
-        return key.isEmpty() ? QString() : key.toString();
-    };
     QStringList clashes;
-    const auto checkGroup = [&](const QString &group, const QList<QPair<QString, QString>> &entries) {
-        QHash<QString, QString> seen;
-        for (const auto &[text, key] : entries) {
-            if (key.isEmpty())
-                continue;
-            if (seen.contains(key))
-                clashes << QStringLiteral("%1: %2 for \"%3\" and \"%4\"").arg(group, key, seen[key], text);
-            else
-                seen.insert(key, text);
-        }
-    };
-    QList<QPair<QString, QString>> window;
+    Mnemonics window;
     for (QAction *menu : main.menuBar()->actions())
         window.append({menu->text(), mnemonicOf(menu->text())});
     for (const QAbstractButton *button : main.findChildren<QAbstractButton *>()) {
@@ -498,19 +606,80 @@ void TestKeyboard::noTwoMnemonicsShareALetter()
         if (label->buddy() && label->isVisibleTo(&main))
             window.append({label->text(), mnemonicOf(label->text())});
     }
-    checkGroup(QStringLiteral("the window"), window);
+    clashes << mnemonicClashes(QStringLiteral("the window"), window);
     int menus = 0;
     for (const QMenu *menu : main.findChildren<QMenu *>()) {
-        QList<QPair<QString, QString>> entries;
+        Mnemonics entries;
         for (const QAction *action : menu->actions()) {
             if (!action->isSeparator() && action->isVisible())
                 entries.append({action->text(), mnemonicOf(action->text())});
         }
-        checkGroup(menu->title().isEmpty() ? menu->objectName() : menu->title(), entries);
+        const QString name = menu->title().isEmpty() ? menu->objectName() : menu->title();
+        clashes << mnemonicClashes(name, entries);
+        // The File menu's every entry answers to its letter.
+        if (menu->objectName() == QLatin1String("fileMenu")) {
+            QVERIFY(entries.size() >= 5);
+            for (const auto &[text, key] : std::as_const(entries)) {
+                if (key.isEmpty())
+                    clashes << name + QStringLiteral(": no mnemonic for \"%1\"").arg(text);
+            }
+        }
         ++menus;
     }
     QVERIFY(menus >= 4);
     QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
+}
+
+void TestKeyboard::everyButtonOfABoxHasItsOwnMnemonic_data()
+{
+    QTest::addColumn<int>("box");
+    const auto boxes = everyBox();
+    for (int i = 0; i < boxes.size(); ++i)
+        QTest::newRow(boxes.at(i).first) << i;
+}
+
+// Alt and a letter press each answer of a box, whatever the platform theme calls its standard
+// buttons; no letter of a box answers to two of its controls.
+void TestKeyboard::everyButtonOfABoxHasItsOwnMnemonic()
+{
+    QFETCH(int, box);
+
+    QWidget parent;
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QStringList problems;
+    int answers = 0;
+    bool seen = false;
+    QTimer::singleShot(0, &parent, [&] {
+        QWidget *shown = QApplication::activeModalWidget();
+        QVERIFY(shown);
+        seen = true;
+        const auto close = qScopeGuard([shown] { shown->close(); });
+        Mnemonics controls;
+        for (const QAbstractButton *button : shown->findChildren<QAbstractButton *>()) {
+            if (!button->isVisibleTo(shown))
+                continue;
+            controls.append({button->text(), mnemonicOf(button->text())});
+            if (qobject_cast<const QDialogButtonBox *>(button->parentWidget())) {
+                ++answers;
+                if (mnemonicOf(button->text()).isEmpty())
+                    problems << QStringLiteral("no mnemonic for \"%1\"").arg(button->text());
+            }
+        }
+        for (const QLabel *label : shown->findChildren<QLabel *>()) {
+            if (label->buddy() && label->isVisibleTo(shown))
+                controls.append({label->text(), mnemonicOf(label->text())});
+        }
+        for (const QGroupBox *group : shown->findChildren<QGroupBox *>()) {
+            if (group->isVisibleTo(shown))
+                controls.append({group->title(), mnemonicOf(group->title())});
+        }
+        problems << mnemonicClashes(shown->windowTitle(), controls);
+    });
+    everyBox().at(box).second(&parent);
+    QVERIFY(seen);
+    QVERIFY(answers >= 1);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
 }
 
 void TestKeyboard::typingFindsSitesInClosedFolders_data()

@@ -249,7 +249,7 @@ void TestMainWindow::actions_data()
         "Set up the character set for the hash password");
     row("actionAbout", "&About", "", "About");
     row("actionHelp", "&Help", "", "Help");
-    row("actionSaveSettings", "Save Settings", "",
+    row("actionSaveSettings", "Save Se&ttings", "",
         "Save the character settings and the currently chosen Hashfunction");
     row("renameAction", "Rename", "F2", "Rename");
     row("siteSettingsAction", "Site Settings…", "Ctrl+E",

@@ -27,6 +27,10 @@ private slots:
     void eachBoxShowsItsOwnWords_data();
     void eachBoxShowsItsOwnWords();
     void aDetailIsShownAsItIs();
+    void pinQuestionsSpeakOfOneSiteInTheSingular_data();
+    void pinQuestionsSpeakOfOneSiteInTheSingular();
+    void aLetterAloneAnswersNothing_data();
+    void aLetterAloneAnswersNothing();
 };
 
 void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
@@ -62,6 +66,13 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
             << "Warning | Not Enough Memory | The stretched scheme needs 64 MiB of memory, which the system "
                "did "
                "not give. No password was made; close other programs and try again. |  | OK | OK"
+            << false << "OK" << Answer::Ok;
+    QTest::newRow("mpw user key without memory")
+            << MessageBoxes::refusal(R::UserKeyOutOfMemory)
+            << "Warning | Not Enough Memory | The Master Password / Spectre scheme needs 32 MiB of memory "
+               "for the "
+               "user's key, which the system did not give. No password was made; close other programs and "
+               "try again. |  | OK | OK"
             << false << "OK" << Answer::Ok;
     QTest::newRow("stretched stream ran out") << MessageBoxes::refusal(R::StreamExhausted)
                                               << "Warning | No Password | This site's settings found no "
@@ -302,6 +313,28 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords_data()
                "back. "
                "Start Empty starts with no strings. | Restore,Start Empty | Restore"
             << true << "Start Empty" << Answer::StartEmpty;
+    const QString weakerDetail = QStringLiteral(
+            "A password this weak depends little on your master password: whoever changed the file may "
+            "know it. Look at Site Settings before you use it for an account.\n\nMake the password anyway?");
+    QTest::newRow("weaker site, Make Anyway")
+            << MessageBoxes::weakerSiteBeforeMaking(QStringLiteral("bank.example"), 104, 6)
+            << "Warning | Weaker Site Settings | The settings of bank.example changed on disk and are weaker "
+               "now: its passwords carry about 6 bits, where they carried about 104. | "
+                    + weakerDetail + " | Cancel,Make Anyway | Cancel"
+            << true << "Make Anyway" << Answer::Ok;
+    QTest::newRow("new weak site, Escape")
+            << MessageBoxes::weakerSiteBeforeMaking(QStringLiteral("new.example"), std::nullopt, 0)
+            << "Warning | Weaker Site Settings | new.example came with a change on disk, with weak settings: "
+               "its passwords carry about 0 bits. | "
+                    + weakerDetail + " | Cancel,Make Anyway | Cancel"
+            << true << "Escape" << Answer::Cancel;
+    QTest::newRow("weaker window settings, Cancel")
+            << MessageBoxes::weakerWindowSettingsBeforeMaking(QStringLiteral("bank.example"), 104, 16)
+            << "Warning | Weaker Site Settings | morlix.ini changed on disk, and bank.example takes the "
+               "window's hash function or character set: its passwords carry about 16 bits now, where they "
+               "carried about 104. | "
+                    + weakerDetail + " | Cancel,Make Anyway | Cancel"
+            << true << "Cancel" << Answer::Cancel;
 }
 
 void TestMessageBoxes::eachBoxShowsItsOwnWords()
@@ -326,6 +359,63 @@ void TestMessageBoxes::eachBoxShowsItsOwnWords()
     QCOMPARE(answered, answer);
 }
 
+void TestMessageBoxes::pinQuestionsSpeakOfOneSiteInTheSingular_data()
+{
+    QTest::addColumn<int>("made"); // sites made in this window; the others come after them
+    QTest::addColumn<int>("others");
+    QTest::addColumn<QString>("saving"); // Save Settings' question: text | detail
+    QTest::addColumn<QString>("pinning"); // Pin Window Settings to All Sites': text | detail
+
+    const QString one = QStringLiteral(
+            "The password of the one site that uses the window's settings will change. Pin its present "
+            "settings to it first? | %1 Pin and Save gives it those settings as its own, and saves the "
+            "strings and the settings.");
+    const QString many = QStringLiteral(
+            "The passwords of the %1 sites that use the window's settings will change. Pin their present "
+            "settings to them first? | %2 Pin and Save gives them those settings as their own, and saves "
+            "the strings and the settings.");
+    const QString pinOne = QStringLiteral(
+            "Pin the settings of morlix.ini (MD2 · 94 characters) to the one site that uses the window's "
+            "settings? | %1 Once pinned, a change of the window's settings no longer changes it.");
+    const QString pinMany = QStringLiteral(
+            "Pin the settings of morlix.ini (MD2 · 94 characters) to the %1 sites that use the window's "
+            "settings? | %2 Once pinned, a change of the window's settings no longer changes them.");
+    const auto row = [&](const char *name, int made, int others, const QString &keep) {
+        const int sites = made + others;
+        QTest::newRow(name) << made << others << (sites == 1 ? one.arg(keep) : many.arg(sites).arg(keep))
+                            << (sites == 1 ? pinOne.arg(keep) : pinMany.arg(sites).arg(keep));
+    };
+    row("1 site", 0, 1, QStringLiteral("s1 keeps its password (MD2 · 94 characters)."));
+    row("1 site made here", 1, 0, QStringLiteral("s1 keeps the password made a moment ago."));
+    row("2 sites", 0, 2, QStringLiteral("s1 and s2 keep their passwords (MD2 · 94 characters)."));
+    row("2 sites, 1 made here", 1, 1,
+        QStringLiteral("s1 keeps the password made a moment ago; s2 keeps its own (MD2 · 94 characters)."));
+    row("5 sites", 0, 5, QStringLiteral("s1, s2, s3, s4 and s5 keep their passwords (MD2 · 94 characters)."));
+    row("6 sites", 0, 6,
+        QStringLiteral("s1, s2, s3, s4, s5 and 1 more keep their passwords (MD2 · 94 characters)."));
+}
+
+void TestMessageBoxes::pinQuestionsSpeakOfOneSiteInTheSingular()
+{
+    QFETCH(int, made);
+    QFETCH(int, others);
+    QFETCH(QString, saving);
+    QFETCH(QString, pinning);
+    // As the site commands name them: the first five labels of each kind, and the count.
+    const auto names = [](int first, int count) {
+        MessageBoxes::SiteNames names;
+        for (int i = first; i < first + count && names.labels.size() < 5; ++i)
+            names.labels << QStringLiteral("s%1").arg(i);
+        names.count = count;
+        return names;
+    };
+    const QString settings = QStringLiteral("MD2 · 94 characters");
+    const Box save = MessageBoxes::pinBeforeSavingSettings(names(1, made), names(1 + made, others), settings);
+    QCOMPARE(save.text + QStringLiteral(" | ") + save.informativeText, saving);
+    const Box pin = MessageBoxes::pinWindowSettings(names(1, made), names(1 + made, others), settings);
+    QCOMPARE(pin.text + QStringLiteral(" | ") + pin.informativeText, pinning);
+}
+
 void TestMessageBoxes::aDetailIsShownAsItIs()
 {
     // A link's target or a folder name may look like markup; the box shows it as it is.
@@ -345,6 +435,50 @@ void TestMessageBoxes::aDetailIsShownAsItIs()
     MessageBoxes::exec(MessageBoxes::stringsNotWritten(detail), &window);
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(text, detail);
+}
+
+void TestMessageBoxes::aLetterAloneAnswersNothing_data()
+{
+    QTest::addColumn<Box>("box");
+    QTest::addColumn<int>("letter");
+    QTest::addColumn<Answer>("answer");
+
+    // The second R of Remove Row's Ctrl+R, R pressed once too often; a reflex at closing.
+    QTest::newRow("Remove") << MessageBoxes::removeRow(QStringLiteral("Mail"), 3) << int(Qt::Key_R)
+                            << Answer::Remove;
+    QTest::newRow("Discard") << MessageBoxes::unsavedChanges(true, false) << int(Qt::Key_D)
+                             << Answer::Discard;
+    QTest::newRow("OK") << MessageBoxes::stringsSaved() << int(Qt::Key_O) << Answer::Ok;
+}
+
+// A box that opens while the user types, or just after a key chord, must not take a letter for an
+// answer: only Alt and the underlined letter press a button.
+void TestMessageBoxes::aLetterAloneAnswersNothing()
+{
+    QFETCH(Box, box);
+    QFETCH(int, letter);
+    QFETCH(Answer, answer);
+
+    QWidget window;
+    bool openAfterLetter = false;
+    QTimer::singleShot(0, [&] {
+        auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        const auto close = qScopeGuard([shown] {
+            if (shown->isVisible())
+                shown->done(QMessageBox::Cancel);
+        });
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+        QTest::keyClick(shown->windowHandle(), Qt::Key(letter));
+        QTest::keyClick(shown->windowHandle(), Qt::Key(letter), Qt::ShiftModifier);
+        QTest::qWait(50);
+        openAfterLetter = shown->isVisible();
+        QTest::keyClick(shown->windowHandle(), Qt::Key(letter), Qt::AltModifier);
+        QTRY_VERIFY(!shown->isVisible());
+    });
+    const Answer answered = MessageBoxes::exec(box, &window);
+    QVERIFY(openAfterLetter);
+    QCOMPARE(answered, answer);
 }
 
 QTEST_MAIN(TestMessageBoxes)

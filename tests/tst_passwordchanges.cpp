@@ -304,6 +304,8 @@ void TestPasswordChanges::renamingAReadSiteAsks()
     if (button == QLatin1String("Cancel"))
         return;
     QCOMPARE(widget<QAction>(window, "undoAction")->text(), QStringLiteral("Undo Rename “posteo.de”"));
+    // The answer is on disk at once, as a kept password is.
+    QCOMPARE(readPortableFile(stringsFileName), ("Mail\n    " + label + '\t' + extraText + '\n').toLatin1());
 
     // Saved, the new label makes the same password in the terminal.
     answerMessageBoxesOf([&] { widget<QAction>(window, "saveStringsAction")->trigger(); },

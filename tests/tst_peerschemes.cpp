@@ -231,7 +231,7 @@ void TestPeerSchemes::userKeyIsWipedWhenMovedOrCleared()
     QVERIFY(key.isNull()); // NOLINT(bugprone-use-after-move): the moved-from key must be empty
     QCOMPARE(key.keyId(), QString());
     QCOMPARE(moved.keyId(), id);
-    QCOMPARE(Spectre::password(key, siteNamed(QStringLiteral("a"))).refusal, Refusal::OutOfMemory);
+    QCOMPARE(Spectre::password(key, siteNamed(QStringLiteral("a"))).refusal, Refusal::UserKeyOutOfMemory);
     moved.clear();
     QVERIFY(moved.isNull());
     QCOMPARE(moved.keyId(), QString());

@@ -1,5 +1,6 @@
 #include "derive/siterecord.h"
 #include "derive/strength.h"
+#include "strings/weakersites.h"
 
 #include "charsetstate.h"
 
@@ -38,6 +39,8 @@ private slots:
     void bitsOfSettings();
     void weakSettingsMakeFewPasswords_data();
     void weakSettingsMakeFewPasswords();
+    void weakerSitesOfAChange_data();
+    void weakerSitesOfAChange();
 };
 
 void TestStrength::bitsOfSettings_data()
@@ -121,6 +124,70 @@ void TestStrength::weakSettingsMakeFewPasswords()
         passwords.insert(result.password);
     }
     QVERIFY(passwords.size() <= bound);
+}
+
+// Which sites a change on disk leaves weaker: over the window's MD5 and all printable characters
+// (16 × log2(94) = 104.9 bits), a record before and after the change; "-" for an item the change
+// added or removed, "damaged" for one that makes no password.
+void TestStrength::weakerSitesOfAChange_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("named"); // weakerSiteWords, or empty when the site is not named
+
+    const QString none = QStringLiteral("-");
+    QTest::newRow("strong to weak") << ""
+                                    << "morlix/1 set=hexl len=4"
+                                    << "bank.example: about 16 bits, was about 104";
+    QTest::newRow("weak to weaker") << "morlix/1 set=hexl len=9"
+                                    << "morlix/1 set=custom:01 len=6"
+                                    << "bank.example: about 6 bits, was about 36";
+    QTest::newRow("strong to 39 bits") << "morlix/1 set=hexl len=10"
+                                       << "morlix/1 hash=SHA-512 set=custom:01 len=39"
+                                       << "bank.example: about 39 bits, was about 40";
+    QTest::newRow("added weak") << none << "morlix/1 set=custom:A"
+                                << "bank.example: about 0 bits, new from the file";
+    QTest::newRow("damaged to weak") << "morlix/1 hash=MD5 set=hexl len=33"
+                                     << "morlix/1 set=hexl len=4"
+                                     << "bank.example: about 16 bits, new from the file";
+    QTest::newRow("strong to weaker but strong") << ""
+                                                 << "morlix/1 len=7" << QString();
+    QTest::newRow("weak to stronger but weak") << "morlix/1 set=hexl len=4"
+                                               << "morlix/1 set=hexl len=9" << QString();
+    QTest::newRow("weak, only the counter changed") << "morlix/1 set=hexl len=4"
+                                                    << "morlix/1 set=hexl len=4 counter=3" << QString();
+    QTest::newRow("added strong") << none << "" << QString();
+    QTest::newRow("removed weak") << "morlix/1 set=hexl len=4" << none << QString();
+    QTest::newRow("weak to damaged") << "morlix/1 set=hexl len=4"
+                                     << "morlix/1 hash=MD5 set=hexl len=33" << QString();
+}
+
+void TestStrength::weakerSitesOfAChange()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, named);
+    const ItemPath path{{QStringLiteral("Mail"), 0}, {QStringLiteral("bank.example"), 0}};
+    StringsMerge::ItemChange change;
+    change.label = QStringLiteral("bank.example");
+    if (before != QLatin1String("-")) {
+        change.before = path;
+        change.extraBefore = before;
+    }
+    if (after != QLatin1String("-")) {
+        change.after = path;
+        change.extraAfter = after;
+    }
+    // A strong change beside it is never named.
+    StringsMerge::ItemChange other{path, path, QStringLiteral("mail.example"), QString(),
+                                   QStringLiteral("morlix/1 counter=2")};
+    const QList<WeakerSite> weaker = weakerSites({other, change}, md5, charsetState(QStringLiteral("all")));
+    QCOMPARE(weaker.size(), named.isEmpty() ? 0 : 1);
+    if (named.isEmpty())
+        return;
+    QCOMPARE(weakerSiteWords(weaker.first()), named);
+    QCOMPARE(weaker.first().path, path);
+    QCOMPARE(weaker.first().extraText, after);
 }
 
 QTEST_GUILESS_MAIN(TestStrength)

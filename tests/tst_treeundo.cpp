@@ -148,6 +148,7 @@ void TestTreeUndo::editsAreUndoneAndRedone_data()
     QTest::addColumn<QString>("command"); // as Undo names it
     QTest::addColumn<QString>("currentUndone");
     QTest::addColumn<bool>("savedEdited"); // Save Strings between the edit and Undo
+    QTest::addColumn<bool>("writtenAtOnce"); // a read site's rename: its answer is on disk at once
 
     const auto trigger
             = [](const char *name) { return Edit([name](MainWindow &w) { action(w, name)->trigger(); }); };
@@ -169,31 +170,31 @@ void TestTreeUndo::editsAreUndoneAndRedone_data()
         QTest::addRow("rename, %s", when) << "Bank" << rename << "Mail\n.a.example\n.b.example\nma\n"
                                           << "ma"
                                           << "Rename “Bank”"
-                                          << "Bank" << saved;
+                                          << "Bank" << saved << true;
         QTest::addRow("insert row, %s", when) << "a.example" << trigger("insertRowAction")
                                               << "Mail\n.a.example\n.[No data]\n.b.example\nBank\n"
                                               << "Mail/[No data]"
                                               << "Insert Row"
-                                              << "Mail/a.example" << saved;
+                                              << "Mail/a.example" << saved << false;
         QTest::addRow("insert child, %s", when) << "Mail" << trigger("insertChildAction")
                                                 << "Mail\n.[No data]\n.a.example\n.b.example\nBank\n"
                                                 << "Mail/[No data]"
                                                 << "Insert Child"
-                                                << "Mail" << saved;
+                                                << "Mail" << saved << false;
         QTest::addRow("insert child at the top, %s", when)
                 << "" << trigger("insertChildAction") << "[No data]\nMail\n.a.example\n.b.example\nBank\n"
                 << "[No data]"
                 << "Insert Child"
-                << "" << saved;
+                << "" << saved << false;
         QTest::addRow("remove a single site, %s", when)
                 << "b.example" << trigger("removeRowAction") << "Mail\n.a.example\nBank\n"
                 << "*"
                 << "Remove Row “b.example”"
-                << "Mail/b.example" << saved;
+                << "Mail/b.example" << saved << false;
         QTest::addRow("remove a subtree, %s", when) << "Mail" << removeSubtree << "Bank\n"
                                                     << "*"
                                                     << "Remove Row “Mail”"
-                                                    << "Mail" << saved;
+                                                    << "Mail" << saved << false;
     }
 }
 
@@ -206,6 +207,7 @@ void TestTreeUndo::editsAreUndoneAndRedone()
     QFETCH(QString, command);
     QFETCH(QString, currentUndone);
     QFETCH(bool, savedEdited);
+    QFETCH(bool, writtenAtOnce);
 
     MainWindow window;
     QVERIFY(showActive(window));
@@ -222,18 +224,20 @@ void TestTreeUndo::editsAreUndoneAndRedone()
     QCOMPARE(undo->text(), QStringLiteral("Undo ") + command);
     QVERIFY(undo->isEnabled());
     QVERIFY(!redo->isEnabled());
-    QVERIFY(marked(window));
-    QCOMPARE(readPortableFile(stringsFileName), original); // nothing is saved on its own
+    QCOMPARE(marked(window), !writtenAtOnce);
+    // Nothing else is saved on its own.
+    QCOMPARE(readPortableFile(stringsFileName), writtenAtOnce ? fileOf(edited) : original);
     if (QLineEdit *editor = openEditor(window))
         QTest::keyClick(editor, Qt::Key_Escape); // a new item's editor: keep "[No data]"
 
-    QByteArray onDisk = original;
+    QByteArray onDisk = readPortableFile(stringsFileName);
     if (savedEdited) {
         QVERIFY(trigger(window, "saveStringsAction").shown);
         onDisk = readPortableFile(stringsFileName);
         QVERIFY(onDisk != original);
         QVERIFY(!marked(window));
     }
+    savedEdited = savedEdited || writtenAtOnce; // the file holds the edit either way
 
     undo->trigger();
     QCOMPARE(dumpTree(*model), originalTree);

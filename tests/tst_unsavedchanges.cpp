@@ -397,16 +397,13 @@ void TestUnsavedChanges::anOpenEditorIsCommittedFirst_data()
     QTest::addColumn<QStringList>("answers");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("open");
-    QTest::addColumn<QByteArray>("file");
 
+    // The rename's answer is on disk at once, before the command goes on: quitting then finds
+    // nothing unsaved.
     QTest::newRow("Save Strings") << "Save Strings" << QStringList{"OK"} << QStringList{"Strings saved"}
-                                  << true << renamedStrings;
-    QTest::newRow("Make Morlix") << "Make Morlix" << QStringList() << QStringList() << true
-                                 << originalStrings;
-    QTest::newRow("quit, Save") << "quit" << QStringList{"Save", "OK"}
-                                << QStringList{"Unsaved changes", "Strings saved"} << false << renamedStrings;
-    QTest::newRow("quit, Cancel") << "quit" << QStringList{"Cancel"} << QStringList{"Unsaved changes"} << true
-                                  << originalStrings;
+                                  << true;
+    QTest::newRow("Make Morlix") << "Make Morlix" << QStringList() << QStringList() << true;
+    QTest::newRow("quit") << "quit" << QStringList() << QStringList() << false;
 }
 
 void TestUnsavedChanges::anOpenEditorIsCommittedFirst()
@@ -415,7 +412,6 @@ void TestUnsavedChanges::anOpenEditorIsCommittedFirst()
     QFETCH(QStringList, answers);
     QFETCH(QStringList, boxes);
     QFETCH(bool, open);
-    QFETCH(QByteArray, file);
 
     MainWindow window;
     QVERIFY(showActive(window));
@@ -437,7 +433,7 @@ void TestUnsavedChanges::anOpenEditorIsCommittedFirst()
             answers);
     QCOMPARE(titles(seen), boxes);
     QCOMPARE(window.isVisible(), open);
-    QCOMPARE(readPortableFile(stringsFileName), file);
+    QCOMPARE(readPortableFile(stringsFileName), renamedStrings);
     QCOMPARE(bank(window).data().toString(), QStringLiteral("My Bank"));
     QVERIFY(!tree(window)->findChild<QLineEdit *>() || !tree(window)->findChild<QLineEdit *>()->isVisible());
     if (command == QLatin1String("Make Morlix")) {

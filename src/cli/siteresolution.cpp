@@ -389,6 +389,10 @@ QString refusalMessage(Derivation::Refusal refusal)
         return QStringLiteral("the length does not fit the character set on the stretched scheme");
     case Derivation::Refusal::OutOfMemory:
         return QStringLiteral("the stretched scheme could not have the 64 MiB of memory it needs");
+    case Derivation::Refusal::UserKeyOutOfMemory:
+        return QStringLiteral(
+                "the Master Password / Spectre scheme could not have the 32 MiB of memory its user key "
+                "needs");
     case Derivation::Refusal::StreamExhausted:
         return QStringLiteral("these settings find no password that holds a character of every kind the "
                               "character set asks for: choose a longer length or fewer groups");

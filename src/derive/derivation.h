@@ -52,6 +52,7 @@ enum class Refusal {
     LengthOutOfRange, // not 1 .. 128
     LengthBelowClasses, // too short to hold one character of every class
     OutOfMemory, // Argon2id could not have its 64 MiB
+    UserKeyOutOfMemory, // scrypt could not have the 32 MiB of an mpw user key
     StreamExhausted, // no candidate met the class rule before the stream ran out
 };
 

@@ -235,7 +235,7 @@ Derivation::Result password(const UserKey &key, const Site &site)
     if (site.name.isEmpty())
         result.refusal = Refusal::EmptyPublicString;
     else if (key.isNull())
-        result.refusal = Refusal::OutOfMemory;
+        result.refusal = Refusal::UserKeyOutOfMemory;
     if (result.refusal != Refusal::None)
         return result;
 

@@ -74,7 +74,7 @@ private:
 };
 
 // The site's result under key, in microseconds. Refuses an empty site name (EmptyPublicString) and a
-// null key (OutOfMemory); the site key is wiped before this returns.
+// null key (UserKeyOutOfMemory); the site key is wiped before this returns.
 Derivation::Result password(const UserKey &key, const Site &site);
 
 // Both steps at once, for one password (morlix-cli).

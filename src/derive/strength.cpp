@@ -75,4 +75,25 @@ QString weakWarning(const SiteRecord::Settings &settings)
             .arg(int(std::floor(bitsOf(settings))));
 }
 
+std::optional<Weakening> weakening(const SiteRecord::Effect *before, const SiteRecord::Effect &after)
+{
+    if (SiteRecord::makesNoPassword(after.kind) || !isWeak(after.settings))
+        return std::nullopt;
+    const int bitsAfter = int(std::floor(bitsOf(after.settings)));
+    if (!before || SiteRecord::makesNoPassword(before->kind))
+        return Weakening{std::nullopt, bitsAfter};
+    const int bitsBefore = int(std::floor(bitsOf(before->settings)));
+    if (bitsBefore <= bitsAfter)
+        return std::nullopt; // as weak as it was, or stronger: nothing new to tell
+    return Weakening{bitsBefore, bitsAfter};
+}
+
+QString weakeningWords(const Weakening &weakening)
+{
+    QString words = QStringLiteral("about %1 bits").arg(weakening.bitsAfter);
+    if (weakening.bitsBefore)
+        words += QStringLiteral(", was about %1").arg(*weakening.bitsBefore);
+    return words;
+}
+
 } // namespace Strength

@@ -86,7 +86,7 @@ ClipboardStatus::ClipboardStatus(SecretClipboard *clipboard, QPlainTextEdit *res
 
 QString ClipboardStatus::text() const
 {
-    return active ? line->text() : QString();
+    return active ? said : QString();
 }
 
 QSize ClipboardStatus::sizeHint() const
@@ -135,7 +135,8 @@ void ClipboardStatus::say(const QString &text, int secondsLeft)
 {
     ending.stop();
     active = true;
-    line->setText(text);
+    said = text;
+    showFitted();
     bar->setVisible(secondsLeft > 0);
     updateVisibility();
     Accessibility::announce(this, text);
@@ -145,9 +146,24 @@ void ClipboardStatus::end()
 {
     ending.stop();
     active = false;
+    said.clear();
     line->clear();
+    line->setToolTip(QString());
     setAccessibleDescription(QString());
     updateVisibility();
+}
+
+void ClipboardStatus::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showFitted();
+}
+
+void ClipboardStatus::showFitted()
+{
+    const QString shown = line->fontMetrics().elidedText(said, Qt::ElideRight, width());
+    line->setText(shown);
+    line->setToolTip(shown == said ? QString() : said);
 }
 
 void ClipboardStatus::updateVisibility()

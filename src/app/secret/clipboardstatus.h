@@ -31,6 +31,9 @@ public:
     // The texts it can show at the widest, for the layout to make room for.
     QSize sizeHint() const override;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void showCopied();
     void showSecondsLeft(int seconds);
@@ -38,11 +41,14 @@ private:
     void say(const QString &text, int secondsLeft);
     void end();
     void updateVisibility();
+    // The words as far as the line holds them, ending in "…" with the whole text as its tooltip.
+    void showFitted();
 
     SecretClipboard *clipboard;
     QPlainTextEdit *result;
     QWidget *selectionCount;
     QLabel *line;
+    QString said; // whole, also for screen readers
     QProgressBar *bar;
     QTimer ending;
     bool active = false;

@@ -1,5 +1,7 @@
 #include "app/sites/mergeconflictdialog.h"
 
+#include "app/widgets/standardbuttons.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -33,9 +35,10 @@ MergeConflictDialog::MergeConflictDialog(const QString &label, const QString &fi
     layout->addLayout(form);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    QPushButton *keep = buttons->addButton(QStringLiteral("Keep Mine"), QDialogButtonBox::AcceptRole);
+    StandardButtons::applyTexts(buttons);
+    QPushButton *keep = buttons->addButton(QStringLiteral("&Keep Mine"), QDialogButtonBox::AcceptRole);
     keep->setObjectName(QStringLiteral("qpbKeepMine"));
-    QPushButton *take = buttons->addButton(QStringLiteral("Take Theirs"), QDialogButtonBox::AcceptRole);
+    QPushButton *take = buttons->addButton(QStringLiteral("&Take Theirs"), QDialogButtonBox::AcceptRole);
     take->setObjectName(QStringLiteral("qpbTakeTheirs"));
     // Return keeps what this window has: the password the user may be using.
     keep->setDefault(true);

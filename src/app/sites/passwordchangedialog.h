@@ -4,11 +4,8 @@
 
 #include <QDialog>
 
-#include <array>
-
-class QCheckBox;
-class QFormLayout;
-class QLineEdit;
+class QDialogButtonBox;
+class QLabel;
 class QPushButton;
 class SecretClipboard;
 
@@ -28,7 +25,6 @@ public:
     // remark: what else the change does, shown under the passwords (a note it replaces).
     PasswordChangeDialog(const QString &label, const Side &oldSide, const Side &newSide,
                          SecretClipboard *clipboard, const QString &remark = {}, QWidget *parent = nullptr);
-    ~PasswordChangeDialog() override;
 
     // Replaces what one side shows: a slow scheme's password arrives while the dialog is open.
     void showSide(Which which, const Side &side);
@@ -38,22 +34,11 @@ public:
     void offerKeepingTheOld(const QString &oldLabel);
 
 private:
-    struct Row
-    {
-        QLineEdit *password;
-        QCheckBox *show;
-        QPushButton *copy;
-        class QLabel *strength;
-    };
-
-    void addRow(QFormLayout *form, const QString &title, const QString &name, Which which);
     // Return keeps the new password only once the user has seen or copied it.
     void newPasswordSeen();
 
-    SecretClipboard *clipboard;
-    class QLabel *text;
-    class QDialogButtonBox *buttons;
+    PasswordRows *rows; // Old and New, in that order
+    QLabel *text;
+    QDialogButtonBox *buttons;
     QPushButton *keepNew;
-    std::array<Row, 2> rows;
-    std::array<QString, 2> passwords; // wiped when replaced and when the dialog ends
 };

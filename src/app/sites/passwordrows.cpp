@@ -6,8 +6,11 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 PasswordRows::PasswordRows(SecretClipboard *clipboard, QWidget *view)
     : QObject(view), view(view), clipboard(clipboard)
@@ -19,29 +22,62 @@ PasswordRows::~PasswordRows()
         wipe(password);
 }
 
-int PasswordRows::add(QFormLayout *form, const QString &title, const QString &name)
+namespace {
+
+// The width at which field shows text whole: the text, the margins QLineEdit keeps on both sides
+// (2 px each, and the font's overhang) and the frame the style draws.
+int widthShowingWhole(const QLineEdit *field, const QString &text)
+{
+    const QFontMetrics metrics = field->fontMetrics();
+    const QMargins margins = field->textMargins();
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    option.features = QStyleOptionFrame::None;
+    const int content = metrics.horizontalAdvance(text) + qMax(0, -metrics.minLeftBearing()) + 2 * 2
+            + margins.left() + margins.right() + 1;
+    return field->style()
+            ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(content, field->height()), field)
+            .width();
+}
+
+} // namespace
+
+int PasswordRows::add(QFormLayout *form, const QString &title, const QString &name, bool strength)
 {
     auto *layout = new QHBoxLayout;
     Row row;
     row.password = new QLineEdit(view);
     row.password->setObjectName(QStringLiteral("qle%1Password").arg(name));
     row.password->setReadOnly(true);
-    row.password->setMinimumWidth(row.password->fontMetrics().averageCharWidth() * 24);
     row.show = new QCheckBox(QStringLiteral("Show"), view);
     row.show->setObjectName(QStringLiteral("qcbShow%1").arg(name));
     row.copy = new QPushButton(QStringLiteral("Copy"), view);
     row.copy->setObjectName(QStringLiteral("qpbCopy%1").arg(name));
     row.copy->setAutoDefault(false);
+    row.strength = nullptr;
     layout->addWidget(row.password, 1);
     layout->addWidget(row.show);
     layout->addWidget(row.copy);
+    if (strength) {
+        row.strength = new QLabel(view);
+        row.strength->setObjectName(QStringLiteral("ql%1Strength").arg(name));
+        layout->addWidget(row.strength);
+    }
     form->addRow(title, layout);
 
     const int number = int(rows.size());
-    connect(row.show, &QCheckBox::toggled, row.password, [password = row.password](bool visible) {
+    connect(row.show, &QCheckBox::toggled, this, [this, number, password = row.password](bool visible) {
         password->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
+        if (visible)
+            emit seen(number);
     });
-    connect(row.copy, &QPushButton::clicked, this, [this, number] { clipboard->copy(passwords[number]); });
+    connect(row.copy, &QPushButton::clicked, this, [this, number] {
+        clipboard->copy(passwords[number]);
+        emit seen(number);
+    });
     rows << row;
     passwords << QString();
     show(number, {});
@@ -57,8 +93,16 @@ void PasswordRows::show(int number, const Side &side)
     row.show->setEnabled(!missing);
     row.copy->setEnabled(!missing);
     row.password->setEchoMode(missing || row.show->isChecked() ? QLineEdit::Normal : QLineEdit::Password);
+    row.password->setMinimumWidth(qMax(row.password->fontMetrics().averageCharWidth() * 24,
+                                       widthShowingWhole(row.password, side.missing)));
     row.password->setPlaceholderText(side.missing);
     row.password->setToolTip(side.missing);
     row.password->setText(side.password);
     row.password->setCursorPosition(0);
+}
+
+void PasswordRows::showStrength(int number, const QString &strength)
+{
+    if (QLabel *label = rows[number].strength)
+        label->setText(strength);
 }

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QFormLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -29,10 +30,18 @@ public:
     PasswordRows(SecretClipboard *clipboard, QWidget *view);
     ~PasswordRows() override;
 
-    // "title [qleNAMEPassword] [Show: qcbShowNAME] [Copy: qpbCopyNAME]"; returns the row's number.
-    int add(QFormLayout *form, const QString &title, const QString &name);
-    // Replaces what a row shows: a slow scheme's password arrives while the view is open.
+    // "title [qleNAMEPassword] [Show: qcbShowNAME] [Copy: qpbCopyNAME]", and with strength a label
+    // qlNAMEStrength for showStrength; returns the row's number.
+    int add(QFormLayout *form, const QString &title, const QString &name, bool strength = false);
+    // Replaces what a row shows: a slow scheme's password arrives while the view is open. The field
+    // grows to show why one is missing whole.
     void show(int number, const Side &side);
+    // How hard the row's password is to guess ("≈ 95 bits"), in a row added with strength.
+    void showStrength(int number, const QString &strength);
+
+signals:
+    // The user showed or copied the row's password.
+    void seen(int number);
 
 private:
     struct Row
@@ -40,6 +49,7 @@ private:
         QLineEdit *password;
         QCheckBox *show;
         QPushButton *copy;
+        QLabel *strength;
     };
 
     QWidget *view;

@@ -478,9 +478,12 @@ void SiteCommands::rename(const QModelIndex &index, const QString &label)
     const QString extraText = index.data(TreeModel::ExtraTextRole).toString();
     const SiteRecord::Effect effect = effectOf(extraText);
     const QString command = QStringLiteral("Rename “%1”").arg(old);
+    const QPersistentModelIndex item(index);
+    const ItemPath pathBefore = pathOf(*treeCommands->model(), index);
     switch (askAboutChange(index, {old, effect}, {label, effect}, {}, true)) {
     case PasswordChangeDialog::NewKept:
-        treeCommands->editItem(index, label, Qt::EditRole, command);
+        if (treeCommands->editItem(index, label, Qt::EditRole, command))
+            emit renameToWriteAtOnce(item, pathBefore, QStringLiteral("New password kept for %1").arg(label));
         break;
     case PasswordChangeDialog::OldKept: {
         // The new label, and the old one as the text its password is made from: one step for Undo.
@@ -494,6 +497,7 @@ void SiteCommands::rename(const QModelIndex &index, const QString &label)
                                SiteRecord::withNote(record, SiteRecord::noteOf(extraText)), {},
                                TreeModel::ExtraTextRole, step);
         treeCommands->push(step);
+        emit renameToWriteAtOnce(item, pathBefore, QStringLiteral("Old password kept for %1").arg(label));
         break;
     }
     default:

@@ -3,6 +3,7 @@
 #include "app/sites/passwordrows.h"
 #include "app/widgets/messageboxes.h"
 #include "derive/siterecord.h"
+#include "strings/itempath.h"
 #include "strings/lostrecords.h"
 #include "strings/stringsmerge.h"
 
@@ -134,6 +135,10 @@ signals:
     // The items' records changed by a command whose change must reach the strings file at once (a
     // kept password, Site Settings, a pin); what names it for the user.
     void linesToWriteAtOnce(const QList<QPersistentModelIndex> &items, const QString &what);
+    // A read or saved site was renamed after its password question: its line, at pathBefore in the
+    // file, must get the new label (and a kept old password's public=) at once.
+    void renameToWriteAtOnce(const QPersistentModelIndex &item, const ItemPath &pathBefore,
+                             const QString &what);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

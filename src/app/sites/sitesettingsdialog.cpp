@@ -2,6 +2,7 @@
 
 #include "app/sites/strengthtext.h"
 #include "app/widgets/charactersetsettings.h"
+#include "app/widgets/standardbuttons.h"
 #include "charset/charactersets.h"
 #include "derive/strength.h"
 #include "derive/stretched.h"
@@ -109,7 +110,7 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     auto *setRow = new QHBoxLayout;
     characterSet = new QLabel(this);
     characterSet->setObjectName(QStringLiteral("qlSiteCharacterSet"));
-    characterSetButton = new QPushButton(QStringLiteral("Choose…"), this);
+    characterSetButton = new QPushButton(QStringLiteral("C&hoose…"), this);
     characterSetButton->setObjectName(QStringLiteral("qpbSiteCharacterSet"));
     characterSetButton->setAutoDefault(false);
     setRow->addWidget(characterSet, 1);
@@ -204,6 +205,7 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     layout->addWidget(weak);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    StandardButtons::applyTexts(buttons);
     okButton = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,6 +1,7 @@
 #include "app/widgets/charactersetsettings.h"
 
 #include "app/widgets/charactersetfit.h"
+#include "app/widgets/standardbuttons.h"
 #include "ui_charactersetsettings.h"
 
 #include <QEvent>
@@ -41,6 +42,7 @@ CharacterSetSettings::CharacterSetSettings(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui_CharacterSetSettings>())
 {
     ui->setupUi(this);
+    StandardButtons::applyTexts(ui->buttonBox);
     formTitle = windowTitle();
     fitCharacterSetForm(*ui, this);
 }
@@ -85,6 +87,7 @@ void CharacterSetSettings::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        StandardButtons::applyTexts(ui->buttonBox);
         formTitle = windowTitle();
         applyTitle();
     }

@@ -1,5 +1,7 @@
 #include "app/widgets/mergepreviewdialog.h"
 
+#include "app/widgets/standardbuttons.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -32,6 +34,7 @@ MergePreviewDialog::MergePreviewDialog(const QString &fileName, const QStringLis
         layout->addWidget(list);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    StandardButtons::applyTexts(buttons);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,5 +1,6 @@
 #include "app/widgets/messageboxes.h"
 
+#include "app/widgets/standardbuttons.h"
 #include "derive/siterecord.h"
 #include "version.h"
 
@@ -13,39 +14,42 @@ namespace {
 
 using B = QMessageBox;
 
-// The answers that are the platform's standard buttons; the others are buttons of our own.
-constexpr std::pair<Answer, QMessageBox::StandardButton> standardButtons[]{{Answer::Ok, B::Ok},
-                                                                           {Answer::Save, B::Save},
-                                                                           {Answer::Discard, B::Discard},
-                                                                           {Answer::Cancel, B::Cancel}};
+// Every answer's button: a standard one where the platform has it (so that Escape and the button
+// order follow the platform), or one of our own in its role; each with its word and mnemonic.
+struct AnswerButton
+{
+    Answer answer;
+    QMessageBox::StandardButton standard;
+    QMessageBox::ButtonRole role; // of a button of our own
+    const char *word; // of a button of our own; a standard one's is StandardButtons::text
+};
+constexpr AnswerButton answerButtons[]{
+        {Answer::Ok, B::Ok, B::InvalidRole, nullptr},
+        {Answer::Save, B::Save, B::InvalidRole, nullptr},
+        {Answer::Discard, B::Discard, B::InvalidRole, nullptr},
+        {Answer::Cancel, B::Cancel, B::InvalidRole, nullptr},
+        {Answer::Overwrite, B::NoButton, B::AcceptRole, "&Overwrite"},
+        {Answer::Remove, B::NoButton, B::DestructiveRole, "&Remove"},
+        {Answer::Pin, B::NoButton, B::AcceptRole, "&Pin and Save"},
+        {Answer::Merge, B::NoButton, B::AcceptRole, "&Merge"},
+        {Answer::KeepMine, B::NoButton, B::RejectRole, "&Keep Mine"},
+        {Answer::TakeTheirs, B::NoButton, B::DestructiveRole, "&Take Theirs"},
+        {Answer::Restore, B::NoButton, B::AcceptRole, "&Restore"},
+        {Answer::NotNow, B::NoButton, B::RejectRole, "&Not Now"},
+        {Answer::StartEmpty, B::NoButton, B::RejectRole, "&Start Empty"},
+};
 
 QPushButton *addButton(QMessageBox &box, const Button &button)
 {
-    if (button.answer == Answer::Overwrite)
-        return box.addButton(QStringLiteral("Overwrite"), B::AcceptRole);
-    if (button.answer == Answer::Remove)
-        return box.addButton(QStringLiteral("Remove"), B::DestructiveRole);
-    if (button.answer == Answer::Pin)
-        return box.addButton(button.text.isEmpty() ? QStringLiteral("Pin and Save") : button.text,
-                             B::AcceptRole);
-    if (button.answer == Answer::Merge)
-        return box.addButton(QStringLiteral("Merge"), B::AcceptRole);
-    if (button.answer == Answer::KeepMine)
-        return box.addButton(QStringLiteral("Keep Mine"), B::RejectRole);
-    if (button.answer == Answer::TakeTheirs)
-        return box.addButton(QStringLiteral("Take Theirs"), B::DestructiveRole);
-    if (button.answer == Answer::Restore)
-        return box.addButton(QStringLiteral("Restore"), B::AcceptRole);
-    if (button.answer == Answer::NotNow)
-        return box.addButton(QStringLiteral("Not Now"), B::RejectRole);
-    if (button.answer == Answer::StartEmpty)
-        return box.addButton(QStringLiteral("Start Empty"), B::RejectRole);
-    for (const auto &[answer, standard] : standardButtons) {
-        if (answer != button.answer)
+    for (const AnswerButton &kind : answerButtons) {
+        if (kind.answer != button.answer)
             continue;
-        QPushButton *added = box.addButton(standard);
-        if (!button.text.isEmpty())
-            added->setText(button.text);
+        const bool standard = kind.standard != B::NoButton;
+        const QString word = standard
+                ? StandardButtons::text(QDialogButtonBox::StandardButton(int(kind.standard)))
+                : QString::fromLatin1(kind.word);
+        QPushButton *added = standard ? box.addButton(kind.standard) : box.addButton(word, kind.role);
+        added->setText(button.text.isEmpty() ? word : button.text);
         return added;
     }
     return nullptr;
@@ -150,6 +154,13 @@ Box refusal(Derivation::Refusal refusal)
         return okBox(B::Warning, QStringLiteral("Not Enough Memory"),
                      QStringLiteral("The stretched scheme needs 64 MiB of memory, which the system did not "
                                     "give. No password was made; close other programs and try again."));
+    case R::UserKeyOutOfMemory:
+        return okBox(
+                B::Warning, QStringLiteral("Not Enough Memory"),
+                QStringLiteral(
+                        "The Master Password / Spectre scheme needs 32 MiB of memory for the user's key, "
+                        "which the system did not give. No password was made; close other "
+                        "programs and try again."));
     case R::StreamExhausted:
         return okBox(B::Warning, QStringLiteral("No Password"),
                      QStringLiteral("This site's settings found no password that holds a character of every "
@@ -250,33 +261,28 @@ Box pinBeforeSavingSettings(const SiteNames &made, const SiteNames &others, cons
 {
     const qsizetype sites = made.count + others.count;
     const QString text = sites == 1
-            ? QStringLiteral(
-                    "The password of the 1 site that uses the window's settings will change. Pin its "
-                    "present settings to it first?")
+            ? QStringLiteral("The password of the one site that uses the window's settings will change. Pin "
+                             "its present settings to it first?")
             : QStringLiteral("The passwords of the %1 sites that use the window's settings will change. Pin "
                              "their present settings to them first?")
                       .arg(sites);
     const QString detail = whatSitesKeep(made, others, fileSettings)
-            + QStringLiteral(" Pin and Save gives them those settings as their own, and saves the strings "
-                             "and the settings.");
+            + (sites == 1 ? QStringLiteral(" Pin and Save gives it those settings as its own, and saves the "
+                                           "strings and the settings.")
+                          : QStringLiteral(" Pin and Save gives them those settings as their own, and saves "
+                                           "the strings and the settings."));
     // Pinning keeps every password: it answers Return. Escape saves nothing. Labels are text.
-    return {B::Question,
-            QStringLiteral("Save Settings"),
-            text,
-            detail,
-            Qt::PlainText,
-            {{Answer::Pin, {}},
-             {Answer::Save, QStringLiteral("Save")},
-             {Answer::Cancel, QStringLiteral("Cancel")}},
-            Answer::Pin,
-            Answer::Cancel};
+    return {B::Question,   QStringLiteral("Save Settings"),
+            text,          detail,
+            Qt::PlainText, {{Answer::Pin, {}}, {Answer::Save, {}}, {Answer::Cancel, {}}},
+            Answer::Pin,   Answer::Cancel};
 }
 
 Box pinWindowSettings(const SiteNames &made, const SiteNames &others, const QString &fileSettings)
 {
     const qsizetype sites = made.count + others.count;
     const QString text = sites == 1
-            ? QStringLiteral("Pin the settings of morlix.ini (%1) to the 1 site that uses the window's "
+            ? QStringLiteral("Pin the settings of morlix.ini (%1) to the one site that uses the window's "
                              "settings?")
                       .arg(fileSettings)
             : QStringLiteral("Pin the settings of morlix.ini (%1) to the %2 sites that use the window's "
@@ -284,15 +290,14 @@ Box pinWindowSettings(const SiteNames &made, const SiteNames &others, const QStr
                       .arg(fileSettings)
                       .arg(sites);
     const QString detail = whatSitesKeep(made, others, fileSettings)
-            + QStringLiteral(" Once pinned, a change of the window's settings no longer changes them.");
-    return {B::Question,
-            QStringLiteral("Pin Window Settings to All Sites"),
-            text,
-            detail,
-            Qt::PlainText,
-            {{Answer::Pin, QStringLiteral("&Pin")}, {Answer::Cancel, QStringLiteral("Cancel")}},
-            Answer::Pin,
-            Answer::Cancel};
+            + (sites == 1 ? QStringLiteral(" Once pinned, a change of the window's settings no longer "
+                                           "changes it.")
+                          : QStringLiteral(" Once pinned, a change of the window's settings no longer "
+                                           "changes them."));
+    return {B::Question,   QStringLiteral("Pin Window Settings to All Sites"),
+            text,          detail,
+            Qt::PlainText, {{Answer::Pin, QStringLiteral("&Pin")}, {Answer::Cancel, {}}},
+            Answer::Pin,   Answer::Cancel};
 }
 
 Box removeRow(const QString &fullLabel, qsizetype below)
@@ -309,7 +314,7 @@ Box removeRow(const QString &fullLabel, qsizetype below)
     // never markup.
     return {B::Question,    QStringLiteral("Remove Row"),
             question,       {},
-            Qt::PlainText,  {{Answer::Remove, {}}, {Answer::Cancel, QStringLiteral("Cancel")}},
+            Qt::PlainText,  {{Answer::Remove, {}}, {Answer::Cancel, {}}},
             Answer::Cancel, Answer::Cancel};
 }
 
@@ -449,7 +454,7 @@ Box settingConflict(const QString &setting, const QString &here, const QString &
             QStringLiteral("%1 was changed here and in morlix.ini.").arg(setting),
             QStringLiteral("Here: %1\nIn morlix.ini: %2").arg(here, inFile),
             Qt::PlainText,
-            {{Answer::KeepMine, {}}, {Answer::TakeTheirs, {}}, {Answer::Cancel, QStringLiteral("Cancel")}},
+            {{Answer::KeepMine, {}}, {Answer::TakeTheirs, {}}, {Answer::Cancel, {}}},
             Answer::KeepMine,
             Answer::Cancel};
 }
@@ -481,7 +486,7 @@ Box removeConflictCopy(const QString &fileName, const QString &copyName)
             QStringLiteral("%1 now holds what was merged from %2. Remove the copy?").arg(fileName, copyName),
             {},
             Qt::PlainText,
-            {{Answer::Remove, {}}, {Answer::Cancel, QStringLiteral("Keep It")}},
+            {{Answer::Remove, {}}, {Answer::Cancel, QStringLiteral("&Keep It")}},
             Answer::Cancel,
             Answer::Cancel};
 }
@@ -575,7 +580,6 @@ Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChang
             : strings ? QStringLiteral("The strings have unsaved changes.")
                       : QStringLiteral("The settings have unsaved changes.");
     const QStringList named = notWritten + settingsChanges;
-    // The same words on every desktop, whatever the platform theme calls these buttons.
     return {B::Question,
             QStringLiteral("Unsaved changes"),
             what,
@@ -583,11 +587,54 @@ Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChang
                     + QStringLiteral("Save them before Morlix closes? Discarded changes are lost, "
                                      "and a password made with them may not be made again."),
             Qt::AutoText,
-            {{Answer::Save, QStringLiteral("Save")},
-             {Answer::Discard, QStringLiteral("Discard")},
-             {Answer::Cancel, QStringLiteral("Cancel")}},
+            {{Answer::Save, {}}, {Answer::Discard, {}}, {Answer::Cancel, {}}},
             Answer::Save,
             Answer::Cancel};
+}
+
+namespace {
+
+// Cancel is the default: Return must not make the password without a look.
+Box weakerBeforeMaking(const QString &text)
+{
+    return {B::Warning,
+            QStringLiteral("Weaker Site Settings"),
+            text,
+            QStringLiteral("A password this weak depends little on your master password: whoever changed "
+                           "the file may know it. Look at Site Settings before you use it for an account.\n\n"
+                           "Make the password anyway?"),
+            Qt::PlainText,
+            {{Answer::Cancel, {}}, {Answer::Ok, QStringLiteral("Make Anyway")}},
+            Answer::Cancel,
+            Answer::Cancel};
+}
+
+} // namespace
+
+Box weakerSiteBeforeMaking(const QString &label, std::optional<int> bitsBefore, int bitsNow)
+{
+    if (!bitsBefore) {
+        return weakerBeforeMaking(QStringLiteral("%1 came with a change on disk, with weak settings: its "
+                                                 "passwords carry about %2 bits.")
+                                          .arg(label)
+                                          .arg(bitsNow));
+    }
+    return weakerBeforeMaking(QStringLiteral("The settings of %1 changed on disk and are weaker now: its "
+                                             "passwords carry about %2 bits, where they carried about %3.")
+                                      .arg(label)
+                                      .arg(bitsNow)
+                                      .arg(*bitsBefore));
+}
+
+Box weakerWindowSettingsBeforeMaking(const QString &label, std::optional<int> bitsBefore, int bitsNow)
+{
+    QString text = QStringLiteral("morlix.ini changed on disk, and %1 takes the window's hash function or "
+                                  "character set: its passwords carry about %2 bits now")
+                           .arg(label)
+                           .arg(bitsNow);
+    if (bitsBefore)
+        text += QStringLiteral(", where they carried about %1").arg(*bitsBefore);
+    return weakerBeforeMaking(text + QLatin1Char('.'));
 }
 
 } // namespace MessageBoxes

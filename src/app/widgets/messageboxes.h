@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 // Every message box the main window shows, as a value: its icon, title, texts, buttons and default.
@@ -34,7 +36,7 @@ enum class Answer {
 struct Button
 {
     Answer answer;
-    QString text; // empty: the platform's own word for a standard button
+    QString text; // empty: the answer's own word, a standard button's alike on every platform theme
 };
 
 struct Box
@@ -142,5 +144,12 @@ Box restoreMissingStrings(qsizetype strings, const QDateTime &backupTime);
 // notWritten the sites' changes that should have been written at once ("... is not saved.").
 Box unsavedChanges(bool strings, bool settings, const QStringList &settingsChanges = {},
                    const QStringList &notWritten = {});
+
+// Make Morlix on a site that a change of the strings file on disk left with weaker settings, the
+// first time in a session: label, its bits before (none: it came with the change) and now.
+Box weakerSiteBeforeMaking(const QString &label, std::optional<int> bitsBefore, int bitsNow);
+// The same for a site that takes the window's hash function or character set, which morlix.ini
+// changed on disk.
+Box weakerWindowSettingsBeforeMaking(const QString &label, std::optional<int> bitsBefore, int bitsNow);
 
 } // namespace MessageBoxes

@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLocale>
-#include <QMetaMethod>
 #include <QWidget>
 
 namespace {
@@ -40,6 +39,12 @@ SiteRecord::Settings siteSettingsOf(const SettingsFile::Settings &settings)
     site.hashIndex = settings.hashIndex;
     site.choice = settings.characterSet;
     return site;
+}
+
+// What a site with no record of its own makes with these settings.
+SiteRecord::Effect windowEffectOf(const SettingsFile::Settings &settings)
+{
+    return SiteRecord::effectOf(QString(), settings.hashIndex, settings.characterSet);
 }
 
 bool confirmed(const MessageBoxes::Box &question, QWidget *parent)
@@ -302,11 +307,24 @@ void FileSession::saveSettingsAskingToPin(SiteCommands *sites)
 void FileSession::writeLinesAtOnce(const QList<QPersistentModelIndex> &items, const QString &what)
 {
     QList<LineChange> changes;
-    QStringList extraTexts;
-    for (const QPersistentModelIndex &item : items) {
-        extraTexts << item.data(TreeModel::ExtraTextRole).toString();
-        changes.append({pathOf(*model, item), extraTexts.last()});
-    }
+    for (const QPersistentModelIndex &item : items)
+        changes.append({pathOf(*model, item), item.data(TreeModel::ExtraTextRole).toString(), {}});
+    writeChangesAtOnce(items, changes, what);
+}
+
+void FileSession::writeRenameAtOnce(const QPersistentModelIndex &item, const ItemPath &pathBefore,
+                                    const QString &what)
+{
+    // The file still holds the item under its old path: the line is found by that, then relabelled.
+    writeChangesAtOnce({item},
+                       {{pathBefore, item.data(TreeModel::ExtraTextRole).toString(),
+                         item.data(Qt::DisplayRole).toString()}},
+                       what);
+}
+
+void FileSession::writeChangesAtOnce(const QList<QPersistentModelIndex> &items,
+                                     const QList<LineChange> &changes, const QString &what)
+{
     bool fileAsKnown = false;
     const SaveOutcome outcome = replaceFile(
             portableFilePath(stringsFileName),
@@ -329,7 +347,12 @@ void FileSession::writeLinesAtOnce(const QList<QPersistentModelIndex> &items, co
             backUpBefore(stringsBackedUp));
     stringsBackedUp = stringsBackedUp || outcome.saved() || !outcome.backup.isEmpty();
     if (!outcome.saved()) {
-        notWrittenAtOnce.append({items, extraTexts, what});
+        NotWritten notWritten{items, {}, {}, what};
+        for (const LineChange &change : changes) {
+            notWritten.extraTexts << change.extraText;
+            notWritten.labels << change.label.value_or(QString());
+        }
+        notWrittenAtOnce.append(notWritten);
         MessageBoxes::exec(MessageBoxes::changeNotWrittenAtOnce(what, failureDetail(outcome)), window);
         return;
     }
@@ -356,7 +379,9 @@ bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)
         bool held = true;
         for (qsizetype i = 0; i < change.items.size(); ++i)
             held = held && change.items[i].isValid()
-                    && change.items[i].data(TreeModel::ExtraTextRole).toString() == change.extraTexts[i];
+                    && change.items[i].data(TreeModel::ExtraTextRole).toString() == change.extraTexts[i]
+                    && (change.labels[i].isEmpty()
+                        || change.items[i].data(Qt::DisplayRole).toString() == change.labels[i]);
         if (held)
             notWritten << change.what + QStringLiteral(" is not saved.");
     }
@@ -455,8 +480,12 @@ void FileSession::stringsChangedOnDisk(const FileContents &file)
 {
     const QList<StringsFile::Line> theirs = StringsFile::contentsOf(file).lines;
     if (!stringsModified()) {
-        takeStrings(theirs, file.version(), QStringLiteral("Reload morlixstrings.txt"));
-        windowHooks.notice(QStringLiteral("morlixstrings.txt changed on disk: reloaded"));
+        const QList<WeakerSite> weaker
+                = takeStrings(theirs, file.version(), QStringLiteral("Reload morlixstrings.txt"));
+        QString notice = QStringLiteral("morlixstrings.txt changed on disk: reloaded");
+        if (!weaker.isEmpty())
+            notice += QStringLiteral(". Weaker settings: ") + weakerSiteNames(weaker);
+        windowHooks.notice(notice);
         offerConflictCopies();
         return;
     }
@@ -466,7 +495,11 @@ void FileSession::stringsChangedOnDisk(const FileContents &file)
             adoptStrings(theirs, file.version());
         break;
     case MessageBoxes::Answer::TakeTheirs:
-        takeStrings(theirs, file.version(), QStringLiteral("Take morlixstrings.txt"));
+        if (const QList<WeakerSite> weaker
+            = takeStrings(theirs, file.version(), QStringLiteral("Take morlixstrings.txt"));
+            !weaker.isEmpty())
+            windowHooks.notice(QStringLiteral("Weaker settings from morlixstrings.txt: ")
+                               + weakerSiteNames(weaker));
         break;
     default:
         // Keep Mine: the file stays as it is; Save asks before replacing it.
@@ -475,20 +508,31 @@ void FileSession::stringsChangedOnDisk(const FileContents &file)
     offerConflictCopies();
 }
 
-void FileSession::takeStrings(const QList<StringsFile::Line> &lines, const FileVersion &version,
-                              const QString &command)
+QList<WeakerSite> FileSession::takeStrings(const QList<StringsFile::Line> &lines, const FileVersion &version,
+                                           const QString &command)
 {
-    // What changed is worked out only for someone who asks: it is a merge of the whole tree.
-    std::optional<QList<StringsMerge::ItemChange>> changes;
-    if (isSignalConnected(QMetaMethod::fromSignal(&FileSession::itemsChangedOnDisk))) {
-        const QList<StringsFile::Line> shown
-                = StringsFile::parse(StringsFile::textOf(StringsFile::bytesOf(*model)));
-        changes = StringsMerge::merge(&shown, shown, lines).changedItems();
-    }
+    // What changed is a merge of the whole tree with itself as the base: each changed line once.
+    const QList<StringsFile::Line> shown
+            = StringsFile::parse(StringsFile::textOf(StringsFile::bytesOf(*model)));
+    const QList<StringsMerge::ItemChange> changes = StringsMerge::merge(&shown, shown, lines).changedItems();
+    const QList<WeakerSite> weaker = weakerBy(changes);
     windowHooks.replaceTree(lines, command);
     adoptStrings(lines, version);
-    if (changes)
-        emit itemsChangedOnDisk(*changes);
+    tookIn(changes, weaker);
+    return weaker;
+}
+
+QList<WeakerSite> FileSession::weakerBy(const QList<StringsMerge::ItemChange> &changes) const
+{
+    const SettingsFile::Settings settings = currentSettings();
+    return weakerSites(changes, settings.hashIndex, settings.characterSet);
+}
+
+void FileSession::tookIn(const QList<StringsMerge::ItemChange> &changes, const QList<WeakerSite> &weaker)
+{
+    emit itemsChangedOnDisk(changes);
+    if (!weaker.isEmpty())
+        emit sitesWeakenedOnDisk(weaker);
 }
 
 void FileSession::adoptStrings(const QList<StringsFile::Line> &lines, const FileVersion &version)
@@ -520,7 +564,13 @@ bool FileSession::mergeIntoTree(const std::optional<QList<StringsFile::Line>> &b
         if (!conflict.answer)
             return false;
     }
-    MergePreviewDialog preview(fileName, result.changes(), window);
+    // The sites it leaves weaker are named before anything changes, each with its old and new bits.
+    const QList<StringsMerge::ItemChange> changes = result.changedItems();
+    const QList<WeakerSite> weaker = weakerBy(changes);
+    QStringList listed = result.changes();
+    for (const WeakerSite &site : weaker)
+        listed << QStringLiteral("Weaker settings for ") + weakerSiteWords(site);
+    MergePreviewDialog preview(fileName, listed, window);
     if (preview.exec() != QDialog::Accepted)
         return false;
     // What the merge took in came from another copy: the next save first keeps the file it replaces.
@@ -528,7 +578,7 @@ bool FileSession::mergeIntoTree(const std::optional<QList<StringsFile::Line>> &b
     const QList<StringsFile::Line> merged = result.lines();
     if (StringsFile::bytesOf(merged) != shown) {
         windowHooks.replaceTree(merged, QStringLiteral("Merge %1").arg(fileName));
-        emit itemsChangedOnDisk(result.changedItems());
+        tookIn(changes, weaker);
     }
     return true;
 }
@@ -545,9 +595,12 @@ void FileSession::settingsChangedOnDisk(const FileContents &file)
         return;
     }
     if (!settingsModified()) {
-        windowHooks.showSettings(theirs);
+        const std::optional<Strength::Weakening> weaker = showSettingsFromDisk(theirs);
         adoptSettings(theirs, file.version());
-        windowHooks.notice(QStringLiteral("morlix.ini changed on disk: reloaded"));
+        QString notice = QStringLiteral("morlix.ini changed on disk: reloaded");
+        if (weaker)
+            notice += QStringLiteral(". Weaker window settings: ") + Strength::weakeningWords(*weaker);
+        windowHooks.notice(notice);
         offerConflictCopies();
         return;
     }
@@ -557,7 +610,9 @@ void FileSession::settingsChangedOnDisk(const FileContents &file)
             adoptSettings(theirs, file.version());
         break;
     case MessageBoxes::Answer::TakeTheirs:
-        windowHooks.showSettings(theirs);
+        if (const auto weaker = showSettingsFromDisk(theirs))
+            windowHooks.notice(QStringLiteral("Weaker window settings from morlix.ini: ")
+                               + Strength::weakeningWords(*weaker));
         adoptSettings(theirs, file.version());
         break;
     default:
@@ -584,12 +639,28 @@ bool FileSession::mergeSettings(const std::optional<SettingsFile::Settings> &bas
         }
     }
     const SettingsFile::Settings merged = result.merged();
-    MergePreviewDialog preview(fileName, settingsChanges(ours, merged), window);
+    QStringList listed = settingsChanges(ours, merged);
+    const SiteRecord::Effect before = windowEffectOf(ours);
+    if (const auto weaker = Strength::weakening(&before, windowEffectOf(merged)))
+        listed << QStringLiteral("Weaker window settings: ") + Strength::weakeningWords(*weaker);
+    MergePreviewDialog preview(fileName, listed, window);
     if (preview.exec() != QDialog::Accepted)
         return false;
     settingsBackedUp = false; // as for the strings: the next save keeps the file it replaces
-    windowHooks.showSettings(merged);
+    showSettingsFromDisk(merged);
     return true;
+}
+
+std::optional<Strength::Weakening> FileSession::showSettingsFromDisk(const SettingsFile::Settings &settings)
+{
+    const SettingsFile::Settings shown = currentSettings();
+    windowHooks.showSettings(settings);
+    const SettingsFile::Settings now = currentSettings();
+    if (shown.hashIndex == now.hashIndex && shown.characterSet == now.characterSet)
+        return std::nullopt;
+    emit windowSettingsChangedOnDisk(siteSettingsOf(shown), siteSettingsOf(now));
+    const SiteRecord::Effect before = windowEffectOf(shown);
+    return Strength::weakening(&before, windowEffectOf(now));
 }
 
 void FileSession::adoptSettings(const SettingsFile::Settings &settings, const FileVersion &version)

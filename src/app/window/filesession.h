@@ -1,13 +1,17 @@
 #pragma once
 
 #include "derive/siterecord.h"
+#include "derive/strength.h"
 #include "io/conflictcopies.h"
 #include "io/filecontents.h"
 #include "io/fileversion.h"
 #include "settings/settingsfile.h"
+#include "strings/itempath.h"
+#include "strings/linechanges.h"
 #include "strings/lostrecords.h"
 #include "strings/stringsfile.h"
 #include "strings/stringsmerge.h"
+#include "strings/weakersites.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -65,6 +69,10 @@ public:
     // change there, and the window's other edits stay unsaved. what names the change for the user
     // ("New password kept for mail.example"); a failure says so, and the closing question names it.
     void writeLinesAtOnce(const QList<QPersistentModelIndex> &items, const QString &what);
+    // The same for a rename whose password question was answered: the item's line, found in the
+    // file by the path it had before the rename, gets its new label and extra text.
+    void writeRenameAtOnce(const QPersistentModelIndex &item, const ItemPath &pathBefore,
+                           const QString &what);
 
     // The closing question, when something is unsaved: true when the window may close. Its Save
     // runs saveSettingsCommand, the window's Save Settings with every question that command asks.
@@ -106,8 +114,16 @@ signals:
     // The tree took in lines from disk (a reload, Take Theirs, a merge): the items whose line is not
     // what it was, for those who watch a site's settings.
     void itemsChangedOnDisk(const QList<StringsMerge::ItemChange> &changes);
+    // Of those, the sites whose settings the change left weak and weaker than they were, over the
+    // window's settings at that moment; sent only when there is one.
+    void sitesWeakenedOnDisk(const QList<WeakerSite> &sites);
+    // morlix.ini changed the window's hash function or character set (a reload, Take Theirs, a
+    // merge): what the sites that follow the window were made with, and what they are made with now.
+    void windowSettingsChangedOnDisk(const SiteRecord::Settings &before, const SiteRecord::Settings &after);
 
 private:
+    void writeChangesAtOnce(const QList<QPersistentModelIndex> &items, const QList<LineChange> &changes,
+                            const QString &what);
     void handleChangesWhenFree();
     // The file as it is now, when it is whole and not what the window last read or saved; one not
     // whole at this moment sets pending again.
@@ -115,12 +131,20 @@ private:
                                             bool &pending) const;
     void stringsChangedOnDisk(const FileContents &file);
     void settingsChangedOnDisk(const FileContents &file);
-    // The file's lines in the tree, as read: nothing unsaved unless the window had more.
-    void takeStrings(const QList<StringsFile::Line> &lines, const FileVersion &version,
-                     const QString &command);
+    // The file's lines in the tree, as read: nothing unsaved unless the window had more. Returns the
+    // sites it left weaker.
+    QList<WeakerSite> takeStrings(const QList<StringsFile::Line> &lines, const FileVersion &version,
+                                  const QString &command);
+    // The sites changes leave weaker, over the window's settings now.
+    QList<WeakerSite> weakerBy(const QList<StringsMerge::ItemChange> &changes) const;
+    // Tells the tree's watchers what came in from disk, after it is in the tree.
+    void tookIn(const QList<StringsMerge::ItemChange> &changes, const QList<WeakerSite> &weaker);
     // What the file holds now is the base of later merges and what a save expects to replace.
     void adoptStrings(const QList<StringsFile::Line> &lines, const FileVersion &version);
     void adoptSettings(const SettingsFile::Settings &settings, const FileVersion &version);
+    // Shows settings from disk in the window and tells who follows them; how the window's own
+    // settings weakened, if they did.
+    std::optional<Strength::Weakening> showSettingsFromDisk(const SettingsFile::Settings &settings);
     // Merges theirs into the tree, asking about each item changed both ways and showing what it does
     // first; false when the user cancelled. Without base, a two-way union.
     bool mergeIntoTree(const std::optional<QList<StringsFile::Line>> &base,
@@ -169,6 +193,7 @@ private:
     {
         QList<QPersistentModelIndex> items;
         QStringList extraTexts;
+        QStringList labels; // a rename's new label, which must still be there; empty otherwise
         QString what;
     };
     QList<NotWritten> notWrittenAtOnce;

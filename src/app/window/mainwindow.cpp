@@ -18,9 +18,11 @@
 #include "app/window/keyboardcommands.h"
 #include "app/window/mainwindowfit.h"
 #include "app/window/masterpasswordguard.h"
+#include "app/window/weakersitesguard.h"
 #include "app/window/windowtitle.h"
 #include "charset/charactersets.h"
 #include "derive/derivation.h"
+#include "derive/strength.h"
 #include "io/portablefolder.h"
 #include "settings/settingsfile.h"
 #include "strings/treemodel.h"
@@ -37,6 +39,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 
 namespace {
 
@@ -53,6 +56,27 @@ bool renameAsks(const TreeCommands *tree, const SiteCommands *sites, const QMode
 namespace {
 
 const QString madeAnnouncementStart = QStringLiteral("Password made for ");
+
+// Runs moved() whenever the watched widget moves or changes size.
+class FollowGeometry : public QObject
+{
+public:
+    FollowGeometry(QWidget *watched, std::function<void()> moved) : QObject(watched), moved(std::move(moved))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            moved();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> moved;
+};
 
 } // namespace
 
@@ -157,7 +181,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     auto *clipboardLine = new ClipboardStatus(secretClipboard, ui.qteHashPassword, ui.qlCharacterSelected,
                                               ui.centralwidget);
-    fitMainWindowForm(ui, this, stringsFind->field(), clipboardLine);
+    // Made from weak settings: said with the password, where the eye goes to read it.
+    madeWarning = new QLabel(ui.centralwidget);
+    madeWarning->setObjectName(QStringLiteral("qlMadeWarning"));
+    madeWarning->setTextFormat(Qt::PlainText);
+    madeWarning->setWordWrap(true);
+    madeWarning->hide();
+    fitMainWindowForm(ui, this, stringsFind->field(), clipboardLine, madeWarning);
     installKeyboardCommands(ui, this);
     takeWheelOnlyWithFocus(ui.qcbHashAlgo);
     ui.qtwStrings->showHintWhileEmpty(ui.insertChildAction);
@@ -175,13 +205,20 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     madeFor->setObjectName(QStringLiteral("qlMadeFor"));
     madeFor->setTextFormat(Qt::PlainText);
     madeFor->hide();
+    // The caption moves with the fit (a warning above the box, a larger window): the label follows.
+    new FollowGeometry(ui.qlCurrentHashPassword, [this] {
+        if (madeFor->isVisible())
+            showMadeFor(madeFor->toolTip());
+    });
     connect(ui.qteHashPassword, &QPlainTextEdit::textChanged, this, [this] {
         if (ui.qteHashPassword->document()->isEmpty()) {
             showMadeFor({});
+            showMadeWarning({});
             siteCommands->resultEmptied();
         }
     });
     connect(siteCommands, &SiteCommands::linesToWriteAtOnce, files, &FileSession::writeLinesAtOnce);
+    connect(siteCommands, &SiteCommands::renameToWriteAtOnce, files, &FileSession::writeRenameAtOnce);
     connect(ui.restoreSiteSettingsAction, &QAction::triggered, this, [this] {
         if (commitOpenEdit())
             files->restoreSiteSettingsFromBackup(siteCommands);
@@ -219,6 +256,33 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
                 return true;
             });
     connect(files, &FileSession::stringsSaved, treeCommands, &TreeCommands::forgetNewItems);
+    weakerSites = new WeakerSitesGuard(this, ui.qtwStrings, [this] {
+        SiteRecord::Settings settings;
+        settings.hashIndex = ui.qcbHashAlgo->currentIndex();
+        settings.choice = characterSetDialog->getState();
+        return settings;
+    });
+    connect(files, &FileSession::sitesWeakenedOnDisk, weakerSites, &WeakerSitesGuard::remember);
+    connect(files, &FileSession::windowSettingsChangedOnDisk, weakerSites, &WeakerSitesGuard::windowChanged);
+    // Named where the warnings about passwords stand, whole, until a password is made: the line under
+    // the box is too narrow to hold the names.
+    connect(files, &FileSession::sitesWeakenedOnDisk, this, [this](const QList<WeakerSite> &sites) {
+        if (ui.qteHashPassword->document()->isEmpty())
+            showMadeWarning(QStringLiteral("Weaker settings from a change on disk: %1. Make Morlix asks "
+                                           "before it uses them.")
+                                    .arg(weakerSiteNames(sites)));
+    });
+    connect(files, &FileSession::windowSettingsChangedOnDisk, this,
+            [this](const SiteRecord::Settings &before, const SiteRecord::Settings &after) {
+                const SiteRecord::Effect was
+                        = SiteRecord::effectOf(QString(), before.hashIndex, before.choice);
+                const auto weaker = Strength::weakening(
+                        &was, SiteRecord::effectOf(QString(), after.hashIndex, after.choice));
+                if (weaker && ui.qteHashPassword->document()->isEmpty())
+                    showMadeWarning(QStringLiteral("Weaker window settings from morlix.ini: %1. Make Morlix "
+                                                   "asks before it uses them for a site.")
+                                            .arg(Strength::weakeningWords(*weaker)));
+            });
     files->watch(model);
     connectChangeTracking();
     followFiles(clipboardLine);
@@ -439,7 +503,11 @@ void MainWindow::handleHideStateChanged(int)
 void MainWindow::handleMakeMorlixButtonClick()
 {
     ui.qteHashPassword->clear();
+    showMadeWarning({}); // also the names of weaker sites, which stand there while the box is empty
     if (!commitOpenEdit())
+        return;
+    // A site a change on disk left weaker is named once before its password is made.
+    if (!weakerSites->mayMake(ui.qtwStrings->currentItem()))
         return;
     // The current item's own settings over the window's; the combo box and the dialog stay as they are.
     // The password comes through SiteCommands::made, a stretched site's a moment later.
@@ -452,15 +520,27 @@ void MainWindow::showMade(const Derivation::Result &result)
         ui.qteHashPassword->appendPlainText(result.password);
     else
         ui.qteHashPassword->insertPlainText(result.password);
+    // Every change of what made it drops the password, so the current item's settings made it.
+    const SiteRecord::Effect effect = siteCommands->effectOf(ui.qtwStrings->currentItem());
+    const QString warning = Strength::weakWarning(effect.settings);
     // A screen reader hears what happened: the focus stays on Make.
     const QString site = siteCommands->madeFor();
     const qsizetype length = result.password.toUcs4().size();
-    Accessibility::announce(ui.qteHashPassword,
-                            madeAnnouncementStart
-                                    + (length == 1
-                                               ? QStringLiteral("%1: 1 character").arg(site)
-                                               : QStringLiteral("%1: %2 characters").arg(site).arg(length)));
+    QString announcement = madeAnnouncementStart
+            + (length == 1 ? QStringLiteral("%1: 1 character").arg(site)
+                           : QStringLiteral("%1: %2 characters").arg(site).arg(length));
+    if (!warning.isEmpty())
+        announcement += QStringLiteral(". ") + warning;
+    Accessibility::announce(ui.qteHashPassword, announcement);
     showMadeFor(siteCommands->madeFor());
+    showMadeWarning(warning);
+}
+
+void MainWindow::showMadeWarning(const QString &warning)
+{
+    madeWarning->setText(warning.isEmpty() ? QString() : QStringLiteral("⚠ ") + warning);
+    madeWarning->setAccessibleName(warning);
+    madeWarning->setVisible(!warning.isEmpty());
 }
 
 void MainWindow::showMadeFor(const QString &label)

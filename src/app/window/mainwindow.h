@@ -17,6 +17,7 @@ class StringsFind;
 class StringsItemDelegate;
 class TreeCommands;
 class SiteCommands;
+class WeakerSitesGuard;
 
 class MainWindow : public QMainWindow
 {
@@ -81,6 +82,8 @@ private:
     // Into the result box, with the label it was made for after "Current Hash Password:".
     void showMade(const Derivation::Result &result);
     void showMadeFor(const QString &label);
+    // Above the result box, while the password shown there comes from weak settings; empty hides it.
+    void showMadeWarning(const QString &warning);
 
     Ui_MainWindow ui;
     QMenu *popupMenu;
@@ -95,5 +98,7 @@ private:
     TreeCommands *treeCommands = nullptr;
     SiteCommands *siteCommands = nullptr;
     QLabel *madeFor = nullptr;
+    QLabel *madeWarning = nullptr;
+    WeakerSitesGuard *weakerSites = nullptr;
     MasterPasswordGuard *masterPasswordGuard = nullptr;
 };

@@ -41,7 +41,7 @@ QSize availableRoom(const QMainWindow *window)
 }
 
 void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find, QWidget *clipboardLine,
-                   const DrawnForm &drawn, MainWindowFit &fit)
+                   QWidget *madeWarning, const DrawnForm &drawn, MainWindowFit &fit)
 {
     window->ensurePolished();
 
@@ -110,6 +110,15 @@ void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find
             = std::max({drawnRowC.height(), selectedLabel.height(), buttonHeight + aboveButtons});
     const int bottomMargin = drawn.size().height() - drawn[ui.menubar].height() - bottomEdge(drawnRowC);
 
+    // The warning about a made password stands right above it while shown, as wide as the box, and
+    // takes its room from the tree like Find: the box and the buttons below it do not move.
+    const bool warningShown = madeWarning->isVisibleTo(window);
+    const auto warningRoomAt = [&](int width) {
+        if (!warningShown)
+            return 0;
+        return madeWarning->heightForWidth(width - margin - drawnResult.x()) + spacing;
+    };
+
     // Everything at the given width with `treeArea` pixels for Find and the tree; the central
     // widget's height that takes. Widgets are placed only when `place` is set.
     const auto layOut = [&](int width, int treeArea, bool place) {
@@ -129,9 +138,11 @@ void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find
 
         if (findHeight > 0)
             put(find, drawnTree.x(), treeTop, right - drawnTree.x(), findHeight);
-        put(ui.qtwStrings, drawnTree.x(), treeTop + findRoom, right - drawnTree.x(), treeArea - findRoom);
+        const int warningRoom = warningRoomAt(width);
+        put(ui.qtwStrings, drawnTree.x(), treeTop + findRoom, right - drawnTree.x(),
+            treeArea - findRoom - warningRoom);
 
-        const int rowB1 = treeTop + treeArea + gapBelow(drawnTree, drawnRowB1);
+        const int rowB1 = treeTop + treeArea - warningRoom + gapBelow(drawnTree, drawnRowB1);
         put(ui.qlCurrentHashfunction, drawnHashLabel.x(),
             rowY(rowB1, rowB1Height, drawnRowB1, drawnHashLabel, hashLabel.height()),
             std::max(hashLabel.width(), comboX - drawnHashLabel.x()), hashLabel.height());
@@ -160,8 +171,11 @@ void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find
                      std::min(drawnResultLabel.width(), makeX - spacing - drawnResultLabel.x())),
             rowB3Height);
 
-        const int resultTop = std::max(rowB3 + rowB3Height, makeY + make.height())
+        const int belowMake = std::max(rowB3 + rowB3Height, makeY + make.height())
                 + gapBelow(drawnResultLabel | drawnMake, drawnResult);
+        if (warningRoom > 0)
+            put(madeWarning, drawnResult.x(), belowMake, right - drawnResult.x(), warningRoom - spacing);
+        const int resultTop = belowMake + warningRoom;
         put(ui.qteHashPassword, drawnResult.x(), resultTop, right - drawnResult.x(), drawnResult.height());
 
         const int rowC = resultTop + drawnResult.height() + gapBelow(drawnResult, drawnRowC);
@@ -183,11 +197,14 @@ void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find
     // the tree's room keeps its height, so the central height grows with the tree's room alone.
     const int besidesTree = layOut(fittedWidth, 0, false);
     const int menuHeight = window->menuBar()->heightForWidth(fittedWidth);
-    const int drawnTreeArea = std::max(drawnTree.height(), treeRowsHeight(ui.qtwStrings, 3) + findRoom);
+    const int warningRoom = warningRoomAt(fittedWidth);
+    const int drawnTreeArea
+            = std::max(drawnTree.height(), treeRowsHeight(ui.qtwStrings, 3) + findRoom + warningRoom);
     const int fittedHeight = std::max(drawn.size().height(), menuHeight + besidesTree + drawnTreeArea);
     // On a screen too low for it the tree gives up rows first, down to three, so that every button
     // stays on the screen.
-    const int lowestHeight = menuHeight + besidesTree + treeRowsHeight(ui.qtwStrings, 3) + findRoom;
+    const int lowestHeight
+            = menuHeight + besidesTree + treeRowsHeight(ui.qtwStrings, 3) + findRoom + warningRoom;
     const QSize room = availableRoom(window);
     const QSize minimum(fittedWidth, std::max(lowestHeight, std::min(fittedHeight, room.height())));
 
@@ -211,12 +228,14 @@ void fitMainWindow(const Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find
 
 } // namespace
 
-void fitMainWindowForm(Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find, QWidget *clipboardLine)
+void fitMainWindowForm(Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find, QWidget *clipboardLine,
+                       QWidget *madeWarning)
 {
-    auto *refitter = new Refitter(
-            window,
-            [ui, window, find, clipboardLine, drawn = DrawnForm(window), fit = MainWindowFit()]() mutable {
-                fitMainWindow(ui, window, find, clipboardLine, drawn, fit);
-            });
+    auto *refitter = new Refitter(window,
+                                  [ui, window, find, clipboardLine, madeWarning, drawn = DrawnForm(window),
+                                   fit = MainWindowFit()]() mutable {
+                                      fitMainWindow(ui, window, find, clipboardLine, madeWarning, drawn, fit);
+                                  });
     refitter->refitWhenShownOrHidden(find);
+    refitter->refitWhenShownOrHidden(madeWarning);
 }

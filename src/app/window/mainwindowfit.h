@@ -9,6 +9,8 @@ class Ui_MainWindow;
 // call it right after setupUi: the rectangles it leaves are where every fit starts.
 // The fitted size is the window's default and its minimum (less on a screen too low for it, where the
 // tree gives up rows first); a larger window gives the tree the room. Two widgets the form does not
-// draw: Find stands at the top of the tree's room while it is shown, and the clipboard's line where
-// the selection count is.
-void fitMainWindowForm(Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find, QWidget *clipboardLine);
+// draw: Find stands at the top of the tree's room while it is shown, the clipboard's line where the
+// selection count is, and the warning about a made password above the result box while it is shown
+// (its room, too, comes from the tree).
+void fitMainWindowForm(Ui_MainWindow &ui, QMainWindow *window, QLineEdit *find, QWidget *clipboardLine,
+                       QWidget *madeWarning);
