@@ -180,6 +180,8 @@ QList<std::pair<const char *, std::function<void(QWidget *)>>> everyBox()
     box("no strings backups", noStringsBackups());
     box("restore missing strings", restoreMissingStrings(3, time));
     box("unsaved changes", unsavedChanges(true, true));
+    box("weaker site", weakerSiteBeforeMaking(QStringLiteral("bank.example"), 104, 6));
+    box("weaker window settings", weakerWindowSettingsBeforeMaking(QStringLiteral("bank.example"), 104, 16));
 
     const auto dialog = [&](const char *name, std::function<void(QWidget *)> open) {
         boxes.append({name, std::move(open)});
