@@ -6,6 +6,7 @@
 #include "derive/siterecord.h"
 #include "strings/treemodel.h"
 
+#include "actions.h"
 #include "boxdescription.h"
 #include "charsetstate.h"
 #include "files.h"
@@ -96,6 +97,7 @@ private slots:
     void makeWarnsAboveTheResult();
     void warningGoesWithThePassword();
     void reloadThatWeakensSitesAsksOnceBeforeMakingEach();
+    void undoingTheReloadAsksNothingUntilRedo();
     void reloadThatStrengthensASiteAsksNothing();
     void mergeNamesTheWeakerSiteBeforeItChanges();
     void settingsReloadAsksForTheSitesThatFollowTheWindow();
@@ -274,6 +276,31 @@ void TestWeakWindow::reloadThatWeakensSitesAsksOnceBeforeMakingEach()
     // A site the change did not touch never asks.
     QVERIFY(selectPublicString(window, QStringLiteral("shop.example")));
     QVERIFY(!make(window, QStringLiteral("master")).shown);
+}
+
+// Undo brings the site's own record back, which asks nothing; Redo brings the weaker one back, and
+// with it the question it was never asked.
+void TestWeakWindow::undoingTheReloadAsksNothingUntilRedo()
+{
+    MainWindow window;
+    window.show();
+    const QByteArray tampered
+            = "Mail\n    bank.example\tmorlix/1 set=hexl len=4 counter=1\n    mail.example\n"
+              "shop.example\n";
+    QVERIFY(replaceByRename(tampered));
+    QTRY_COMPARE_WITH_TIMEOUT(shownStrings(window), tampered, 5000);
+
+    QVERIFY(!trigger(window, "undoAction").shown);
+    QCOMPARE(shownStrings(window), start);
+    QVERIFY(selectPublicString(window, QStringLiteral("bank.example")));
+    QVERIFY(!make(window, QStringLiteral("master")).shown);
+    QVERIFY(!warningOf(window)->isVisible());
+
+    QVERIFY(!trigger(window, "redoAction").shown);
+    QCOMPARE(shownStrings(window), tampered);
+    QVERIFY(selectPublicString(window, QStringLiteral("bank.example")));
+    QCOMPARE(describe(make(window, QStringLiteral("master"))),
+             describe(MessageBoxes::weakerSiteBeforeMaking(QStringLiteral("bank.example"), 104, 16)));
 }
 
 // Settings that got stronger, or stayed as weak as they were, are nothing new to warn about.

@@ -1,3 +1,4 @@
+#include "app/widgets/deferredstyleicons.h"
 #include "app/window/mainwindow.h"
 #include "app/window/morlixapplication.h"
 #include "secure/nocoredumps.h"
@@ -20,6 +21,8 @@ int main(int argc, char *argv[])
     // Building the window runs outside any event handler: its allocations are caught here.
     try {
         MorlixApplication application(argc, argv);
+        // Icons the first paint does not show are looked up when they are first drawn.
+        QApplication::setStyle(new DeferredStyleIcons(QApplication::style()));
         MainWindow window;
         window.show();
         // Building the window frees much of what it allocates, and malloc keeps those pages: once
