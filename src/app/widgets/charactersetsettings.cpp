@@ -45,6 +45,7 @@ CharacterSetSettings::CharacterSetSettings(QWidget *parent)
     StandardButtons::applyTexts(ui->buttonBox);
     formTitle = windowTitle();
     fitCharacterSetForm(*ui, this);
+    handleRadioButtonClick();
 }
 
 CharacterSetSettings::~CharacterSetSettings() = default;
@@ -118,6 +119,10 @@ void CharacterSetSettings::handleRadioButtonClick()
         ui->qgbGrouped->setEnabled(true);
     else if (ui->qrbCustom->isChecked())
         ui->qleCustom->setEnabled(true);
+    // Grouped's button shows no text: the group box's letter chooses it while the box is disabled,
+    // and once it is enabled, leads into the groups as the box's own mnemonic.
+    ui->qrbGrouped->setShortcut(
+            ui->qrbGrouped->isChecked() ? QKeySequence() : QKeySequence::mnemonic(ui->qgbGrouped->title()));
 }
 
 void CharacterSetSettings::handleGroupBoxClick()
