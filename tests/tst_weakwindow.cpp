@@ -51,7 +51,7 @@ QString weakWords(int bits)
 SeenBox make(MainWindow &window, const QString &master, bool byKeyboard = false)
 {
     widget<QLineEdit>(window, "qlePassword")->setText(master);
-    const SeenBox box = closeMessageBoxOf([&] {
+    SeenBox box = closeMessageBoxOf([&] {
         if (byKeyboard)
             QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
         else
@@ -121,6 +121,11 @@ void TestWeakWindow::makeWarnsAboveTheResult_data()
     QTest::newRow("hex, len=4") << QByteArray("\tmorlix/1 set=hexl len=4") << all << 16 << true;
     QTest::newRow("a1, one-character custom set")
             << QByteArray("\tmorlix/1 set=custom:A len=16 scheme=a1") << all << 0 << false;
+    // The peers' schemes count their own rules: 5 × log2(94) for LessPass, 10^4 PINs for Spectre.
+    QTest::newRow("lp2, five characters")
+            << QByteArray("\tmorlix/1 scheme=lp2 login= rules=1111 len=5 counter=1") << all << 32 << false;
+    QTest::newRow("mpw, a PIN") << QByteArray("\tmorlix/1 scheme=mpw name=J type=pin algo=3 counter=1") << all
+                                << 13 << true;
     QTest::newRow("the window's own one-character set") << QByteArray() << "custom:x" << 0 << false;
     QTest::newRow("the window's own two characters, a record's len=8")
             << QByteArray("\tmorlix/1 len=8") << "custom:ab" << 8 << false;

@@ -16,9 +16,8 @@ int main(int argc, char *argv[])
     preventCoreDumps();
     // Past a file-size limit a save fails with EFBIG and says so, instead of killing the window.
     std::signal(SIGXFSZ, SIG_IGN);
-    // Qt's own event loop rather than GLib's: GLib aborts the process when an allocation fails,
-    // with no word said, where Qt's failures can be caught and reported.
-    qputenv("QT_NO_GLIB", "1");
+    // Qt's own event loop rather than GLib's under a memory limit, where GLib would abort.
+    MorlixApplication::chooseEventLoop();
     // Building the window runs outside any event handler: its allocations are caught here.
     try {
         MorlixApplication application(argc, argv);
