@@ -82,7 +82,7 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     setWindowTitle(QStringLiteral("Site Settings: %1").arg(label));
     auto *layout = new QVBoxLayout(this);
 
-    own = new QCheckBox(QStringLiteral("This site has its own settings"), this);
+    own = new QCheckBox(QStringLiteral("This &site has its own settings"), this);
     own->setObjectName(QStringLiteral("qcbOwnSettings"));
     layout->addWidget(own);
     problem = new QLabel(this);

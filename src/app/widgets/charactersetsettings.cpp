@@ -1,6 +1,7 @@
 #include "app/widgets/charactersetsettings.h"
 
 #include "app/widgets/charactersetfit.h"
+#include "app/widgets/morlixicon.h"
 #include "app/widgets/standardbuttons.h"
 #include "ui_charactersetsettings.h"
 
@@ -42,6 +43,7 @@ CharacterSetSettings::CharacterSetSettings(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui_CharacterSetSettings>())
 {
     ui->setupUi(this);
+    setWindowIcon(morlixIcon());
     StandardButtons::applyTexts(ui->buttonBox);
     formTitle = windowTitle();
     fitCharacterSetForm(*ui, this);
