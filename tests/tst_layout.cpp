@@ -403,6 +403,16 @@ QStringList fontFaults(const MainWindow &window, const QString &family, int poin
     const QFontInfo result = widget(window, "qteHashPassword")->fontInfo();
     if (!result.fixedPitch() || result.pointSize() != pointSize)
         found << QStringLiteral("qteHashPassword: %1 %2 pt").arg(result.family()).arg(result.pointSize());
+    // The character set dialog's texts too.
+    const auto *dialog = window.findChild<CharacterSetSettings *>();
+    for (const QWidget *w : dialog->findChildren<QWidget *>()) {
+        if (!qobject_cast<const QLabel *>(w) && !qobject_cast<const QAbstractButton *>(w)
+            && !qobject_cast<const QLineEdit *>(w))
+            continue;
+        const QFontInfo info = w->fontInfo();
+        if (info.family() != family || info.pointSize() != pointSize)
+            found << QStringLiteral("%1: %2 %3 pt").arg(w->objectName(), info.family()).arg(info.pointSize());
+    }
     return found;
 }
 
