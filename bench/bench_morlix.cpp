@@ -12,6 +12,7 @@
 #include "strings/stringsfile.h"
 #include "strings/stringsmerge.h"
 #include "strings/treemodel.h"
+#include "strings/weakersites.h"
 
 #include "exchangesort.h"
 
@@ -457,9 +458,9 @@ void BM_MergeStrings(benchmark::State &state)
 }
 BENCHMARK(BM_MergeStrings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The window taking in a strings file changed on disk: reading its lines, and replacing the tree
-// as one undoable step that keeps the current item and the open folders. Goal: under 300 ms for
-// 100,000 items.
+// The window taking in a strings file changed on disk: reading its lines, working out which items
+// changed and which sites it left weaker, and replacing the tree as one undoable step that keeps
+// the current item and the open folders. Goal: under 300 ms for 100,000 items.
 void BM_ReloadStrings(benchmark::State &state)
 {
     const int items = int(state.range(0));
@@ -478,9 +479,14 @@ void BM_ReloadStrings(benchmark::State &state)
     view.setCurrentItem(model.index(model.rowCount() - 1, 0));
     bool flip = false;
     for (auto _ : state) {
-        TreeEdit::ReplaceTree reload(&model, &view,
-                                     StringsFile::parse(StringsFile::textOf(flip ? before : after)),
-                                     QStringLiteral("Reload"));
+        const QList<StringsFile::Line> theirs
+                = StringsFile::parse(StringsFile::textOf(flip ? before : after));
+        const QList<StringsFile::Line> shown
+                = StringsFile::parse(StringsFile::textOf(StringsFile::bytesOf(model)));
+        const QList<StringsMerge::ItemChange> changes
+                = StringsMerge::merge(&shown, shown, theirs).changedItems();
+        benchmark::DoNotOptimize(weakerSites(changes, 0, CharacterSettingsState()).size());
+        TreeEdit::ReplaceTree reload(&model, &view, theirs, QStringLiteral("Reload"));
         reload.redo();
         flip = !flip;
     }

@@ -59,6 +59,7 @@ private slots:
     void opensOnTheChoiceInForce_data();
     void opensOnTheChoiceInForce();
     void siteSettingsChoiceNamesTheSite();
+    void altGChoosesGroupedThenLeadsIntoTheGroups();
     void languageChangeAppliesTheTextsAgain();
 };
 
@@ -139,7 +140,7 @@ void TestCharacterSetSettings::formWidgets()
         QCOMPARE(shownText(button->text()), text);
         QCOMPARE(button->isChecked(), checked);
     } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
-        QCOMPARE(box->title(), text);
+        QCOMPARE(shownText(box->title()), text);
         QVERIFY(!box->isCheckable());
     } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
         QVERIFY(edit->text().isEmpty());
@@ -400,6 +401,30 @@ void TestCharacterSetSettings::siteSettingsChoiceNamesTheSite()
     widget<QPushButton>(site, "qpbSiteCharacterSet")->click();
     QCOMPARE(title, QStringLiteral("Character Set Settings: posteo.de"));
     QCOMPARE(focused, QStringLiteral("qrbHexU"));
+}
+
+// Grouped's radio button has no text of its own; the group box's letter stands for it.
+void TestCharacterSetSettings::altGChoosesGroupedThenLeadsIntoTheGroups()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QString first;
+    QString second;
+    bool grouped = false;
+    runDialog(window, [&](CharacterSetSettings *dialog) {
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_G, Qt::AltModifier);
+        QTRY_VERIFY(dialog->getState().characterGroupedSelected);
+        first = QApplication::focusWidget()->objectName();
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_G, Qt::AltModifier);
+        second = QApplication::focusWidget()->objectName();
+        grouped = dialog->getState().characterGroupedSelected;
+        dialog->reject();
+    });
+    QCOMPARE(first, QStringLiteral("qrbGrouped"));
+    QCOMPARE(second, QStringLiteral("qcbAlphaL"));
+    QVERIFY(grouped);
 }
 
 void TestCharacterSetSettings::languageChangeAppliesTheTextsAgain()

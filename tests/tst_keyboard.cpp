@@ -180,6 +180,8 @@ QList<std::pair<const char *, std::function<void(QWidget *)>>> everyBox()
     box("no strings backups", noStringsBackups());
     box("restore missing strings", restoreMissingStrings(3, time));
     box("unsaved changes", unsavedChanges(true, true));
+    box("weaker site", weakerSiteBeforeMaking(QStringLiteral("bank.example"), 104, 6));
+    box("weaker window settings", weakerWindowSettingsBeforeMaking(QStringLiteral("bank.example"), 104, 16));
 
     const auto dialog = [&](const char *name, std::function<void(QWidget *)> open) {
         boxes.append({name, std::move(open)});
@@ -638,7 +640,7 @@ void TestKeyboard::everyButtonOfABoxHasItsOwnMnemonic_data()
         QTest::newRow(boxes.at(i).first) << i;
 }
 
-// Alt and a letter press each answer of a box, whatever the platform theme calls its standard
+// Alt and a letter press each button of a box, whatever the platform theme calls its standard
 // buttons; no letter of a box answers to two of its controls.
 void TestKeyboard::everyButtonOfABoxHasItsOwnMnemonic()
 {
@@ -660,11 +662,11 @@ void TestKeyboard::everyButtonOfABoxHasItsOwnMnemonic()
             if (!button->isVisibleTo(shown))
                 continue;
             controls.append({button->text(), mnemonicOf(button->text())});
-            if (qobject_cast<const QDialogButtonBox *>(button->parentWidget())) {
-                ++answers;
-                if (mnemonicOf(button->text()).isEmpty())
-                    problems << QStringLiteral("no mnemonic for \"%1\"").arg(button->text());
-            }
+            answers += qobject_cast<const QDialogButtonBox *>(button->parentWidget()) != nullptr;
+            // The character groups' boxes show the very characters of each group, never a mnemonic.
+            const bool characters = button->parentWidget()->objectName() == QLatin1String("qgbGrouped");
+            if (!characters && !button->text().isEmpty() && mnemonicOf(button->text()).isEmpty())
+                problems << QStringLiteral("no mnemonic for \"%1\"").arg(button->text());
         }
         for (const QLabel *label : shown->findChildren<QLabel *>()) {
             if (label->buddy() && label->isVisibleTo(shown))

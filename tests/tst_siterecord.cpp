@@ -1,5 +1,6 @@
 #include "derive/siterecord.h"
 
+#include "cputimer.h"
 #include "peervectors.h"
 #include "sitevectors.h"
 #include "vectors.h"
@@ -50,6 +51,8 @@ private slots:
     void ownVectors();
     void publicTextVectors();
     void siteRulesFindTheFirstCounter();
+    void ruleObstaclesAreNamedBeforeSearching_data();
+    void ruleObstaclesAreNamedBeforeSearching();
     void notesLiveBesideTheRecord_data();
     void notesLiveBesideTheRecord();
     void sharedFastVectors();
@@ -397,7 +400,55 @@ void TestSiteRecord::siteRulesFindTheFirstCounter()
         QCOMPARE(password, unescapeVectorField(QString::fromLatin1(f[5])));
         QVERIFY(SiteRecord::meets(password, *reading.record.requirement));
     }
-    QCOMPARE(rows, 7);
+    QCOMPARE(rows, 8);
+}
+
+void TestSiteRecord::ruleObstaclesAreNamedBeforeSearching_data()
+{
+    QTest::addColumn<QString>("record"); // with its require=
+    QTest::addColumn<QString>("obstacle"); // empty: some counter may meet the rule
+
+    QTest::newRow("letters only, a digit wanted") << "morlix/1 hash=SHA-256 set=grouped:1100000 require=digit"
+                                                  << "the character set has no digit";
+    QTest::newRow("lower hex, an upper letter wanted") << "morlix/1 hash=MD5 set=hexl require=upper"
+                                                       << "the character set has no uppercase letter";
+    QTest::newRow("upper hex, a lower letter wanted") << "morlix/1 hash=MD5 set=hexu require=lower,digit"
+                                                      << "the character set has no lowercase letter";
+    QTest::newRow("none of the other characters") << "morlix/1 hash=MD5 set=custom:abc123 require=one-of:!@"
+                                                  << "the character set has none of “!@”";
+    QTest::newRow("too short for the groups") << "morlix/1 hash=MD5 set=all len=2 require=lower,upper,digit"
+                                              << "a password of 2 characters cannot hold one of each";
+    QTest::newRow("one character may hold two groups")
+            << "morlix/1 hash=MD5 set=custom:a1 len=1 require=lower,one-of:a"
+            << "";
+    QTest::newRow("just long enough") << "morlix/1 hash=SHA-1 set=all len=3 require=lower,upper,digit"
+                                      << "";
+    QTest::newRow("full length counts") << "morlix/1 hash=MD5 set=hexl require=lower,digit"
+                                        << "";
+    QTest::newRow("stretched, too short")
+            << "morlix/1 set=custom:aB1! len=3 scheme=a1 require=lower,upper,digit,one-of:!"
+            << "a password of 3 characters cannot hold one of each";
+    QTest::newRow("stretched, no digit") << "morlix/1 set=grouped:1100000 len=8 scheme=a1 require=digit"
+                                         << "the character set has no digit";
+}
+
+void TestSiteRecord::ruleObstaclesAreNamedBeforeSearching()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, obstacle);
+    const SiteRecord::Effect effect = SiteRecord::effectOf(record, 2, charsetState(u"all"));
+    QCOMPARE(effect.kind, Kind::Valid);
+    QVERIFY(effect.requirement);
+    QCOMPARE(SiteRecord::ruleObstacle(effect.settings, *effect.requirement), obstacle);
+    if (obstacle.isEmpty())
+        return;
+    // No counter is tried: 10,000 stretched ones would take a quarter of an hour.
+    CpuTimer timer;
+    const SiteRecord::CounterSearch search = SiteRecord::firstCounterMeeting(
+            QStringLiteral("site"), QStringLiteral("pw"), effect.settings, *effect.requirement);
+    QVERIFY(!search.counter);
+    QCOMPARE(search.refusal, Derivation::Refusal::None);
+    QVERIFY(timer.elapsed() < 1000);
 }
 
 void TestSiteRecord::notesLiveBesideTheRecord_data()

@@ -6,6 +6,7 @@
 #include "derive/siterecord.h"
 #include "strings/treemodel.h"
 
+#include "actions.h"
 #include "boxdescription.h"
 #include "charsetstate.h"
 #include "files.h"
@@ -50,7 +51,7 @@ QString weakWords(int bits)
 SeenBox make(MainWindow &window, const QString &master, bool byKeyboard = false)
 {
     widget<QLineEdit>(window, "qlePassword")->setText(master);
-    const SeenBox box = closeMessageBoxOf([&] {
+    SeenBox box = closeMessageBoxOf([&] {
         if (byKeyboard)
             QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
         else
@@ -96,6 +97,7 @@ private slots:
     void makeWarnsAboveTheResult();
     void warningGoesWithThePassword();
     void reloadThatWeakensSitesAsksOnceBeforeMakingEach();
+    void undoingTheReloadAsksNothingUntilRedo();
     void reloadThatStrengthensASiteAsksNothing();
     void mergeNamesTheWeakerSiteBeforeItChanges();
     void settingsReloadAsksForTheSitesThatFollowTheWindow();
@@ -119,6 +121,11 @@ void TestWeakWindow::makeWarnsAboveTheResult_data()
     QTest::newRow("hex, len=4") << QByteArray("\tmorlix/1 set=hexl len=4") << all << 16 << true;
     QTest::newRow("a1, one-character custom set")
             << QByteArray("\tmorlix/1 set=custom:A len=16 scheme=a1") << all << 0 << false;
+    // The peers' schemes count their own rules: 5 × log2(94) for LessPass, 10^4 PINs for Spectre.
+    QTest::newRow("lp2, five characters")
+            << QByteArray("\tmorlix/1 scheme=lp2 login= rules=1111 len=5 counter=1") << all << 32 << false;
+    QTest::newRow("mpw, a PIN") << QByteArray("\tmorlix/1 scheme=mpw name=J type=pin algo=3 counter=1") << all
+                                << 13 << true;
     QTest::newRow("the window's own one-character set") << QByteArray() << "custom:x" << 0 << false;
     QTest::newRow("the window's own two characters, a record's len=8")
             << QByteArray("\tmorlix/1 len=8") << "custom:ab" << 8 << false;
@@ -274,6 +281,31 @@ void TestWeakWindow::reloadThatWeakensSitesAsksOnceBeforeMakingEach()
     // A site the change did not touch never asks.
     QVERIFY(selectPublicString(window, QStringLiteral("shop.example")));
     QVERIFY(!make(window, QStringLiteral("master")).shown);
+}
+
+// Undo brings the site's own record back, which asks nothing; Redo brings the weaker one back, and
+// with it the question it was never asked.
+void TestWeakWindow::undoingTheReloadAsksNothingUntilRedo()
+{
+    MainWindow window;
+    window.show();
+    const QByteArray tampered
+            = "Mail\n    bank.example\tmorlix/1 set=hexl len=4 counter=1\n    mail.example\n"
+              "shop.example\n";
+    QVERIFY(replaceByRename(tampered));
+    QTRY_COMPARE_WITH_TIMEOUT(shownStrings(window), tampered, 5000);
+
+    QVERIFY(!trigger(window, "undoAction").shown);
+    QCOMPARE(shownStrings(window), start);
+    QVERIFY(selectPublicString(window, QStringLiteral("bank.example")));
+    QVERIFY(!make(window, QStringLiteral("master")).shown);
+    QVERIFY(!warningOf(window)->isVisible());
+
+    QVERIFY(!trigger(window, "redoAction").shown);
+    QCOMPARE(shownStrings(window), tampered);
+    QVERIFY(selectPublicString(window, QStringLiteral("bank.example")));
+    QCOMPARE(describe(make(window, QStringLiteral("master"))),
+             describe(MessageBoxes::weakerSiteBeforeMaking(QStringLiteral("bank.example"), 104, 16)));
 }
 
 // Settings that got stronger, or stayed as weak as they were, are nothing new to warn about.

@@ -842,11 +842,72 @@ bool breaksRule(const Effect &effect, const QString &password)
     return effect.requirement && !password.isEmpty() && !meets(password, *effect.requirement);
 }
 
+QString ruleObstacle(const Settings &settings, const Requirement &requirement)
+{
+    const CharacterSets::Choice choice = CharacterSets::resolve(settings.choice);
+    QString set = choice.set;
+    if (choice.output == CharacterSets::Output::HexLowercase)
+        set = QStringLiteral("0123456789abcdef");
+    else if (choice.output == CharacterSets::Output::HexUppercase)
+        set = QStringLiteral("0123456789ABCDEF");
+    // Each character of the set as the groups of the rule it counts for, one bit a group.
+    const std::array<std::pair<bool, const char *>, 4> groups{{{requirement.lower, "no lowercase letter"},
+                                                               {requirement.upper, "no uppercase letter"},
+                                                               {requirement.digit, "no digit"},
+                                                               {!requirement.oneOf.isEmpty(), nullptr}}};
+    const auto groupsOf = [&](QChar c) {
+        return unsigned(c >= u'a' && c <= u'z') | unsigned(c >= u'A' && c <= u'Z') << 1
+                | unsigned(c >= u'0' && c <= u'9') << 2 | unsigned(requirement.oneOf.contains(c)) << 3;
+    };
+    unsigned wanted = 0;
+    unsigned offered = 0;
+    QList<unsigned> kinds; // the distinct kinds of character the set offers
+    for (size_t group = 0; group < groups.size(); ++group)
+        wanted |= unsigned(groups[group].first) << group;
+    for (QChar c : std::as_const(set)) {
+        const unsigned kind = groupsOf(c) & wanted;
+        offered |= kind;
+        if (kind != 0 && !kinds.contains(kind))
+            kinds << kind;
+    }
+    for (size_t group = 0; group < groups.size(); ++group) {
+        if (!(wanted >> group & 1u) || offered >> group & 1u)
+            continue;
+        if (groups[group].second)
+            return QStringLiteral("the character set has ") + QLatin1String(groups[group].second);
+        return QStringLiteral("the character set has none of “%1”").arg(requirement.oneOf);
+    }
+    // The fewest characters that hold one of each: a breadth-first walk over the groups covered.
+    std::array<int, 16> fewest;
+    fewest.fill(-1);
+    fewest[0] = 0;
+    QList<unsigned> reached{0};
+    for (qsizetype at = 0; at < reached.size() && fewest[wanted] < 0; ++at) {
+        for (unsigned kind : std::as_const(kinds)) {
+            const unsigned next = reached[at] | kind;
+            if (fewest[next] < 0) {
+                fewest[next] = fewest[reached[at]] + 1;
+                reached << next;
+            }
+        }
+    }
+    const int full = settings.scheme == Scheme::Stretched
+            ? Stretched::maxLength
+            : Derivation::fullLength(settings.hashIndex, choice.output);
+    const int length = settings.variation.length > 0 ? std::min(settings.variation.length, full) : full;
+    if (fewest[wanted] > length)
+        return QStringLiteral("a password of %1 characters cannot hold one of each").arg(length);
+    return {};
+}
+
 CounterSearch firstCounterMeeting(const QString &label, const QString &masterPassword, Settings settings,
-                                  const Requirement &requirement, quint32 limit)
+                                  const Requirement &requirement, quint32 limit,
+                                  const std::function<bool()> &stopped)
 {
     CounterSearch search;
-    for (quint32 tried = 0; tried < limit; ++tried) {
+    if (!ruleObstacle(settings, requirement).isEmpty())
+        limit = 0;
+    for (quint32 tried = 0; tried < limit && !(stopped && stopped()); ++tried) {
         Derivation::Result result = derive(label, masterPassword, settings);
         const bool found = result.refusal == Derivation::Refusal::None && meets(result.password, requirement);
         wipe(result.password);

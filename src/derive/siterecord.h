@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 // A site's own settings: the text after the label on its line of the strings file, when it begins
@@ -229,6 +230,11 @@ bool meets(const QString &password, const Requirement &requirement);
 // counter whose password does not meet it. Both front-ends warn, and make it all the same.
 bool breaksRule(const Effect &effect, const QString &password);
 
+// What keeps every password of these settings from meeting the rule, whatever the counter, in words
+// ("the character set has no digit", "a password of 2 characters cannot hold one of each"); empty
+// when some password may meet it. Needs no master password, so the window can say it at once.
+QString ruleObstacle(const Settings &settings, const Requirement &requirement);
+
 // How many counters a search for one that meets a rule tries.
 constexpr quint32 counterSearchLimit = 10000;
 struct CounterSearch
@@ -237,9 +243,12 @@ struct CounterSearch
     Derivation::Refusal refusal = Derivation::Refusal::None; // why no password was made at all
 };
 // The first counter from settings' own upwards whose password meets the rule, trying at most limit
-// counters (never past 4294967295). The stretched scheme costs 0.1 s a counter: off the GUI thread.
+// counters (never past 4294967295); none at once when ruleObstacle() says none can. The stretched
+// scheme costs 0.1 s a counter: off the GUI thread, where stopped() (asked before each counter) ends
+// a search nobody waits for any more.
 CounterSearch firstCounterMeeting(const QString &label, const QString &masterPassword, Settings settings,
-                                  const Requirement &requirement, quint32 limit = counterSearchLimit);
+                                  const Requirement &requirement, quint32 limit = counterSearchLimit,
+                                  const std::function<bool()> &stopped = {});
 
 // The password of a site with these settings, on its scheme. The stretched scheme takes about 0.1 s
 // and 64 MiB, mpw about 0.2 s and 32 MiB for a user key that cache does not hold yet, lp2 about 20 ms:

@@ -122,6 +122,8 @@ REQUIRE_ROWS = [
     ("require-a-comma-or-percent", "c.example", "morlix/1 hash=SHA-512 set=all len=6 require=one-of:,%0025", "k"),
     ("require-none-in-the-set", "letters.example", "morlix/1 hash=SHA-256 set=grouped:1100000 require=digit", "pw"),
     ("require-a1", "stretched.example", "morlix/1 set=all len=8 scheme=a1 require=one-of:!@#$", "pw"),
+    ("require-a1-past-the-first", "shop.example", "morlix/1 set=grouped:1110000 len=6 scheme=a1 require=one-of:qz",
+     "pw"),
 ]
 
 

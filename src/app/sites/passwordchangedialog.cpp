@@ -30,6 +30,12 @@ PasswordChangeDialog::PasswordChangeDialog(const QString &label, const Side &old
     showSide(Old, oldSide);
     showSide(New, newSide);
     layout->addLayout(form);
+    ruleLine = new QLabel(this);
+    ruleLine->setObjectName(QStringLiteral("qlPasswordChangeRule"));
+    ruleLine->setTextFormat(Qt::PlainText);
+    ruleLine->setWordWrap(true);
+    ruleLine->hide();
+    layout->addWidget(ruleLine);
     if (!remark.isEmpty()) {
         auto *note = new QLabel(remark, this);
         note->setObjectName(QStringLiteral("qlPasswordChangeRemark"));
@@ -77,6 +83,25 @@ void PasswordChangeDialog::offerKeepingTheOld(const QString &oldLabel)
     keepOld->setObjectName(QStringLiteral("qpbKeepOldPassword"));
     keepOld->setAutoDefault(false);
     connect(keepOld, &QPushButton::clicked, this, [this] { done(OldKept); });
+}
+
+void PasswordChangeDialog::awaitCounter()
+{
+    showNoCounter(QStringLiteral("Looking for the first counter whose password meets the rule…"));
+}
+
+void PasswordChangeDialog::showCounter(quint32 counter)
+{
+    ruleLine->setText(QStringLiteral("Counter %1 is the first whose password meets the rule").arg(counter));
+    ruleLine->show();
+    keepNew->setEnabled(true);
+}
+
+void PasswordChangeDialog::showNoCounter(const QString &why)
+{
+    ruleLine->setText(why);
+    ruleLine->show();
+    keepNew->setEnabled(false);
 }
 
 void PasswordChangeDialog::showSide(Which which, const Side &side)

@@ -32,6 +32,13 @@ public:
     void showStrength(Which which, const QString &strength);
     // A rename, which changes the label either way: the site may keep making the old password.
     void offerKeepingTheOld(const QString &oldLabel);
+    // The new password is the first of a site rule's counters that meets it, still being found:
+    // there is nothing to keep until it is.
+    void awaitCounter();
+    // The counter found, which Keep the new password keeps.
+    void showCounter(quint32 counter);
+    // Why no counter can be found here, in a sentence: there is nothing to keep.
+    void showNoCounter(const QString &why);
 
 private:
     // Return keeps the new password only once the user has seen or copied it.
@@ -39,6 +46,7 @@ private:
 
     PasswordRows *rows; // Old and New, in that order
     QLabel *text;
+    QLabel *ruleLine; // the counter a site rule found, or why none
     QDialogButtonBox *buttons;
     QPushButton *keepNew;
 };

@@ -52,9 +52,16 @@ int PasswordRows::add(QFormLayout *form, const QString &title, const QString &na
     row.password = new QLineEdit(view);
     row.password->setObjectName(QStringLiteral("qle%1Password").arg(name));
     row.password->setReadOnly(true);
-    row.show = new QCheckBox(QStringLiteral("Show"), view);
+    // Each of a view's two rows answers to letters of its own: S and P, then H and Y.
+    static const char *const words[][2]{{"&Show", "Co&py"}, {"S&how", "Cop&y"}};
+    const auto word = [&](int which) {
+        return QString::fromLatin1(rows.size() < 2      ? words[rows.size()][which]
+                                           : which == 0 ? "Show"
+                                                        : "Copy");
+    };
+    row.show = new QCheckBox(word(0), view);
     row.show->setObjectName(QStringLiteral("qcbShow%1").arg(name));
-    row.copy = new QPushButton(QStringLiteral("Copy"), view);
+    row.copy = new QPushButton(word(1), view);
     row.copy->setObjectName(QStringLiteral("qpbCopy%1").arg(name));
     row.copy->setAutoDefault(false);
     row.strength = nullptr;

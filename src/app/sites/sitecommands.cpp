@@ -29,6 +29,8 @@
 #include <QScopeGuard>
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -299,6 +301,13 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
     const bool sameSettings = SiteRecord::sameSettings(before.effect, after.effect);
     if (!sameSettings && askAboutChange(index, before, after, remark) != PasswordChangeDialog::NewKept)
         return false;
+    return keep(index, extraText, command, sameSettings);
+}
+
+bool SiteCommands::keep(const QModelIndex &index, const QString &extraText, const QString &command,
+                        bool sameSettings)
+{
+    const QString label = index.data(Qt::DisplayRole).toString();
     const QPersistentModelIndex item(index);
     if (!treeCommands->editItem(index, extraText, TreeModel::ExtraTextRole,
                                 command + QStringLiteral(" “%1”").arg(label)))
@@ -310,6 +319,139 @@ bool SiteCommands::change(const QModelIndex &index, const QString &extraText, co
     return true;
 }
 
+SiteCommands::RuleChange SiteCommands::changeMeetingRule(const QModelIndex &index, const QString &extraText,
+                                                         const QString &command, QWidget *over)
+{
+    const QPersistentModelIndex item(index);
+    const QString label = index.data(Qt::DisplayRole).toString();
+    const Version before{label, effectOf(index)};
+    const SiteRecord::Reading reading = SiteRecord::read(extraText);
+    const SiteRecord::Effect start = effectOf(extraText);
+    if (!start.requirement) {
+        change(index, extraText, command);
+        return RuleChange::Done;
+    }
+    const auto withCounter = [&reading](quint32 counter) {
+        SiteRecord::Record record = reading.record;
+        record.counter = counter > 0 ? std::optional(counter) : std::nullopt;
+        return SiteRecord::write(record);
+    };
+    QString masterPassword = ui.masterPassword->text();
+    const auto wipeMaster = qScopeGuard([&] { wipe(masterPassword); });
+
+    std::array<Side, 2> sides;
+    const bool oldSlow = makeFastSide(before, masterPassword, sides[PasswordChangeDialog::Old]);
+    sides[PasswordChangeDialog::New].missing = missingBeforeMaking(masterPassword, start);
+    if (sides[PasswordChangeDialog::New].missing.isEmpty())
+        sides[PasswordChangeDialog::New].missing = QStringLiteral("Making…");
+    const auto wipeSides = qScopeGuard([&] {
+        for (Side &side : sides)
+            wipe(side.password);
+    });
+    PasswordChangeDialog dialog(label, sides[0], sides[1], clipboard, {}, over);
+    if (!SiteRecord::makesNoPassword(before.effect.kind))
+        dialog.showStrength(PasswordChangeDialog::Old, strengthText(before.effect.settings));
+    dialog.showStrength(PasswordChangeDialog::New, strengthText(start.settings));
+    // Over Site Settings, forgetting the master password closes that dialog, and this view with it.
+    if (!qobject_cast<QDialog *>(over))
+        openDialog = &dialog;
+
+    std::optional<quint32> found;
+    bool noneMeets = false;
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    if (masterPassword.isEmpty()) {
+        dialog.showNoCounter(QStringLiteral("The counter whose password meets the rule is found with the "
+                                            "master password: type it in the window first."));
+    } else {
+        dialog.awaitCounter();
+        searchCounter(&dialog, label, oldSlow ? std::optional(before.effect.settings) : std::nullopt, start,
+                      masterPassword, stop, [&](const SiteRecord::CounterSearch &search, const Side &side) {
+                          if (!search.counter) {
+                              noneMeets = true;
+                              dialog.reject();
+                              return;
+                          }
+                          found = search.counter;
+                          // The counter found makes the password the site has now: nothing to show.
+                          if (SiteRecord::sameSettings(before.effect, effectOf(withCounter(*found)))) {
+                              dialog.done(PasswordChangeDialog::NewKept);
+                              return;
+                          }
+                          dialog.showSide(PasswordChangeDialog::New, side);
+                          dialog.showCounter(*found);
+                      });
+    }
+    const int outcome = dialog.exec();
+    // A search nobody waits for ends at its next counter.
+    stop->store(true);
+    viewMaker->cancel();
+    if (noneMeets)
+        return RuleChange::NoneMeets;
+    if (outcome != PasswordChangeDialog::NewKept || !found || !item.isValid())
+        return RuleChange::Done;
+    const QString kept = withCounter(*found);
+    const SiteRecord::Effect after = effectOf(kept);
+    rememberMade(item, after.settings);
+    if (kept != item.data(TreeModel::ExtraTextRole).toString())
+        keep(item, kept, command, SiteRecord::sameSettings(before.effect, after));
+    return RuleChange::Done;
+}
+
+void SiteCommands::searchCounter(
+        PasswordChangeDialog *view, const QString &label,
+        const std::optional<SiteRecord::Settings> &oldSettings, const SiteRecord::Effect &start,
+        const QString &masterPassword, const std::shared_ptr<std::atomic<bool>> &stop,
+        const std::function<void(const SiteRecord::CounterSearch &, const Side &)> &found)
+{
+    // Heard only while the view lives; a search that cannot be done leaves nothing to keep.
+    const auto cannot = [view](const QString &why) {
+        view->showSide(PasswordChangeDialog::New, Side{{}, why});
+        view->showNoCounter(why);
+    };
+    connect(viewMaker, &LatestWorker::failed, view,
+            [cannot](const QString &reason) { cannot(MessageBoxes::workNotStartedText(reason)); });
+    struct Search
+    {
+        std::optional<Derivation::Result> old;
+        SiteRecord::CounterSearch search;
+        Derivation::Result made; // the found counter's password
+    };
+    viewMaker->start(
+            [label, oldSettings, settings = start.settings, rule = *start.requirement,
+             secret = SecretText(masterPassword), userKeys = maker->userKeys(), stop]() mutable {
+                Search result;
+                if (oldSettings)
+                    result.old = SiteRecord::derive(label, secret.text(), *oldSettings, userKeys.get());
+                result.search = SiteRecord::firstCounterMeeting(label, secret.text(), settings, rule,
+                                                                SiteRecord::counterSearchLimit,
+                                                                [&stop] { return stop->load(); });
+                if (result.search.counter) {
+                    settings.variation.counter = *result.search.counter;
+                    result.made = SiteRecord::derive(label, secret.text(), settings);
+                }
+                return result;
+            },
+            [view, cannot, found](Search &result) {
+                if (result.old) {
+                    Side side = sideOf(*result.old);
+                    view->showSide(PasswordChangeDialog::Old, side);
+                    wipe(side.password);
+                }
+                if (result.search.refusal != Derivation::Refusal::None) {
+                    cannot(MessageBoxes::refusal(result.search.refusal).text);
+                    return;
+                }
+                Side side = result.search.counter ? sideOf(result.made) : Side();
+                found(result.search, side);
+                wipe(side.password);
+            },
+            [](Search &result) {
+                if (result.old)
+                    wipe(result.old->password);
+                wipe(result.made.password);
+            });
+}
+
 QList<int> SiteCommands::makeFastSides(const std::array<Version, 2> &versions, const QString &masterPassword,
                                        std::array<Side, 2> &sides) const
 {
@@ -317,20 +459,24 @@ QList<int> SiteCommands::makeFastSides(const std::array<Version, 2> &versions, c
     // view opens at once and shows it when the worker is done.
     QList<int> slow;
     for (int which = 0; which < 2; ++which) {
-        const Version &version = versions[which];
-        sides[which].missing = missingBeforeMaking(masterPassword, version.effect);
-        if (!sides[which].missing.isEmpty())
-            continue;
-        if (version.effect.settings.scheme == SiteRecord::Scheme::Fast) {
-            Derivation::Result result
-                    = SiteRecord::derive(version.label, masterPassword, version.effect.settings);
-            sides[which] = sideOf(result);
-        } else {
-            sides[which].missing = QStringLiteral("Making…");
+        if (makeFastSide(versions[which], masterPassword, sides[which]))
             slow << which;
-        }
     }
     return slow;
+}
+
+bool SiteCommands::makeFastSide(const Version &version, const QString &masterPassword, Side &side) const
+{
+    side.missing = missingBeforeMaking(masterPassword, version.effect);
+    if (!side.missing.isEmpty())
+        return false;
+    if (version.effect.settings.scheme != SiteRecord::Scheme::Fast) {
+        side.missing = QStringLiteral("Making…");
+        return true;
+    }
+    Derivation::Result result = SiteRecord::derive(version.label, masterPassword, version.effect.settings);
+    side = sideOf(result);
+    return false;
 }
 
 void SiteCommands::makeSlowSides(const QList<int> &slow, const std::array<Version, 2> &versions,
@@ -527,10 +673,22 @@ void SiteCommands::openSiteSettings(bool stretched)
     if (stretched)
         dialog.chooseStretched();
     openDialog = &dialog;
-    if (dialog.exec() != QDialog::Accepted)
+    const QString command
+            = stretched ? QStringLiteral("Move Site to Stretched Scheme") : QStringLiteral("Site Settings");
+    // A rule's counter is found while the dialog stays open: when none meets the rule, the user
+    // changes the rule or the set there.
+    bool handled = false;
+    dialog.setCounterFinder([&] {
+        if (changeMeetingRule(index, dialog.extraText(), command, &dialog) == RuleChange::NoneMeets) {
+            dialog.showNoCounter();
+            return false;
+        }
+        handled = true;
+        return true;
+    });
+    if (dialog.exec() != QDialog::Accepted || handled)
         return;
-    change(index, dialog.extraText(),
-           stretched ? QStringLiteral("Move Site to Stretched Scheme") : QStringLiteral("Site Settings"));
+    change(index, dialog.extraText(), command);
 }
 
 void SiteCommands::newSitePassword()
@@ -555,7 +713,16 @@ void SiteCommands::newSitePassword()
         return;
     }
     record.counter = counter + 1;
-    change(index, SiteRecord::withNote(record, SiteRecord::noteOf(old)), QStringLiteral("New Password"));
+    const QString text = SiteRecord::withNote(record, SiteRecord::noteOf(old));
+    // A site with a rule gets the next counter whose password meets it.
+    if (record.requirement) {
+        if (changeMeetingRule(index, text, QStringLiteral("New Password"), ui.window)
+            == RuleChange::NoneMeets)
+            refuse(MessageBoxes::siteRefused(SiteSettingsDialog::noCounterText(
+                    counter + 1, SiteRecord::ruleObstacle(effectOf(text).settings, *record.requirement))));
+        return;
+    }
+    change(index, text, QStringLiteral("New Password"));
 }
 
 SiteCommands::PinPlan SiteCommands::planPins(const SiteRecord::Settings &fileSettings,
@@ -732,7 +899,7 @@ void SiteCommands::showCurrentSite()
     if (madeBreaksRule && effect.requirement) {
         text = QStringLiteral("⚠ ") + text;
         tip = QStringLiteral("This password does not meet the site's rule (require=%1): its record was "
-                             "edited by hand. Site Settings finds the first counter that does. ")
+                             "edited by hand. New Password for This Site finds the next counter that does. ")
                         .arg(SiteRecord::requirementWord(*effect.requirement))
                 + tip;
     }

@@ -14,9 +14,12 @@
 #include <optional>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class CharacterSetSettings;
+class PasswordChangeDialog;
 class QDialog;
 class LatestWorker;
 class StretchedMaker;
@@ -159,6 +162,23 @@ private:
     // command names the change for Undo.
     bool change(const QModelIndex &index, const QString &extraText, const QString &command,
                 const QString &remark = {});
+    // Writes a change the user kept (or that keeps the password) as one step for Undo, and at once.
+    bool keep(const QModelIndex &index, const QString &extraText, const QString &command, bool sameSettings);
+    // A change to a record with a rule: the old/new view opens over over at once, its new side
+    // "Making…" while the first counter from the record's own upwards whose password meets the rule
+    // is found off the GUI thread; Keep writes the record with that counter. NoneMeets when no
+    // counter tried does: nothing is written.
+    enum class RuleChange { Done, NoneMeets };
+    RuleChange changeMeetingRule(const QModelIndex &index, const QString &extraText, const QString &command,
+                                 QWidget *over);
+    // Its work on viewMaker: the old side when it is slow (oldSettings), shown in view, and the
+    // first counter from start's own upwards that meets its rule, handed to found() with that
+    // counter's password while view lives. stop, once set, ends a search nobody waits for.
+    void searchCounter(
+            PasswordChangeDialog *view, const QString &label,
+            const std::optional<SiteRecord::Settings> &oldSettings, const SiteRecord::Effect &start,
+            const QString &masterPassword, const std::shared_ptr<std::atomic<bool>> &stop,
+            const std::function<void(const SiteRecord::CounterSearch &, const PasswordRows::Side &)> &found);
     // A site's label and effect, before or after a change.
     struct Version
     {
@@ -175,6 +195,8 @@ private:
     // start, while view lives).
     QList<int> makeFastSides(const std::array<Version, 2> &versions, const QString &masterPassword,
                              std::array<Side, 2> &sides) const;
+    // One side of them; true when it is slow, "Making…" for now.
+    bool makeFastSide(const Version &version, const QString &masterPassword, Side &side) const;
     void makeSlowSides(const QList<int> &slow, const std::array<Version, 2> &versions,
                        const QString &masterPassword, QObject *view,
                        const std::function<void(int, const Side &)> &show);

@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,7 +82,7 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     setWindowTitle(QStringLiteral("Site Settings: %1").arg(label));
     auto *layout = new QVBoxLayout(this);
 
-    own = new QCheckBox(QStringLiteral("This site has its own settings"), this);
+    own = new QCheckBox(QStringLiteral("This &site has its own settings"), this);
     own->setObjectName(QStringLiteral("qcbOwnSettings"));
     layout->addWidget(own);
     problem = new QLabel(this);
@@ -130,6 +131,39 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     counter->setRange(0, counterMaximum);
     counter->setSpecialValueText(QStringLiteral("0 = original"));
     form->addRow(QStringLiteral("Counter:"), counter);
+
+    // The rule a password must meet, for sites that tell which characters they want.
+    ruleBox = new QGroupBox(QStringLiteral("Must contain at least one of each:"), this);
+    ruleBox->setObjectName(QStringLiteral("qgbSiteRule"));
+    auto *ruleLayout = new QVBoxLayout(ruleBox);
+    auto *groupsRow = new QHBoxLayout;
+    requireLower = new QCheckBox(QStringLiteral("a &lowercase letter"), ruleBox);
+    requireLower->setObjectName(QStringLiteral("qcbSiteRequireLower"));
+    requireUpper = new QCheckBox(QStringLiteral("an &uppercase letter"), ruleBox);
+    requireUpper->setObjectName(QStringLiteral("qcbSiteRequireUpper"));
+    requireDigit = new QCheckBox(QStringLiteral("a &digit"), ruleBox);
+    requireDigit->setObjectName(QStringLiteral("qcbSiteRequireDigit"));
+    for (QCheckBox *group : {requireLower, requireUpper, requireDigit})
+        groupsRow->addWidget(group);
+    groupsRow->addStretch(1);
+    ruleLayout->addLayout(groupsRow);
+    auto *otherRow = new QHBoxLayout;
+    requireOther = new QLineEdit(ruleBox);
+    requireOther->setObjectName(QStringLiteral("qleSiteRequireOther"));
+    requireOther->setPlaceholderText(QStringLiteral("e.g. !@#$"));
+    requireOther->setToolTip(QStringLiteral("At least one of these characters"));
+    auto *otherLabel = new QLabel(QStringLiteral("One of the o&ther characters:"), ruleBox);
+    otherLabel->setBuddy(requireOther);
+    otherRow->addWidget(otherLabel);
+    otherRow->addWidget(requireOther, 1);
+    ruleLayout->addLayout(otherRow);
+    ruleProblem = new QLabel(ruleBox);
+    ruleProblem->setObjectName(QStringLiteral("qlSiteRuleProblem"));
+    ruleProblem->setWordWrap(true);
+    ruleProblem->setTextFormat(Qt::PlainText);
+    ruleProblem->hide();
+    ruleLayout->addWidget(ruleProblem);
+    form->addRow(ruleBox);
 
     login = new QLineEdit(this);
     login->setObjectName(QStringLiteral("qleSiteLogin"));
@@ -224,6 +258,12 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
     } else {
         showSettings(effect.settings);
     }
+    if (!refused && effect.requirement) {
+        requireLower->setChecked(effect.requirement->lower);
+        requireUpper->setChecked(effect.requirement->upper);
+        requireDigit->setChecked(effect.requirement->digit);
+        requireOther->setText(effect.requirement->oneOf);
+    }
     problem->setVisible(!problem->text().isEmpty());
     own->setChecked(effect.kind == SiteRecord::Kind::Valid || refused);
 
@@ -239,9 +279,60 @@ SiteSettingsDialog::SiteSettingsDialog(const QString &label, const QString &extr
         connect(rule, &QCheckBox::toggled, this, &SiteSettingsDialog::update);
     for (QComboBox *box : {type, algorithm, purpose})
         connect(box, &QComboBox::currentIndexChanged, this, &SiteSettingsDialog::update);
+    for (QCheckBox *group : {requireLower, requireUpper, requireDigit})
+        connect(group, &QCheckBox::toggled, this, &SiteSettingsDialog::update);
+    connect(requireOther, &QLineEdit::textChanged, this, &SiteSettingsDialog::update);
     update();
     initialOwn = own->isChecked();
-    initialRecord = SiteRecord::write(SiteRecord::pinned(settings()));
+    initialRecord = SiteRecord::write(record());
+}
+
+SiteRecord::Record SiteSettingsDialog::record() const
+{
+    SiteRecord::Record record = SiteRecord::pinned(settings());
+    record.requirement = requirement();
+    return record;
+}
+
+std::optional<SiteRecord::Requirement> SiteSettingsDialog::requirement() const
+{
+    if (!own->isChecked() || SiteRecord::isPeerScheme(chosenScheme()))
+        return std::nullopt;
+    const SiteRecord::Requirement rule{requireLower->isChecked(), requireUpper->isChecked(),
+                                       requireDigit->isChecked(), requireOther->text()};
+    return rule.any() ? std::optional(rule) : std::nullopt;
+}
+
+void SiteSettingsDialog::setCounterFinder(std::function<bool()> find)
+{
+    counterFinder = std::move(find);
+}
+
+QString SiteSettingsDialog::noCounterText(quint32 from, const QString &obstacle)
+{
+    const quint32 last = from > 0xFFFFFFFFu - (SiteRecord::counterSearchLimit - 1)
+            ? 0xFFFFFFFFu
+            : from + (SiteRecord::counterSearchLimit - 1);
+    const QString text = QStringLiteral("No counter up to %1 meets the rule").arg(last);
+    return obstacle.isEmpty() ? text + u'.' : text + QStringLiteral(": ") + obstacle;
+}
+
+void SiteSettingsDialog::showNoCounter(const QString &obstacle)
+{
+    ruleProblem->setText(QStringLiteral("⚠ ") + noCounterText(quint32(counter->value()), obstacle));
+    ruleProblem->show();
+}
+
+void SiteSettingsDialog::accept()
+{
+    // A rule whose counter is still to be found: the finder shows the old/new view over this dialog.
+    // The site's own counter is where the search starts, so a change of anything but the note asks.
+    const bool changed = own->isChecked() != initialOwn || SiteRecord::write(record()) != initialRecord;
+    if (counterFinder && requirement() && changed && !counterFinder())
+        return;
+    // Forgetting the master password closes the dialog while the view is open.
+    if (isVisible())
+        QDialog::accept();
 }
 
 void SiteSettingsDialog::showSettings(const SiteRecord::Settings &settings)
@@ -357,15 +448,15 @@ void SiteSettingsDialog::handleSchemeChoice()
 
 QString SiteSettingsDialog::extraText() const
 {
-    const QString record = SiteRecord::write(SiteRecord::pinned(settings()));
-    if (own->isChecked() == initialOwn && (!initialOwn || record == initialRecord)
+    const SiteRecord::Record shown = record();
+    if (own->isChecked() == initialOwn && (!initialOwn || SiteRecord::write(shown) == initialRecord)
         && note->text() == initialNote)
         return originalText;
     // Following the window again keeps what makes nothing but the note: the text it is made from.
     SiteRecord::Record kept;
     if (!publicText.isEmpty())
         kept.publicText = publicText;
-    return SiteRecord::withNote(own->isChecked() ? SiteRecord::pinned(settings()) : kept, note->text());
+    return SiteRecord::withNote(own->isChecked() ? shown : kept, note->text());
 }
 
 void SiteSettingsDialog::chooseCharacterSet()
@@ -392,8 +483,8 @@ void SiteSettingsDialog::update()
          {static_cast<QWidget *>(scheme), static_cast<QWidget *>(characterSetButton),
           static_cast<QWidget *>(length), static_cast<QWidget *>(counter), static_cast<QWidget *>(rulesRow),
           static_cast<QWidget *>(login), static_cast<QWidget *>(fullName), static_cast<QWidget *>(type),
-          static_cast<QWidget *>(algorithm), static_cast<QWidget *>(purpose),
-          static_cast<QWidget *>(context)})
+          static_cast<QWidget *>(algorithm), static_cast<QWidget *>(purpose), static_cast<QWidget *>(context),
+          static_cast<QWidget *>(ruleBox)})
         widget->setEnabled(ownChecked);
     hash->setEnabled(ownChecked && !stretched); // the stretched scheme uses none
     // Each scheme shows the fields it uses.
@@ -402,6 +493,8 @@ void SiteSettingsDialog::update()
     form->setRowVisible(length, !spectre);
     form->setRowVisible(login, lessPass);
     form->setRowVisible(rulesRow, lessPass);
+    // The peer schemes have rules of their own; the ticks stay for a return to fast or stretched.
+    form->setRowVisible(ruleBox, !peer);
     for (QWidget *field :
          {static_cast<QWidget *>(fullName), static_cast<QWidget *>(type), static_cast<QWidget *>(algorithm),
           static_cast<QWidget *>(purpose), static_cast<QWidget *>(context)})
@@ -460,6 +553,15 @@ void SiteSettingsDialog::update()
     if (!ownChecked)
         text = QStringLiteral("The window's settings: ") + text;
     summary->setText(text);
+    // A rule no counter can meet is said at once, and OK waits for a rule or a set that can.
+    const std::optional<SiteRecord::Requirement> rule = requirement();
+    const QString obstacle = rule ? SiteRecord::ruleObstacle(shown, *rule) : QString();
+    if (obstacle.isEmpty()) {
+        ruleProblem->hide();
+    } else {
+        showNoCounter(obstacle);
+        okButton->setEnabled(false);
+    }
     const QString warning = Strength::weakWarning(shown);
     weak->setText(warning.isEmpty() ? QString() : QStringLiteral("⚠ ") + warning);
     weak->setVisible(!warning.isEmpty());

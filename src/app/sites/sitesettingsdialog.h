@@ -5,20 +5,24 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QLayout;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-// Strings › Site Settings…: a site's own hash function, character set, length and counter, or a
-// LessPass or Spectre site's fields, and its note. It opens with what the site uses now, so that OK
-// without a change keeps its password and its line; the text a renamed site is made from stays
-// whatever is changed.
+// Strings › Site Settings…: a site's own hash function, character set, length, counter and rule for
+// its password, or a LessPass or Spectre site's fields, and its note. It opens with what the site
+// uses now, so that OK without a change keeps its password and its line; the text a renamed site is
+// made from stays whatever is changed.
 class SiteSettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -37,7 +41,23 @@ public:
     // Own settings on the stretched scheme, from its starting values; a stretched site keeps its own.
     void chooseStretched();
 
+    // The rule of "Must contain at least one of each:", on the fast and the stretched scheme of a site
+    // with its own settings; none when nothing is ticked or typed.
+    std::optional<SiteRecord::Requirement> requirement() const;
+    // OK with a rule and a change hands the dialog to find(), which finds the first counter that meets
+    // the rule and shows the old/new view over the dialog; the dialog stays open when it answers false.
+    void setCounterFinder(std::function<bool()> find);
+    // Said under the rule, until it or a setting changes: no counter from the dialog's own upwards
+    // meets it, and why, when that can be told.
+    void showNoCounter(const QString &obstacle = {});
+    // "No counter up to N meets the rule", the last of the counters a search from from tries.
+    static QString noCounterText(quint32 from, const QString &obstacle = {});
+
+    void accept() override;
+
 private:
+    // The record OK writes for the widgets, without the note.
+    SiteRecord::Record record() const;
     SiteRecord::Scheme chosenScheme() const;
     bool stretchedChosen() const;
     void handleSchemeChoice();
@@ -81,4 +101,11 @@ private:
     QLineEdit *note;
     QLabel *summary;
     QLabel *weak; // settings whose passwords depend little on the master password
+    QGroupBox *ruleBox;
+    QCheckBox *requireLower;
+    QCheckBox *requireUpper;
+    QCheckBox *requireDigit;
+    QLineEdit *requireOther;
+    QLabel *ruleProblem;
+    std::function<bool()> counterFinder;
 };

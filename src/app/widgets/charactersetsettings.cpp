@@ -1,6 +1,7 @@
 #include "app/widgets/charactersetsettings.h"
 
 #include "app/widgets/charactersetfit.h"
+#include "app/widgets/morlixicon.h"
 #include "app/widgets/standardbuttons.h"
 #include "ui_charactersetsettings.h"
 
@@ -42,9 +43,11 @@ CharacterSetSettings::CharacterSetSettings(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui_CharacterSetSettings>())
 {
     ui->setupUi(this);
+    setWindowIcon(morlixIcon());
     StandardButtons::applyTexts(ui->buttonBox);
     formTitle = windowTitle();
     fitCharacterSetForm(*ui, this);
+    handleRadioButtonClick();
 }
 
 CharacterSetSettings::~CharacterSetSettings() = default;
@@ -118,6 +121,10 @@ void CharacterSetSettings::handleRadioButtonClick()
         ui->qgbGrouped->setEnabled(true);
     else if (ui->qrbCustom->isChecked())
         ui->qleCustom->setEnabled(true);
+    // Grouped's button shows no text: the group box's letter chooses it while the box is disabled,
+    // and once it is enabled, leads into the groups as the box's own mnemonic.
+    ui->qrbGrouped->setShortcut(
+            ui->qrbGrouped->isChecked() ? QKeySequence() : QKeySequence::mnemonic(ui->qgbGrouped->title()));
 }
 
 void CharacterSetSettings::handleGroupBoxClick()

@@ -604,7 +604,7 @@ Box weakerBeforeMaking(const QString &text)
                            "the file may know it. Look at Site Settings before you use it for an account.\n\n"
                            "Make the password anyway?"),
             Qt::PlainText,
-            {{Answer::Cancel, {}}, {Answer::Ok, QStringLiteral("Make Anyway")}},
+            {{Answer::Cancel, {}}, {Answer::Ok, QStringLiteral("&Make Anyway")}},
             Answer::Cancel,
             Answer::Cancel};
 }

@@ -536,7 +536,7 @@ QList<WeakerSite> FileSession::takeStrings(const QList<StringsFile::Line> &lines
     const QList<StringsFile::Line> shown
             = StringsFile::parse(StringsFile::textOf(StringsFile::bytesOf(*model)));
     const QList<StringsMerge::ItemChange> changes = StringsMerge::merge(&shown, shown, lines).changedItems();
-    const QList<WeakerSite> weaker = weakerBy(changes);
+    QList<WeakerSite> weaker = weakerBy(changes);
     windowHooks.replaceTree(lines, command);
     adoptStrings(lines, version);
     tookIn(changes, weaker);

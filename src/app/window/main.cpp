@@ -1,3 +1,4 @@
+#include "app/widgets/deferredstyleicons.h"
 #include "app/window/mainwindow.h"
 #include "app/window/morlixapplication.h"
 #include "secure/nocoredumps.h"
@@ -15,12 +16,13 @@ int main(int argc, char *argv[])
     preventCoreDumps();
     // Past a file-size limit a save fails with EFBIG and says so, instead of killing the window.
     std::signal(SIGXFSZ, SIG_IGN);
-    // Qt's own event loop rather than GLib's: GLib aborts the process when an allocation fails,
-    // with no word said, where Qt's failures can be caught and reported.
-    qputenv("QT_NO_GLIB", "1");
+    // Qt's own event loop rather than GLib's under a memory limit, where GLib would abort.
+    MorlixApplication::chooseEventLoop();
     // Building the window runs outside any event handler: its allocations are caught here.
     try {
         MorlixApplication application(argc, argv);
+        // Icons the first paint does not show are looked up when they are first drawn.
+        QApplication::setStyle(new DeferredStyleIcons(QApplication::style()));
         MainWindow window;
         window.show();
         // Building the window frees much of what it allocates, and malloc keeps those pages: once

@@ -14,6 +14,7 @@
 #include "app/widgets/charactersetsettings.h"
 #include "app/widgets/focusedwheel.h"
 #include "app/widgets/messageboxes.h"
+#include "app/widgets/morlixicon.h"
 #include "app/window/filesession.h"
 #include "app/window/keyboardcommands.h"
 #include "app/window/mainwindowfit.h"
@@ -83,6 +84,7 @@ private:
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     ui.setupUi(this);
+    setWindowIcon(morlixIcon());
     // Where Monaco is missing, fall back to a monospaced face: 0/O and 1/l/I must look different.
     QFont resultFont = ui.qteHashPassword->font();
     resultFont.setStyleHint(QFont::TypeWriter);
@@ -175,7 +177,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     // The settings are applied to the dialog, and the count is read back from it: keep this order.
     characterSetDialog = new CharacterSetSettings(this);
-    characterSetDialog->setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    characterSetDialog->setWindowIcon(windowIcon());
     loadSettings();
     updateNumCharLabel();
 

@@ -12,5 +12,12 @@ class MorlixApplication : public QApplication
 public:
     using QApplication::QApplication;
 
+    // Call before the application object is made. The window runs on GLib's event loop, as Qt does
+    // by default, unless a memory limit is set: there an allocation can fail before the system runs
+    // out, and GLib answers a failed allocation by aborting the process, where Qt's own loop
+    // (QT_NO_GLIB) lets the failure be caught and reported.
+    static void chooseEventLoop();
+    static bool memoryIsLimited();
+
     bool notify(QObject *receiver, QEvent *event) override;
 };

@@ -58,16 +58,16 @@ void WeakerSitesGuard::windowChanged(const SiteRecord::Settings &before, const S
 
 bool WeakerSitesGuard::mayMake(const QModelIndex &item)
 {
+    // A record changed since (Site Settings, Undo) is what the user chose, and asks nothing; the
+    // site stays remembered for as long as the weaker record may come back (Redo).
+    const QString extra = item.data(TreeModel::ExtraTextRole).toString();
     const auto found = std::find_if(entries.cbegin(), entries.cend(), [&](const Entry &entry) {
-        return entry.item.isValid() && entry.item == item;
+        return entry.item.isValid() && entry.item == item && entry.site.extraText == extra;
     });
     if (found == entries.cend())
         return mayMakeAfterWindowChange(item);
     const WeakerSite site = found->site;
     entries.erase(found);
-    // Changed since (Site Settings, Undo, another change on disk): what the user sees now is theirs.
-    if (item.data(TreeModel::ExtraTextRole).toString() != site.extraText)
-        return true;
     return MessageBoxes::exec(
                    MessageBoxes::weakerSiteBeforeMaking(site.label, site.bitsBefore, site.bitsAfter), window)
             == MessageBoxes::Answer::Ok;

@@ -33,8 +33,8 @@ public:
     // morlix.ini changed the window's settings from before to after.
     void windowChanged(const SiteRecord::Settings &before, const SiteRecord::Settings &after);
     // Before Make on item: true to go on. The first Make on a site weakened this way asks, and the
-    // site is not asked about again; a record changed since, or window settings the user chose
-    // since, are the user's own and ask nothing.
+    // site is not asked about again; while its record is another (Site Settings, Undo), or the
+    // window shows settings the user chose since, nothing is asked.
     bool mayMake(const QModelIndex &item);
 
 private:
