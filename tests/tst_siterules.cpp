@@ -125,6 +125,7 @@ private slots:
     void okFindsTheFirstCounterThatMeetsTheRule_data();
     void okFindsTheFirstCounterThatMeetsTheRule();
     void keepingIsOneStepAndRemovingTheRuleKeepsTheCounter();
+    void aSearchThatFindsNoneKeepsTheDialogOpen();
     void withoutTheMasterPasswordNothingIsKept();
     void newPasswordTakesTheNextCounterThatMeetsTheRule();
     void forgettingDuringTheSearchClosesBothDialogs();
@@ -279,6 +280,42 @@ void TestSiteRules::keepingIsOneStepAndRemovingTheRuleKeepsTheCounter()
     const QString removed = withRule(v->record, std::nullopt, 2);
     QCOMPARE(w.extra(), removed);
     QVERIFY(readPortableFile(stringsFileName).endsWith('\t' + removed.toLatin1() + '\n'));
+}
+
+void TestSiteRules::aSearchThatFindsNoneKeepsTheDialogOpen()
+{
+    // From the highest counter the search tries that one alone: a rule its password fails, which the
+    // set could meet, is known to fail only once the search has run.
+    const QString set = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    const QString start
+            = QStringLiteral("morlix/1 hash=SHA-256 set=custom:%1 len=4 counter=4294967295").arg(set);
+    const RuleVector v{QStringLiteral("top.example"), start, QStringLiteral("pw"), std::nullopt, {}};
+    const QString password
+            = SiteRecord::derive(v.label, v.master, SiteRecord::effectOf(start, 0, {}).settings).password;
+    QString missing;
+    for (QChar c : set) {
+        if (!password.contains(c))
+            missing += c;
+    }
+    QVERIFY(!missing.isEmpty());
+    SiteRecord::Requirement rule;
+    rule.oneOf = missing;
+    Window w(v, start);
+    const QStringList seen = w.trigger(
+            "siteSettingsAction", {[&](QDialog *d) {
+                enterRule(d, rule);
+                auto *problem = widget<QLabel>(*d, "qlSiteRuleProblem");
+                QVERIFY(!problem->isVisible());
+                pressOk(d, [](QDialog *view) { QTRY_VERIFY(!view->isVisible()); });
+                QVERIFY(d->isVisible());
+                QVERIFY(problem->isVisible());
+                QCOMPARE(problem->text(), QStringLiteral("⚠ No counter up to 4294967295 meets the rule."));
+                // A change of the rule takes the sentence back.
+                widget<QCheckBox>(*d, "qcbSiteRequireLower")->setChecked(true);
+                QVERIFY(!problem->isVisible());
+            }});
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(w.extra(), start);
 }
 
 void TestSiteRules::withoutTheMasterPasswordNothingIsKept()

@@ -247,7 +247,7 @@ bool StringsView::event(QEvent *event)
     // The platform's own menu key event (X11 sends one for the Menu key, before the key itself) is
     // placed at the mouse pointer by Qt; answered here, it is the one request for that key press:
     // the key that follows goes to the menu, which is open by then.
-    if (event->type() == QEvent::ContextMenu
+    if (event->type() == QEvent::ContextMenu && contextMenuPolicy() == Qt::CustomContextMenu
         && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
         event->accept();
         requestMenuAtCurrentItem();
@@ -261,7 +261,7 @@ void StringsView::keyPressEvent(QKeyEvent *event)
     const bool menuKey
             = event->key() == Qt::Key_Menu && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
-    if (menuKey || shiftF10) {
+    if ((menuKey || shiftF10) && contextMenuPolicy() == Qt::CustomContextMenu) {
         event->accept();
         requestMenuAtCurrentItem();
         return;
@@ -271,8 +271,6 @@ void StringsView::keyPressEvent(QKeyEvent *event)
 
 void StringsView::requestMenuAtCurrentItem()
 {
-    if (contextMenuPolicy() != Qt::CustomContextMenu)
-        return;
     const QModelIndex current = currentIndex();
     QPoint at; // the empty area's top left, when no item is current or in sight
     if (current.isValid()) {
