@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -467,6 +468,23 @@ void TestSiteWindow::weakSettingsAreSaidInTheWindow()
     if (bits >= 0) {
         QCOMPARE(siteLine->text(), QStringLiteral("⚠ ") + warning);
         QVERIFY(siteLine->toolTip().startsWith(warning));
+        // Too long for the line beside the hash box at the window's size: it ends in "…", not in a
+        // letter cut at the window's edge (the tooltip holds it whole).
+        QImage drawn(siteLine->size(), QImage::Format_RGB32);
+        drawn.fill(siteLine->palette().color(siteLine->backgroundRole()));
+        siteLine->render(&drawn, {}, {}, QWidget::DrawChildren);
+        const int lastInk = [&] {
+            for (int x = drawn.width() - 1; x >= 0; --x) {
+                for (int y = 0; y < drawn.height(); ++y) {
+                    if (drawn.pixel(x, y) != drawn.pixel(0, 0))
+                        return x;
+                }
+            }
+            return -1;
+        }();
+        const int ellipsis = siteLine->fontMetrics().horizontalAdvance(QStringLiteral("…"));
+        QVERIFY2(lastInk >= 0 && lastInk < drawn.width() - 2 && lastInk > drawn.width() - 2 * ellipsis - 4,
+                 qPrintable(QStringLiteral("last ink at %1 of %2").arg(lastInk).arg(drawn.width())));
     }
     QString shown = QStringLiteral("not opened");
     workDialogs([&] { widget<QAction>(w.window, "siteSettingsAction")->trigger(); }, {[&](QDialog *dialog) {

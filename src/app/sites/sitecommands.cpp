@@ -9,6 +9,7 @@
 #include "app/tree/treecommands.h"
 #include "app/tree/treeeditcommands.h"
 #include "app/widgets/charactersetsettings.h"
+#include "app/widgets/elidinglabel.h"
 #include "app/widgets/latestworker.h"
 #include "app/widgets/messageboxes.h"
 #include "derive/clipboardtext.h"
@@ -85,7 +86,7 @@ SiteCommands::SiteCommands(const Widgets &widgets, CharacterSetSettings *charact
       treeCommands(treeCommands)
 {
     // Beside the hash function, where the eye looks for what Make uses; placed with the combo box.
-    siteLine = new QLabel(ui.hashBox->parentWidget());
+    siteLine = new ElidingLabel(ui.hashBox->parentWidget());
     siteLine->setObjectName(QStringLiteral("qlSiteSettings"));
     siteLine->setTextFormat(Qt::PlainText);
     siteLine->hide();
