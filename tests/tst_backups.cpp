@@ -56,6 +56,7 @@ private slots:
     void onlyExactNumberedNamesAreBackups();
     void eachBackupHoldsWhatItsSaveReplaced();
     void keepsTheNewestTen();
+    void aCopyOfWhatWasSavedIsKeptOncePerSession();
     void plantedNamesAreNeverFollowedOrRemoved();
     void backupLiesBesideALinksTarget();
     void failingBackupStopsTheSave_data();
@@ -140,6 +141,33 @@ void TestBackups::keepsTheNewestTen()
         expected << QStringLiteral("morlix.ini.~%1~ v%2").arg(number).arg(number - 1);
     expected.sort();
     QCOMPARE(entries(dir.path()), expected);
+}
+
+void TestBackups::aCopyOfWhatWasSavedIsKeptOncePerSession()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("morlixstrings.txt"));
+    QVERIFY(writeFile(file, "old\n"));
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    QVERIFY(saveBackingUp(file, "first\n").saved());
+    const auto kept = Backups::keepSaved(file, "first\n", {});
+    QCOMPARE(std::get<QString>(kept), file + QStringLiteral(".~2~"));
+    QCOMPARE(modeOf(file + QStringLiteral(".~2~")), mode_t(0640));
+
+    // A later save of the session replaces that copy; an older backup stays.
+    QVERIFY(replaceFile(file, QByteArray("second\n")).saved());
+    QCOMPARE(std::get<QString>(Backups::keepSaved(file, "second\n", file + QStringLiteral(".~2~"))),
+             file + QStringLiteral(".~2~"));
+    // Bytes the file no longer holds are not kept as if saved.
+    QVERIFY(std::holds_alternative<FileError>(Backups::keepSaved(file, "first\n", {})));
+    // The next session's first save finds its file in the newest backup already: no second copy.
+    const SaveOutcome next = saveBackingUp(file, "third\n");
+    QVERIFY(next.saved());
+    QCOMPARE(next.backup, file + QStringLiteral(".~2~"));
+    QCOMPARE(entries(dir.path()),
+             QStringList({QStringLiteral("morlixstrings.txt third\n"),
+                          QStringLiteral("morlixstrings.txt.~1~ old\n"),
+                          QStringLiteral("morlixstrings.txt.~2~ second\n")}));
 }
 
 void TestBackups::plantedNamesAreNeverFollowedOrRemoved()

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
 
@@ -103,6 +104,7 @@ private slots:
     void failingBackupStopsTheSaveWithItsBox();
     void recordsAnOlderMorlixDroppedAreOfferedBack_data();
     void recordsAnOlderMorlixDroppedAreOfferedBack();
+    void recordsTheLatestSaveWroteAreOfferedBack();
     void restoreFromAChosenBackup();
     void missingFileStartOffersTheNewestBackup_data();
     void missingFileStartOffersTheNewestBackup();
@@ -232,6 +234,49 @@ void TestBackupWindow::recordsAnOlderMorlixDroppedAreOfferedBack()
     QCOMPARE(extraTexts(window), QStringLiteral("- | - | - | - | - | - | -"));
     QCoreApplication::processEvents();
     QVERIFY(!window.isWindowModified());
+}
+
+void TestBackupWindow::recordsTheLatestSaveWroteAreOfferedBack()
+{
+    QString record;
+    QByteArray saved;
+    {
+        MainWindow window;
+        window.show();
+        const DialogAnswerer keep(QStringLiteral("PasswordChangeDialog"),
+                                  QStringLiteral("Keep the new password"));
+        auto *view = widget<QTreeView>(window, "qtwStrings");
+        view->setCurrentIndex(view->model()->index(0, 0, view->model()->index(0, 0)));
+        widget<QLineEdit>(window, "qlePassword")->setText(QStringLiteral("pw"));
+        // Two new passwords, each written at once: the session keeps one copy, of the latest.
+        for (int step = 0; step < 2; ++step)
+            QCOMPARE(answerMessageBoxesOf([&] { action(window, "newSitePasswordAction")->trigger(); }).size(),
+                     0);
+        record = view->currentIndex().data(TreeModel::ExtraTextRole).toString();
+        QVERIFY(record.contains(QStringLiteral("counter=2")));
+        saved = readPortableFile(stringsFileName);
+        QCOMPARE(saved, "Mail\n    example.org\t" + record.toLatin1() + '\n');
+    }
+    QCOMPARE(backupsIn(portableFolder()),
+             QStringList({QStringLiteral("morlixstrings.txt.~1~"), QStringLiteral("morlixstrings.txt.~2~")}));
+    QCOMPARE(backup(QStringLiteral("morlixstrings.txt.~1~")), firstStrings); // as the session found it
+    QCOMPARE(backup(QStringLiteral("morlixstrings.txt.~2~")), saved);
+
+    // An older Morlix saves the file, dropping the record; the next start offers it back.
+    QVERIFY(writePortableFile(stringsFileName, firstStrings));
+    MainWindow window;
+    const QList<SeenBox> boxes = answerMessageBoxesOf([&] { window.show(); }, {"Restore"}, 1);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(describe(boxes.first()), describe(MessageBoxes::restoreLostRecords(1, newestBackupTime())));
+    QCoreApplication::processEvents();
+    QCOMPARE(extraTexts(window), QStringLiteral("- | ") + record);
+
+    // Saved again: the file as this session found it is kept first, then what was saved, newest.
+    QVERIFY(trigger(window, "saveStringsAction").shown);
+    QCOMPARE(readPortableFile(stringsFileName), saved);
+    QCOMPARE(backupsIn(portableFolder()).size(), 4);
+    QCOMPARE(backup(QStringLiteral("morlixstrings.txt.~3~")), firstStrings);
+    QCOMPARE(backup(QStringLiteral("morlixstrings.txt.~4~")), saved);
 }
 
 void TestBackupWindow::restoreFromAChosenBackup()

@@ -259,8 +259,9 @@ void TestFileFollow::aSaveAfterAMergeKeepsWhatItReplaces()
             },
             {press(QStringLiteral("Merge")), acceptPreview(listed)});
     QCOMPARE(listed, QStringList(QStringLiteral("Added new.example under Work (from the file)")));
+    // ~2~ is the copy of what the first save wrote (it gave gmail.com its record).
     QCOMPARE(describe(trigger(window, "saveStringsAction")), describe(MessageBoxes::stringsSaved()));
-    QCOMPARE(readPortableFile(stringsFileName + QStringLiteral(".~2~")), laptop);
+    QCOMPARE(readPortableFile(stringsFileName + QStringLiteral(".~3~")), laptop);
     QVERIFY(readPortableFile(stringsFileName)
                     .contains("wiki.example\tmorlix/1 counter=4\n    new.example\n"));
 }

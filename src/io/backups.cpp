@@ -1,6 +1,8 @@
 #include "io/backups.h"
 
+#include "io/filecontents.h"
 #include "io/ownlinks.h"
+#include "io/savelock.h"
 #include "io/writeall.h"
 
 #include <QFile>
@@ -121,6 +123,12 @@ std::variant<QString, FileError> write(const QString &fileName, const QByteArray
 {
     const QFileInfo file(fileName);
     const QString filePath = file.absoluteFilePath();
+    const QList<Backup> existing = of(filePath);
+    if (!existing.isEmpty()) {
+        const FileContents newest = readRegularFile(existing.first().path);
+        if (!newest.error && newest.bytes == bytes)
+            return existing.first().path;
+    }
 
     // A killed backup's leftover goes first (a link goes, not its target), as a save's does.
     const QString temporary = backingUpPath(filePath);
@@ -178,6 +186,41 @@ std::variant<QString, FileError> write(const QString &fileName, const QByteArray
         ::close(folderFd);
     }
     return name;
+}
+
+std::variant<QString, FileError> keepSaved(const QString &fileName, const QByteArray &bytes,
+                                           const QString &replacing)
+{
+    const std::variant<LinkEnd, FileError> followed = followOwnLinks(fileName);
+    if (const auto *error = std::get_if<FileError>(&followed))
+        return *error;
+    const QString target = std::get<LinkEnd>(followed).path;
+    SaveLock lock(target + QStringLiteral(".lock"));
+    if (const std::optional<FileError> error = lock.acquire())
+        return *error;
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(target).constData(), &status) != 0)
+        return FileError::fromErrno(errno, target);
+    const FileContents current = readRegularFile(target);
+    if (current.error)
+        return *current.error;
+    if (current.bytes != bytes)
+        return FileError{FileError::Code::Changed, QStringLiteral("The file changed since it was saved."),
+                         target};
+    // The session's earlier copy goes first, so that it does not take the place of an older backup
+    // among the kept; the file itself holds all it held meanwhile. Being the newest, its number is
+    // the one the new copy takes.
+    const QList<Backup> before = of(target);
+    if (!replacing.isEmpty() && !before.isEmpty() && before.first().path == replacing) {
+        const FileContents old = readRegularFile(replacing);
+        if (!old.error && old.bytes == bytes)
+            return replacing;
+        const QByteArray oldName = QFile::encodeName(replacing);
+        struct stat oldStatus = {};
+        if (ownRegularFile(oldName, oldStatus))
+            ::unlink(oldName.constData());
+    }
+    return write(target, bytes, status.st_mode, status.st_uid, status.st_gid);
 }
 
 void removeLeftover(const QString &fileName)

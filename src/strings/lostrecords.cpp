@@ -4,6 +4,9 @@
 #include "strings/treemodel.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +64,18 @@ bool isSiteRecord(const QString &extraText)
 {
     const SiteRecord::Kind kind = SiteRecord::read(extraText).kind;
     return kind != SiteRecord::Kind::None && kind != SiteRecord::Kind::Note;
+}
+
+bool holdsRecordsMissingFrom(const QList<StringsFile::Line> &lines, const QList<StringsFile::Line> &backup)
+{
+    QSet<QString> backedUp;
+    for (const StringsFile::Line &line : backup) {
+        if (isSiteRecord(line.extraText()))
+            backedUp.insert(line.content);
+    }
+    return std::any_of(lines.begin(), lines.end(), [&](const StringsFile::Line &line) {
+        return isSiteRecord(line.extraText()) && !backedUp.contains(line.content);
+    });
 }
 
 qsizetype siteRecordCount(const QList<StringsFile::Line> &lines)

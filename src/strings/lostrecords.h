@@ -25,3 +25,7 @@ bool isSiteRecord(const QString &extraText);
 
 // How many items of these lines hold a site record.
 qsizetype siteRecordCount(const QList<StringsFile::Line> &lines);
+
+// Whether lines hold a site record line (label and record) that backup does not: one a restore from
+// backup could not give back.
+bool holdsRecordsMissingFrom(const QList<StringsFile::Line> &lines, const QList<StringsFile::Line> &backup);

@@ -213,6 +213,7 @@ void FileSession::saveStrings()
         stringsReadProblem.clear();
         notWrittenAtOnce.clear();
         savedStrings = outcome.version.contents(); // what was written: no need to serialise again
+        keepSavedRecords(savedStrings);
         stringsUnsaved = false;
         showWindowModified();
         emit stringsSaved();
@@ -362,7 +363,27 @@ void FileSession::writeChangesAtOnce(const QList<QPersistentModelIndex> &items,
         stringsVersion = outcome.version;
     if (std::optional<QByteArray> saved = withLineChanges(savedStrings, changes))
         savedStrings = *saved;
+    keepSavedRecords(outcome.version.contents());
     scheduleModifiedCheck();
+}
+
+void FileSession::keepSavedRecords(const QByteArray &saved)
+{
+    // A file without a record has nothing an older Morlix would drop.
+    if (!currentSettings().backupBeforeSaving || !saved.contains("\tmorlix/"))
+        return;
+    const QString fileName = portableFilePath(stringsFileName);
+    const QList<Backups::Backup> backups = Backups::of(fileName);
+    if (!backups.isEmpty()) {
+        const StringsFile::Contents newest = StringsFile::read(backups.first().path);
+        if (!newest.error
+            && !holdsRecordsMissingFrom(StringsFile::parse(StringsFile::textOf(saved)), newest.lines))
+            return;
+    }
+    // The save itself went well: a copy that cannot be made now is tried again after the next one.
+    const std::variant<QString, FileError> kept = Backups::keepSaved(fileName, saved, stringsKeptCopy);
+    if (const auto *path = std::get_if<QString>(&kept))
+        stringsKeptCopy = *path;
 }
 
 bool FileSession::mayClose(const std::function<void()> &saveSettingsCommand)

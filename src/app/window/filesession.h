@@ -164,6 +164,11 @@ private:
     // A file's first save in this session keeps what it replaces, while the option is on; so does a
     // save that replaces what another program wrote.
     BackUp backUpBefore(bool backedUp) const;
+    // After a save of the strings: the records it wrote are in no backup (each holds a file as it was
+    // before a save), and an older Morlix's save would drop them unkept. While they are missing from
+    // the newest backup, what was saved becomes it, one copy per session, so that the restore offers
+    // find them.
+    void keepSavedRecords(const QByteArray &saved);
     void updateWindowModified();
     // The marker from the last comparison of the tree and a fresh, cheap one of the settings.
     void showWindowModified();
@@ -188,6 +193,7 @@ private:
     bool startedFromBackup = false;
     bool stringsBackedUp = false;
     bool settingsBackedUp = false;
+    QString stringsKeptCopy; // the backup keepSavedRecords last wrote
     // Changes writeLinesAtOnce could not write, for the closing question while the tree still holds them.
     struct NotWritten
     {
