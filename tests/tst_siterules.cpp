@@ -226,9 +226,9 @@ void TestSiteRules::okFindsTheFirstCounterThatMeetsTheRule()
         QCOMPARE(shownNew, v->password);
     }
     QCOMPARE(w.make(), v->password);
-    QVERIFY(!widget<QLabel>(*w.window, "qlSiteSettings")
-                     ->toolTip()
-                     .contains(u"does not meet the site's rule"));
+    const QString tip = widget<QLabel>(*w.window, "qlSiteSettings")->toolTip();
+    QVERIFY(!tip.contains(u"does not meet the site's rule"));
+    QVERIFY2(tip.contains(u", a password with "), qPrintable(tip));
 }
 
 void TestSiteRules::keepingIsOneStepAndRemovingTheRuleKeepsTheCounter()
@@ -246,6 +246,8 @@ void TestSiteRules::keepingIsOneStepAndRemovingTheRuleKeepsTheCounter()
               }});
     const QString found = withRule(v->record, ruleOf(v->record), 2);
     QCOMPARE(w.extra(), found);
+    const QString tip = widget<QLabel>(*w.window, "qlSiteSettings")->toolTip();
+    QVERIFY2(tip.contains(u", counter 2, a password with one of “!@#$” ("), qPrintable(tip));
 
     // One step for Undo, which gives back the old record byte for byte.
     QAction *undo = widget<QAction>(*w.window, "undoAction");

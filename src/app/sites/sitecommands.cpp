@@ -47,6 +47,22 @@ QString missingBeforeMaking(const QString &masterPassword, const SiteRecord::Eff
     return {};
 }
 
+// A site rule as the site line says it: "a lowercase letter, a digit and one of “!@#$”".
+QString ruleWords(const SiteRecord::Requirement &rule)
+{
+    QStringList groups;
+    if (rule.lower)
+        groups << QStringLiteral("a lowercase letter");
+    if (rule.upper)
+        groups << QStringLiteral("an uppercase letter");
+    if (rule.digit)
+        groups << QStringLiteral("a digit");
+    if (!rule.oneOf.isEmpty())
+        groups << QStringLiteral("one of “%1”").arg(rule.oneOf);
+    const QString last = groups.takeLast();
+    return groups.isEmpty() ? last : groups.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
 Side sideOf(Derivation::Result &result)
 {
     if (result.refusal != Derivation::Refusal::None)
@@ -892,6 +908,8 @@ void SiteCommands::showCurrentSite()
             tip += QStringLiteral(", counter %1").arg(s.variation.counter);
         if (!s.publicText.isEmpty())
             tip += QStringLiteral(", made from “%1”").arg(s.publicText);
+        if (effect.requirement)
+            tip += QStringLiteral(", a password with %1").arg(ruleWords(*effect.requirement));
         tip += QStringLiteral(" (%1). The hash function box and Character Set Settings stay what Save "
                               "Settings writes.")
                        .arg(strengthText(s));
