@@ -116,6 +116,17 @@ void TestDeferredIcons::iconsDrawAsTheStylesOwn()
         QCOMPARE(deferred.availableSizes(mode), expected.availableSizes(mode));
     }
     QCOMPARE(deferred.name(), expected.name());
+
+    // A copy given one more size has it; the icon it was copied from keeps its own.
+    QPixmap red(64, 64);
+    red.fill(Qt::red);
+    QIcon grown = deferred;
+    grown.addPixmap(red);
+    QIcon grownExpected = expected;
+    grownExpected.addPixmap(red);
+    QCOMPARE(grown.availableSizes(), grownExpected.availableSizes());
+    QCOMPARE(drawn(grown, 64, 1, QIcon::Normal), drawn(grownExpected, 64, 1, QIcon::Normal));
+    QCOMPARE(deferred.availableSizes(), expected.availableSizes());
 }
 
 void TestDeferredIcons::iconOutlivesTheWidgetThatAskedForIt()

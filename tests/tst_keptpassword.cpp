@@ -99,6 +99,7 @@ private slots:
     void renameSurvivesAKillWithoutTheOtherEdits();
     void fileChangedOnDiskGetsTheChangeOnTop();
     void failureKeepsTheChangeAndTheClosingQuestionNamesIt();
+    void aRenameNotWrittenIsNamedWhileTheWindowHoldsIt();
     void undoIsAnOrdinaryUnsavedEdit_data();
     void undoIsAnOrdinaryUnsavedEdit();
 };
@@ -225,6 +226,36 @@ void TestKeptPassword::failureKeepsTheChangeAndTheClosingQuestionNamesIt()
     QCOMPARE(describe(saving.last()), describe(MessageBoxes::stringsSaved()));
     QCOMPARE(readPortableFile(stringsFileName), "Mail\n" + keptLine + "Bank\n");
     QCOMPARE(answerMessageBoxesOf([&] { window.close(); }).size(), 0);
+}
+
+void TestKeptPassword::aRenameNotWrittenIsNamedWhileTheWindowHoldsIt()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QFile::remove(portableFile(stringsFileName)));
+    // The new label's password: the line's text after the label stays as it was (none).
+    const QList<SeenBox> boxes = renameNoted(window, QStringLiteral("Use the New Password"));
+    QCOMPARE(boxes.size(), 1);
+    const QString what = QStringLiteral("New password kept for noted.net");
+    QCOMPARE(describe(boxes.first()),
+             describe(MessageBoxes::changeNotWrittenAtOnce(
+                     what,
+                     QStringLiteral("Its line is not in morlixstrings.txt: the item is new or renamed, "
+                                    "or the file changed on disk."))));
+    const QList<SeenBox> closing = answerMessageBoxesOf([&] { window.close(); }, {"Cancel"});
+    QCOMPARE(closing.size(), 1);
+    QCOMPARE(describe(closing.first()),
+             describe(MessageBoxes::unsavedChanges(true, false, {},
+                                                   {what + QStringLiteral(" is not saved.")})));
+
+    // Undone, the old label is back: nothing of the rename is left to name, and another edit asks.
+    renameBank(window);
+    action(window, "undoAction")->trigger();
+    QCOMPARE(noted(window).data().toString(), QStringLiteral("noted.example"));
+    const QList<SeenBox> again = answerMessageBoxesOf([&] { window.close(); }, {"Cancel"});
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(describe(again.first()), describe(MessageBoxes::unsavedChanges(true, false, {}, {})));
+    QVERIFY(window.isVisible());
 }
 
 void TestKeptPassword::undoIsAnOrdinaryUnsavedEdit_data()

@@ -10,7 +10,7 @@
 
 namespace {
 
-// What the style was asked for, and its answer once something needs it; copies of the icon share it.
+// What the style was asked for, and its answer once something needs it.
 struct Request
 {
     QPointer<const DeferredStyleIcons> style;
@@ -49,11 +49,24 @@ public:
     {
         return icon().availableSizes(mode, state);
     }
+    // A copy that is added to stops being the style's icon: it takes its own look-up first.
+    void addPixmap(const QPixmap &pixmap, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().addPixmap(pixmap, mode, state);
+    }
+    void addFile(const QString &fileName, const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().addFile(fileName, size, mode, state);
+    }
     QString iconName() override { return icon().name(); }
     // Qt's own styles have all the deferred icons (from the theme or built in): asking a layout
     // whether there is one must not look it up.
     bool isNull() override { return request->answer && request->answer->isNull(); }
-    QIconEngine *clone() const override { return new DeferredIconEngine(request); }
+    // QIcon clones its engine only to change the copy, which must leave the others as they are.
+    QIconEngine *clone() const override
+    {
+        return new DeferredIconEngine(std::make_shared<Request>(*request));
+    }
 
 private:
     QIcon &icon()
