@@ -213,16 +213,21 @@ void TestClipboard::atQuitTheEmptyTextIsLeftWhileTheLoopCanRun()
     // On Wayland the clearing reaches the compositor only while events are still processed: it
     // happens as the event loop ends, not when the window is destroyed afterwards. The quit waits
     // until a reader that keeps copies (weston, a clipboard manager) has taken the empty text, and
-    // for about a second at most where there is none.
-    for (const bool reader : {true, false}) {
+    // for about a second at most where there is none. Qt's Wayland clipboard reads the text itself
+    // while taking it: that read is nobody's copy, and the quit must not stop waiting for it.
+    enum class Reader { Later, None, WhileTaking };
+    for (const Reader reader : {Reader::Later, Reader::None, Reader::WhileTaking}) {
         SecretClipboard clipboard;
         clipboard.setClearDelay(10s);
         clipboard.copy(QStringLiteral("pw"));
         QString taken = QStringLiteral("nothing");
         QMetaObject::Connection reading;
-        if (reader)
+        if (reader == Reader::Later)
             reading = connect(QGuiApplication::clipboard(), &QClipboard::changed, this,
                               [&taken] { QTimer::singleShot(50, [&taken] { taken = clipboardText(); }); });
+        else if (reader == Reader::WhileTaking)
+            reading = connect(QGuiApplication::clipboard(), &QClipboard::changed, this,
+                              [&taken] { taken = clipboardText(); });
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QElapsedTimer quitting;
         quitting.start();
@@ -230,10 +235,12 @@ void TestClipboard::atQuitTheEmptyTextIsLeftWhileTheLoopCanRun()
         disconnect(reading);
         const qint64 waited = quitting.elapsed();
         QCOMPARE(clipboardText(), QString());
-        if (reader) {
+        if (reader == Reader::Later) {
             QCOMPARE(taken, QString());
             QVERIFY2(waited < 900, qPrintable(QString::number(waited)));
         } else {
+            if (reader == Reader::WhileTaking)
+                QCOMPARE(taken, QString());
             QVERIFY2(waited >= SecretClipboard::exitFlushBound.count() && waited < 3000,
                      qPrintable(QString::number(waited)));
         }

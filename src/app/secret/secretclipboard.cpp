@@ -68,15 +68,20 @@ void SecretClipboard::clearAtExit()
         return;
     auto asked = std::make_shared<bool>(false);
     QGuiApplication::clipboard()->setMimeData(new EmptyText(asked), QClipboard::Clipboard);
+    // Qt's Wayland clipboard reads the text itself while taking it (to offer it as UTF-8 too): only
+    // a read after this one is a reader's.
+    *asked = false;
     // The requests must leave before the connection closes, and a reader that keeps copies must
     // have had the empty text: X11 has a round trip for the first; for the second, and on Wayland
     // (Qt 6.4 offers no round trip there), events are processed until someone asked for the text,
-    // for a second at most, which is all a desktop without such a reader waits.
+    // for a second at most, which is all a desktop without such a reader waits. A compositor drops
+    // whatever a client sent just before it hung up, so leaving sooner would leave the password.
     QGuiApplication::sync();
-    const QDeadlineTimer bound(exitFlushBound);
-    while (!*asked && !bound.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                        int(std::max<qint64>(1, bound.remainingTime())));
+    QTimer bound; // wakes the wait below when nobody asks
+    bound.setSingleShot(true);
+    bound.start(exitFlushBound);
+    while (!*asked && bound.isActive())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents(); // the answer written out
 }
 
