@@ -140,8 +140,10 @@ make_and_copy
 while ! over "$(seconds "$copied_at")" 2; do sleep 0.05; done
 xdotool key ctrl+q
 ended Ctrl+Q
-# weston drops what a client sent just before it hung up: the window must have waited until weston
-# took the empty text (asked the window's last selection for it), or weston keeps the password.
+# The window put the empty text on the clipboard as it quit, and waited until weston took it (asked
+# that selection for it): weston drops what a client sent just before it hung up, and would keep
+# the password.
+[[ $(selections | wc -l) == $((copy + 1)) ]] || fail "the window did not clear the clipboard as it quit"
 awk 'match($0, /-> wl_data_device@[0-9]+\.set_selection\(wl_data_source@[0-9]+/) {
          id = substr($0, RSTART, RLENGTH); sub(/.*@/, "", id); taken = 0; next
      }
