@@ -33,7 +33,8 @@ const QByteArray tree = "Bank\n"
                         "newer.example\tmorlix/2 counter=1\n"
                         "long.example\tmorlix/1 len=20\n"
                         "plain.example\n"
-                        "stretched.example\tmorlix/1 set=grouped:1111000 len=20 scheme=a1\n";
+                        "stretched.example\tmorlix/1 set=grouped:1111000 len=20 scheme=a1\n"
+                        "rule.example\tmorlix/1 len=8 counter=6 require=lower,one-of:!%0025\n";
 
 } // namespace
 
@@ -103,7 +104,7 @@ void TestCliSites::commands_data()
             << QByteArray("Bank\n    mybank.example\t[own settings]\n    old.example\t[own settings]\nMail\n"
                           "    old.example\nWork\n    old.example\t[own settings]\na/b\n    old.example\n"
                           "newer.example\t[settings of a newer Morlix]\nlong.example\t[damaged settings]\n"
-                          "plain.example\nstretched.example\t[own settings]\n")
+                          "plain.example\nstretched.example\t[own settings]\nrule.example\t[own settings]\n")
             << QByteArray();
     QTest::newRow("a label with different records")
             << args("make old.example") << 2 << QByteArray()
@@ -166,6 +167,12 @@ void TestCliSites::commands_data()
                        "site: stretched.example\nscheme: a1 (this site's record)\n"
                        "set: grouped:1111000 (this site's record)\nlength: 20 of 128 (this site's record)\n"
                        "counter: 0\n")
+            << QByteArray();
+    QTest::newRow("show a site's rule")
+            << args("show rule.example") << 0
+            << QByteArray("site: rule.example\nhash: MD5 (MD5INI)\nset: all (MD5INI)\n"
+                          "length: 8 of 16 (this site's record)\ncounter: 6 (this site's record)\n"
+                          "require: lower,one-of:!%0025 (this site's record)\n")
             << QByteArray();
     QTest::newRow("--scheme a1 for an unlisted name pins the file's set")
             << args("--unlisted --scheme a1 --length 20 show new.example") << 0

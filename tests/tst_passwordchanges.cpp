@@ -114,6 +114,7 @@ class TestPasswordChanges : public PortableFolderTest
 
 private slots:
     void firstStartKeepsTheCopiedPasswords();
+    void aSiteThatKeepsItsPasswordIsNotPinned();
     void pinWindowSettingsAsksAndPinsWhatMorlixIniMakes_data();
     void pinWindowSettingsAsksAndPinsWhatMorlixIniMakes();
     void renamingAReadSiteAsks_data();
@@ -186,6 +187,27 @@ void TestPasswordChanges::firstStartKeepsTheCopiedPasswords()
         QCOMPARE(makeAndCopyAt(window, it.key()), it.value());
     QCOMPARE(makeAndCopyAt(window, QStringLiteral("alpha.example")),
              fastPassword(QStringLiteral("alpha.example"), 0));
+}
+
+void TestPasswordChanges::aSiteThatKeepsItsPasswordIsNotPinned()
+{
+    // two.example has its own hash function and takes only the character set from the window: a new
+    // hash function leaves its password as it is, so the question neither counts nor pins it, made
+    // in this window or not.
+    const QByteArray two = "two.example\tmorlix/1 hash=SHA-256\n";
+    writePortableFile(stringsFileName, "one.example\n" + two);
+    MainWindow window;
+    widget<QComboBox>(window, "qcbHashAlgo")->setCurrentIndex(3);
+    const QList<SeenBox> boxes = answerMessageBoxesOf(
+            [&] { widget<QAction>(window, "actionSaveSettings")->trigger(); },
+            {QStringLiteral("Pin and Save"), QStringLiteral("OK"), QStringLiteral("OK")});
+    QVERIFY(!boxes.isEmpty());
+    QCOMPARE(describe(boxes[0]),
+             describe(MessageBoxes::pinBeforeSavingSettings({}, names({QStringLiteral("one.example")}),
+                                                            QStringLiteral("MD2 · 94 characters"))));
+    QCOMPARE(readPortableFile(stringsFileName), "one.example\tmorlix/1 hash=MD2 set=all\n" + two);
+    QCOMPARE(makeAndCopyAt(window, QStringLiteral("two.example")),
+             fastPassword(QStringLiteral("two.example"), 9));
 }
 
 void TestPasswordChanges::pinWindowSettingsAsksAndPinsWhatMorlixIniMakes_data()

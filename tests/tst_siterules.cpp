@@ -126,6 +126,7 @@ private slots:
     void okFindsTheFirstCounterThatMeetsTheRule();
     void keepingIsOneStepAndRemovingTheRuleKeepsTheCounter();
     void aSearchThatFindsNoneKeepsTheDialogOpen();
+    void aRuleTheSetCannotMeetIsSaidWhole();
     void withoutTheMasterPasswordNothingIsKept();
     void newPasswordTakesTheNextCounterThatMeetsTheRule();
     void forgettingDuringTheSearchClosesBothDialogs();
@@ -315,6 +316,34 @@ void TestSiteRules::aSearchThatFindsNoneKeepsTheDialogOpen()
                 // A change of the rule takes the sentence back.
                 widget<QCheckBox>(*d, "qcbSiteRequireLower")->setChecked(true);
                 QVERIFY(!problem->isVisible());
+            }});
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(w.extra(), start);
+}
+
+void TestSiteRules::aRuleTheSetCannotMeetIsSaidWhole()
+{
+    // The sentence appears in a dialog already shown: the dialog grows to hold it, below the field.
+    const QString start = QStringLiteral("morlix/1 hash=SHA-1 set=custom:%0041%0042 len=4");
+    const RuleVector v{QStringLiteral("shop.example"), start, QStringLiteral("pw"), std::nullopt, {}};
+    Window w(v, start);
+    const QStringList seen = w.trigger(
+            "siteSettingsAction", {[&](QDialog *d) {
+                QVERIFY(QTest::qWaitForWindowExposed(d));
+                widget<QCheckBox>(*d, "qcbSiteRequireDigit")->setChecked(true);
+                auto *problem = widget<QLabel>(*d, "qlSiteRuleProblem");
+                auto *other = widget<QLineEdit>(*d, "qleSiteRequireOther");
+                QTRY_VERIFY(problem->isVisible());
+                QVERIFY(problem->text().endsWith(QStringLiteral("the character set has no digit")));
+                QTRY_VERIFY2(problem->height() >= problem->heightForWidth(problem->width()),
+                             qPrintable(QStringLiteral("%1 < %2")
+                                                .arg(problem->height())
+                                                .arg(problem->heightForWidth(problem->width()))));
+                QVERIFY(problem->mapTo(d, QPoint(0, 0)).y()
+                        >= other->mapTo(d, QPoint(0, other->height())).y());
+                const QWidget *box = widget<QGroupBox>(*d, "qgbSiteRule");
+                QVERIFY(problem->mapTo(box, QPoint(0, problem->height())).y() <= box->height());
+                d->reject();
             }});
     QCOMPARE(seen.size(), 1);
     QCOMPARE(w.extra(), start);

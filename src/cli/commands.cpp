@@ -250,12 +250,17 @@ int runShow(const Options &options, const QString &publicString, const Io &io)
         publicLine = QStringLiteral("public: ") + escapeControls(settings.publicText)
                 + from(resolved.publicSource) + u'\n';
     // The set as a record writes it: a custom text's controls and spaces are %XXXX, never raw.
-    const QString text = QStringLiteral("site: %1\n%2%3\nset: %4%5\nlength: %6%7\ncounter: %8%9\n")
-                                 .arg(escapeControls(resolved.place), publicLine, hashLine,
-                                      SiteRecord::characterSetWord(settings.choice), from(resolved.setSource),
-                                      length, from(resolved.lengthSource))
-                                 .arg(settings.variation.counter)
-                                 .arg(from(resolved.counterSource));
+    QString text = QStringLiteral("site: %1\n%2%3\nset: %4%5\nlength: %6%7\ncounter: %8%9\n")
+                           .arg(escapeControls(resolved.place), publicLine, hashLine,
+                                SiteRecord::characterSetWord(settings.choice), from(resolved.setSource),
+                                length, from(resolved.lengthSource))
+                           .arg(settings.variation.counter)
+                           .arg(from(resolved.counterSource));
+    // The rule explains the counter: it is the first whose password meets it. Only a record holds one.
+    if (resolved.effect.requirement)
+        text += QStringLiteral("require: ")
+                + escapeControls(SiteRecord::requirementWord(*resolved.effect.requirement))
+                + QStringLiteral(" (this site's record)\n");
     return writeOutput(io, text.toUtf8());
 }
 

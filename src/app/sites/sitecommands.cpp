@@ -768,7 +768,14 @@ SiteCommands::PinPlan SiteCommands::planPins(const SiteRecord::Settings &fileSet
             return;
         // One that makes no password with the pin's settings gains one with the new settings.
         const SiteRecord::Settings pinned = madeSettings.value_or(fileSettings);
-        if (SiteRecord::makesNoPassword(SiteRecord::effectOf(reading, pinned.hashIndex, pinned.choice).kind))
+        const SiteRecord::Effect before = SiteRecord::effectOf(reading, pinned.hashIndex, pinned.choice);
+        if (SiteRecord::makesNoPassword(before.kind))
+            return;
+        // A record that holds what is being saved (a hash function of its own while only the
+        // window's changes) makes the same password after the save: nothing to keep.
+        if (!madeSettings && saving
+            && SiteRecord::sameSettings(before,
+                                        SiteRecord::effectOf(reading, saving->hashIndex, saving->choice)))
             return;
         plan.pins.append({QPersistentModelIndex(index), pinned});
         MessageBoxes::SiteNames &names = madeSettings ? plan.made : plan.others;

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -321,6 +322,19 @@ void SiteSettingsDialog::showNoCounter(const QString &obstacle)
 {
     ruleProblem->setText(QStringLiteral("⚠ ") + noCounterText(quint32(counter->value()), obstacle));
     ruleProblem->show();
+}
+
+bool SiteSettingsDialog::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    // A sentence shown after the dialog opened (the rule's, the weak warning) wraps to more lines than
+    // the dialog has room for: it grows to hold them rather than squeeze them over the fields.
+    if (event->type() == QEvent::LayoutRequest && isVisible() && layout()->hasHeightForWidth()) {
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
+    return handled;
 }
 
 void SiteSettingsDialog::accept()

@@ -55,6 +55,9 @@ public:
 
     void accept() override;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     // The record OK writes for the widgets, without the note.
     SiteRecord::Record record() const;
