@@ -99,7 +99,11 @@ start() {
     starts=$((starts + 1))
     log=$work/app-$starts.log
     unset QT_QPA_PLATFORM
-    WAYLAND_DEBUG=client QT_QPA_PLATFORM=wayland HOME=$work "$work/folder/Morlix.AppDir/AppRun" \
+    # Under the sanitizers the window's memory errors still end it, but not the leak check: Qt's
+    # Wayland platform leaves its selection's proxies (and the data they hold) to the end of the
+    # connection, and a plugin that is unloaded by then cannot be named in a suppression.
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+        WAYLAND_DEBUG=client QT_QPA_PLATFORM=wayland HOME=$work "$work/folder/Morlix.AppDir/AppRun" \
         >"$log" 2>&1 &
     app=$!
     for _ in $(seq 400); do grep -q 'ack_configure' "$log" 2>/dev/null && break; sleep 0.05; done

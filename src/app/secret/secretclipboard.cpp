@@ -79,6 +79,7 @@ void SecretClipboard::clearAtExit()
     QGuiApplication::sync();
     QTimer bound; // wakes the wait below when nobody asks
     bound.setSingleShot(true);
+    bound.setTimerType(Qt::PreciseTimer);
     bound.start(exitFlushBound);
     while (!*asked && bound.isActive())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
