@@ -39,6 +39,12 @@ public:
     // calls off a pending clear. True when it emptied something.
     bool clearNow();
 
+    // Puts the empty text in place of our copy and waits (at most exitFlushBound) until a compositor
+    // or clipboard manager has taken it; from then on nothing is tracked. Runs at quit, and as the
+    // window closes on Wayland, where the compositor may cancel the selection with the window's
+    // surface before the quit comes and then keep its own copy of the password.
+    void clearAtExit();
+
     // How long the exit waits at most for the empty text to be taken by a compositor or clipboard
     // manager that keeps copies of its own.
     static constexpr std::chrono::milliseconds exitFlushBound{1000};
@@ -69,7 +75,6 @@ private:
     QMimeData *ourCopy(QClipboard::Mode mode) const;
     void startCount();
     void stopCount();
-    void clearAtExit();
 
     QList<QPointer<QMimeData>> ours; // Qt deletes them once another program owns the clipboard
     QPointer<QMimeData> reported; // the copy that copied() was last emitted for

@@ -33,6 +33,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -408,7 +409,11 @@ void MainWindow::showRefusedEdit(const QPersistentModelIndex &index, const QStri
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // An edit that was refused is being explained to the user: stay open.
-    event->setAccepted(commitOpenEdit() && files->mayClose([this] { saveSettings(); }));
+    const bool closes = commitOpenEdit() && files->mayClose([this] { saveSettings(); });
+    event->setAccepted(closes);
+    // The empty text goes onto the clipboard while the surface is still there (see clearAtExit).
+    if (closes && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        secretClipboard->clearAtExit();
 }
 
 void MainWindow::loadSettings()
