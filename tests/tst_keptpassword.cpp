@@ -82,6 +82,34 @@ QList<SeenBox> renameNoted(MainWindow &window, const QString &button)
     });
 }
 
+// Runs work in a forked window that is then SIGKILLed, and gives the letter work said before the kill
+// (0 when the child died otherwise): the file holds what that window wrote at once, nothing saved.
+char saidBeforeAKill(const std::function<char(MainWindow &)> &work)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return 0;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::alarm(30);
+        MainWindow window;
+        window.show();
+        const char said = work(window);
+        ::write(ready[1], &said, 1);
+        for (;;)
+            QTest::qWait(1000); // until killed
+    }
+    ::close(ready[1]);
+    char said = 0;
+    const bool read = ::read(ready[0], &said, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return read && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? said : '\0';
+}
+
 } // namespace
 
 class TestKeptPassword : public PortableFolderTest
@@ -106,29 +134,10 @@ private slots:
 
 void TestKeptPassword::keptPasswordSurvivesAKillWithoutTheOtherEdits()
 {
-    int ready[2];
-    QVERIFY(::pipe(ready) == 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        ::alarm(30);
-        MainWindow window;
-        window.show();
+    const char said = saidBeforeAKill([](MainWindow &window) {
         renameBank(window);
-        const QList<SeenBox> boxes = keepNewPassword(window);
-        const char said = boxes.isEmpty() ? 'k' : 'b';
-        ::write(ready[1], &said, 1);
-        for (;;)
-            QTest::qWait(1000); // until killed, with the change kept and nothing else saved
-    }
-    ::close(ready[1]);
-    char said = 0;
-    QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    QVERIFY(WIFSIGNALED(status));
+        return keepNewPassword(window).isEmpty() ? 'k' : 'b';
+    });
     QCOMPARE(said, 'k'); // no box: the change was written
 
     QCOMPARE(readPortableFile(stringsFileName), "Mail\n" + keptLine + "Bank\n");
@@ -150,30 +159,12 @@ void TestKeptPassword::renameSurvivesAKillWithoutTheOtherEdits()
 {
     QFETCH(QString, button);
     QFETCH(QByteArray, line);
-    int ready[2];
-    QVERIFY(::pipe(ready) == 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        ::alarm(30);
-        MainWindow window;
-        window.show();
+    const char said = saidBeforeAKill([&button](MainWindow &window) {
         renameBank(window);
         const QList<SeenBox> boxes = renameNoted(window, button);
         const bool renamed = noted(window).data().toString() == QLatin1String("noted.net");
-        const char said = !renamed ? 'r' : boxes.isEmpty() ? 'k' : 'b';
-        ::write(ready[1], &said, 1);
-        for (;;)
-            QTest::qWait(1000); // until killed, with the rename written and nothing else saved
-    }
-    ::close(ready[1]);
-    char said = 0;
-    QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    QVERIFY(WIFSIGNALED(status));
+        return !renamed ? 'r' : boxes.isEmpty() ? 'k' : 'b';
+    });
     QCOMPARE(said, 'k'); // renamed, and no box: the rename was written
 
     QCOMPARE(readPortableFile(stringsFileName), "Mail\n" + line + "Bank\n");
