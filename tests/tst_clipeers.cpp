@@ -21,35 +21,6 @@ QByteArray printed(const QString &password)
     return clipboardText(result).toUtf8() + '\n';
 }
 
-// A record that makes the row's password on any label: the site in public=.
-QString recordOf(const LessPassRow &row)
-{
-    SiteRecord::Record record;
-    record.scheme = SiteRecord::Scheme::LessPass;
-    record.publicText = row.site;
-    record.login = row.profile.login;
-    record.rules = row.profile.rules;
-    record.length = quint32(row.profile.length);
-    record.counter = row.profile.counter;
-    return SiteRecord::write(record);
-}
-
-QString recordOf(const SpectreRow &row)
-{
-    SiteRecord::Record record;
-    record.scheme = SiteRecord::Scheme::Spectre;
-    record.publicText = row.site.name;
-    record.fullName = row.fullName;
-    record.type = row.site.type;
-    record.algorithm = row.algorithm;
-    record.counter = row.site.counter;
-    if (row.site.purpose != Spectre::Purpose::Authentication)
-        record.purpose = row.site.purpose;
-    if (!row.site.context.isEmpty())
-        record.context = row.site.context;
-    return SiteRecord::write(record);
-}
-
 QString rulesOf(const LessPass::Rules &rules)
 {
     return SiteRecord::rulesWord(rules);
@@ -109,10 +80,10 @@ void TestCliPeers::initTestCase()
     spectre = someSpectreRows() + generated;
     QByteArray strings = "LessPass\n";
     for (const LessPassRow &row : std::as_const(lessPass))
-        strings += "    " + row.id.toLatin1() + '\t' + recordOf(row).toLatin1() + '\n';
+        strings += "    " + row.id.toLatin1() + '\t' + PeerVectors::recordOf(row).toLatin1() + '\n';
     strings += "Spectre\n";
     for (const SpectreRow &row : std::as_const(spectre))
-        strings += "    " + row.id.toLatin1() + '\t' + recordOf(row).toLatin1() + '\n';
+        strings += "    " + row.id.toLatin1() + '\t' + PeerVectors::recordOf(row).toLatin1() + '\n';
     QVERIFY(writeFile(path("strings.txt"), strings));
     QVERIFY(writeFile(path("md5.ini"), settingsBytes(2, {})));
 }

@@ -37,34 +37,6 @@
 
 namespace {
 
-QString recordOf(const LessPassRow &row)
-{
-    SiteRecord::Record record;
-    record.scheme = SiteRecord::Scheme::LessPass;
-    record.publicText = row.site;
-    record.login = row.profile.login;
-    record.rules = row.profile.rules;
-    record.length = quint32(row.profile.length);
-    record.counter = row.profile.counter;
-    return SiteRecord::write(record);
-}
-
-QString recordOf(const SpectreRow &row)
-{
-    SiteRecord::Record record;
-    record.scheme = SiteRecord::Scheme::Spectre;
-    record.publicText = row.site.name;
-    record.fullName = row.fullName;
-    record.type = row.site.type;
-    record.algorithm = row.algorithm;
-    record.counter = row.site.counter;
-    if (row.site.purpose != Spectre::Purpose::Authentication)
-        record.purpose = row.site.purpose;
-    if (!row.site.context.isEmpty())
-        record.context = row.site.context;
-    return SiteRecord::write(record);
-}
-
 // A site of each kind: LessPass's first row, Spectre's first, and a fast site.
 const QByteArray strings = "Peers\n"
                            "    lp.example\tmorlix/1 scheme=lp2 public=example.org login=contact@example.org "
@@ -164,10 +136,10 @@ void TestPeerWindow::peersRowsThroughMakeCopyAndTheCli()
     QCOMPARE(spectre.size(), 60);
     QByteArray file = "LessPass\n";
     for (const LessPassRow &row : std::as_const(lessPass))
-        file += "    " + row.id.toLatin1() + '\t' + recordOf(row).toLatin1() + '\n';
+        file += "    " + row.id.toLatin1() + '\t' + PeerVectors::recordOf(row).toLatin1() + '\n';
     file += "Spectre\n";
     for (const SpectreRow &row : std::as_const(spectre))
-        file += "    " + row.id.toLatin1() + '\t' + recordOf(row).toLatin1() + '\n';
+        file += "    " + row.id.toLatin1() + '\t' + PeerVectors::recordOf(row).toLatin1() + '\n';
     QVERIFY(writePortableFile(stringsFileName, file));
     Window w;
     const auto check = [&](const QModelIndex &index, const QString &id, const QString &master,

@@ -2,6 +2,7 @@
 
 #include "derive/lesspass.h"
 #include "derive/mpwscheme.h"
+#include "derive/siterecord.h"
 
 #include "files.h"
 #include "vectors.h"
@@ -162,6 +163,35 @@ inline void generatedRows(const QString &fileName, QList<LessPassRow> *lessPass,
             *spectre << row;
         }
     }
+}
+
+// A record that makes the row's password on any label: the site in public=.
+inline QString recordOf(const LessPassRow &row)
+{
+    SiteRecord::Record record;
+    record.scheme = SiteRecord::Scheme::LessPass;
+    record.publicText = row.site;
+    record.login = row.profile.login;
+    record.rules = row.profile.rules;
+    record.length = quint32(row.profile.length);
+    record.counter = row.profile.counter;
+    return SiteRecord::write(record);
+}
+
+inline QString recordOf(const SpectreRow &row)
+{
+    SiteRecord::Record record;
+    record.scheme = SiteRecord::Scheme::Spectre;
+    record.publicText = row.site.name;
+    record.fullName = row.fullName;
+    record.type = row.site.type;
+    record.algorithm = row.algorithm;
+    record.counter = row.site.counter;
+    if (row.site.purpose != Spectre::Purpose::Authentication)
+        record.purpose = row.site.purpose;
+    if (!row.site.context.isEmpty())
+        record.context = row.site.context;
+    return SiteRecord::write(record);
 }
 
 } // namespace PeerVectors
